@@ -1,0 +1,37 @@
+// The application: a looper that runs on the thread calling Run, reachable
+// from other processes through a Unix-domain socket named after its
+// signature in the per-user runtime directory. Requests from other
+// processes are read in the same poll loop as the queue. SIGINT and SIGTERM
+// end the loop; SIGPIPE is ignored process-wide.
+#pragma once
+
+#include <Looper.h>
+
+class BApplication : public BLooper {
+public:
+    // When the signature is malformed or already served by a running
+    // process, says so on stderr and exits the process with status 1.
+    explicit BApplication(const char* signature);
+    // The same, reporting through *error instead of exiting.
+    BApplication(const char* signature, status_t* error);
+    ~BApplication() override;
+
+    status_t InitCheck() const;
+    const char* Signature() const;
+
+    // Loops on the calling thread: ReadyToRun once, then messages, until
+    // Quit or a termination signal. Before returning, quits and joins every
+    // other looper of the process still running. Returns the thread id.
+    thread_id Run() override;
+    void Quit() override;
+
+    virtual void ReadyToRun();
+    void MessageReceived(BMessage* message) override;
+    void DispatchMessage(BMessage* message, BHandler* handler) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> fImpl;
+};
+
+extern BApplication* be_app;

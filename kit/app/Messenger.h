@@ -1,0 +1,42 @@
+// An address for messages: an application signature. Cheap to make; the
+// connection to the target is made on first send and reused by every
+// messenger of the same thread for the same signature.
+#pragma once
+
+#include <SupportDefs.h>
+
+#include <string>
+
+class BHandler;
+class BLooper;
+class BMessage;
+
+class BMessenger {
+public:
+    BMessenger();
+    explicit BMessenger(const char* signature, team_id team = -1, status_t* result = nullptr);
+    BMessenger(const BMessenger&) = default;
+    BMessenger& operator=(const BMessenger&) = default;
+    ~BMessenger();
+
+    // True when a process currently serves the signature.
+    bool IsValid() const;
+    const char* Signature() const;
+
+    // One-way sends.
+    status_t SendMessage(uint32 command, BHandler* replyTo = nullptr) const;
+    status_t SendMessage(BMessage* message, BHandler* replyTo = nullptr,
+        bigtime_t timeout = B_INFINITE_TIMEOUT) const;
+    // Synchronous: waits for the reply. To a signature nobody serves it
+    // fails at once with B_BAD_PORT_ID; when the receiver drops the request
+    // unanswered the reply's what is B_NO_REPLY; when the receiver dies
+    // before answering it returns an error at once. On every failure *reply
+    // is left empty.
+    status_t SendMessage(uint32 command, BMessage* reply) const;
+    status_t SendMessage(BMessage* message, BMessage* reply,
+        bigtime_t deliveryTimeout = B_INFINITE_TIMEOUT,
+        bigtime_t replyTimeout = B_INFINITE_TIMEOUT) const;
+
+private:
+    std::string fSignature;
+};

@@ -1,0 +1,49 @@
+// What the three programs say to each other: the front end's and the
+// player's signatures, the remote's key codes, and the player requests
+// (command codes, property names, reply fields). Each row here is part of
+// the wire contract; change one only together with every peer.
+#pragma once
+
+#include <AppDefs.h>
+#include <SupportDefs.h>
+
+namespace quorvant {
+
+// Application signatures.
+inline constexpr const char* kFrontEndSignature = "application/x-vnd.orvel-quorvant";
+inline constexpr const char* kPlayerSignature = "application/x-vnd.Tamvik-Wavrix";
+
+// Remote keys: the `what` of a one-way message to the front end.
+inline constexpr uint32 kKeyUp = FourCC("xxUp");      // 0x78785570
+inline constexpr uint32 kKeyDown = FourCC("xDwn");    // 0x7844776e
+inline constexpr uint32 kKeyOk = FourCC("xxOk");      // 0x78784f6b
+inline constexpr uint32 kKeyCancel = FourCC("xCan");  // 0x7843616e
+
+// Player requests. Playlist requests carry "Entry" (index or direct), then
+// "Playlist" (direct); transport requests carry the one direct "Player".
+inline constexpr const char* kPropertyEntry = "Entry";
+inline constexpr const char* kPropertyPlaylist = "Playlist";
+inline constexpr const char* kPropertyPlayer = "Player";
+
+// Count entries:   B_COUNT_PROPERTIES  Entry, Playlist      -> int32 "result"
+// Entry title:     B_GET_PROPERTY      Entry[i], Playlist   -> string "title"
+// Current title:   B_GET_PROPERTY      Entry[-2], Playlist  -> string "title"
+// Play entry:      B_EXECUTE_PROPERTY  Entry[i], Playlist
+// Remove current:  B_DELETE_PROPERTY   Entry[-2], Playlist
+// Transport:       801..805            Player
+inline constexpr int32 kCurrentEntryIndex = -2;
+
+inline constexpr uint32 kTransportPrevious = 801;
+inline constexpr uint32 kTransportPlay = 802;
+inline constexpr uint32 kTransportPause = 803;
+inline constexpr uint32 kTransportStop = 804;
+inline constexpr uint32 kTransportNext = 805;
+
+// Reply fields.
+inline constexpr const char* kFieldResult = "result";   // int32
+inline constexpr const char* kFieldTitle = "title";     // string
+// A request the player could not carry out gets a reply with this int32
+// field (a status_t) and neither "result" nor "title".
+inline constexpr const char* kFieldError = "error";
+
+}  // namespace quorvant
