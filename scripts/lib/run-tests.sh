@@ -1,0 +1,133 @@
+# Stages of ./run-tests. Each stage records one summary line; a stage that
+# cannot configure or build counts as one failure so the total never reads
+# clean when something did not run.
+
+if [[ ${CI:-} == true ]]; then
+  JOBS=${JOBS:-$(nproc)}
+else
+  JOBS=${JOBS:-$(( $(nproc) < 4 ? $(nproc) : 4 ))}
+fi
+FUZZ_SECONDS=${FUZZ_SECONDS:-20}
+TEST_TIMEOUT=${TEST_TIMEOUT:-300}
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1:strict_string_checks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+
+summary=()
+total_passed=0
+total_failed=0
+
+record() {  # stage passed failed [note]
+  total_passed=$((total_passed + $2))
+  total_failed=$((total_failed + $3))
+  summary+=("$(printf '%-7s %4d passed, %4d failed  %s' "$1:" "$2" "$3" "${4:-}")")
+}
+
+banner() { printf '\n===== %s =====\n' "$*"; }
+
+configure_and_build() {  # dir cmake-args...
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja "$@" >"$dir/configure.log" 2>&1 \
+    || { cat "$dir/configure.log"; echo "configure failed (log: $dir/configure.log)"; return 1; }
+  cmake --build "$dir" -j "$JOBS" || { echo "build failed in $dir"; return 1; }
+}
+
+# ThreadSanitizer cannot map its shadow memory with the widest address-space
+# randomisation some kernels use; running without randomisation avoids that.
+no_aslr_prefix() {
+  if setarch "$(uname -m)" -R true 2>/dev/null; then
+    echo setarch "$(uname -m)" -R
+  fi
+}
+
+run_stage() {  # name dir cmake-args...
+  local name=$1 dir=$2; shift 2
+  banner "$name build ($dir)"
+  mkdir -p "$dir"
+  if ! configure_and_build "$dir" "$@"; then
+    record "$name" 0 1 "(did not build)"
+    return
+  fi
+  local labels=() prefix=()
+  if [[ $name == tsan ]]; then
+    labels=(-L messaging)
+    read -ra prefix <<<"$(no_aslr_prefix)"
+  fi
+  banner "$name tests"
+  "${prefix[@]}" ctest --test-dir "$dir" --output-on-failure --timeout "$TEST_TIMEOUT" \
+    -j "$JOBS" "${labels[@]}" 2>&1 | tee "$dir/ctest.log"
+  local line
+  line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$dir/ctest.log" | tail -1)
+  if [[ $line =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]]; then
+    local failed=${BASH_REMATCH[1]} all=${BASH_REMATCH[2]}
+    record "$name" $((all - failed)) "$failed"
+  elif grep -q 'No tests were found' "$dir/ctest.log"; then
+    record "$name" 0 0 "(no tests yet)"
+  else
+    record "$name" 0 1 "(ctest gave no summary)"
+  fi
+}
+
+# A fuzzer is any program in the build that defines libFuzzer's entry point.
+# Its seed corpus lives beside its source: fuzz/AREA/corpus/TARGET, else
+# fuzz/AREA/corpus, where AREA is the folder whose CMakeLists.txt names it.
+# Fuzzers run on a copy so the tree stays clean.
+seed_corpus_for() {  # target
+  local cm area d
+  for cm in fuzz/*/CMakeLists.txt; do
+    grep -qw -- "$1" "$cm" || continue
+    area=$(dirname "$cm")
+    for d in "$area/corpus/$1" "$area/corpus" "$area/seeds/$1" "$area/seeds"; do
+      [[ -d $d ]] && { echo "$d"; return; }
+    done
+  done
+}
+
+fuzzers_in() {  # dir
+  local bin
+  for bin in "$1"/bin/*; do
+    [[ -f $bin && -x $bin ]] && grep -q LLVMFuzzerTestOneInput "$bin" && echo "$bin"
+  done
+}
+
+run_fuzz_stage() {  # dir
+  local dir=$1
+  if ! compgen -G 'fuzz/*/CMakeLists.txt' >/dev/null; then
+    record fuzz 0 0 "(no fuzzers yet)"
+    return
+  fi
+  banner "fuzz build ($dir)"
+  mkdir -p "$dir"
+  if ! CC=clang CXX=clang++ configure_and_build "$dir" -DQUORVANT_FUZZ=ON \
+      -DQUORVANT_TESTS=OFF -DQUORVANT_BENCH=OFF; then
+    record fuzz 0 1 "(did not build)"
+    return
+  fi
+  local passed=0 failed=0 bin target seeds work
+  mkdir -p "$dir/artifacts"
+  while IFS= read -r bin; do
+    target=$(basename "$bin")
+    seeds=$(seed_corpus_for "$target")
+    work="$dir/corpus-run/$target"
+    rm -rf "$work"; mkdir -p "$work"
+    [[ -n $seeds ]] && cp -r "$seeds"/. "$work"/
+    banner "fuzz $target for ${FUZZ_SECONDS}s (seeds: ${seeds:-none})"
+    if "$bin" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 \
+        -print_final_stats=1 -artifact_prefix="$dir/artifacts/$target-" "$work" \
+        >"$dir/$target.log" 2>&1; then
+      passed=$((passed + 1)); tail -n 12 "$dir/$target.log"
+    else
+      failed=$((failed + 1)); tail -n 60 "$dir/$target.log"
+      echo "fuzzer $target failed; artifacts in $dir/artifacts"
+    fi
+  done < <(fuzzers_in "$dir")
+  record fuzz "$passed" "$failed" "(fuzzers, ${FUZZ_SECONDS}s each)"
+}
+
+print_summary() {
+  banner summary
+  printf '%s\n' "${summary[@]}"
+  echo "total: $total_passed passed, $total_failed failed"
+  ((total_failed == 0))
+}
