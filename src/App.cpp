@@ -1,0 +1,33 @@
+#include "App.h"
+
+#include "MainWindow.h"
+
+#include <QuorvantProtocol.h>
+#include <Screen.h>
+
+TApp::TApp()
+    : BApplication(quorvant::kFrontEndSignature), mainWindow(nullptr)
+{
+    Run();
+}
+
+TApp::~TApp()
+{
+    // Run has quit and joined the window's thread by now.
+    delete mainWindow;
+}
+
+void TApp::ReadyToRun()
+{
+    const BRect frame = BScreen(B_MAIN_SCREEN_ID).Frame();
+    mainWindow = new TMainWindow(frame);
+    mainWindow->Run();
+}
+
+void TApp::MessageReceived(BMessage* message)
+{
+    // Before the window exists there is nobody to hand a key to.
+    if (mainWindow == nullptr)
+        return;
+    mainWindow->PostMessage(message);
+}

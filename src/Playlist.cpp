@@ -1,0 +1,158 @@
+#include "Playlist.h"
+
+#include "FrontEndDefs.h"
+#include "PlaylistEntry.h"
+
+#include <Font.h>
+#include <List.h>
+#include <Message.h>
+#include <Messenger.h>
+#include <QuorvantProtocol.h>
+
+#include <algorithm>
+#include <vector>
+
+using namespace quorvant;
+
+namespace {
+
+// The count comes from another process: it may say how many rows to ask
+// for, but not how much memory to set aside up front.
+constexpr int32 kMaxRowBlock = 1024;
+
+int32 CountEntries(const BMessenger& player)
+{
+    BMessage request(B_COUNT_PROPERTIES);
+    request.AddSpecifier(kPropertyEntry);
+    request.AddSpecifier(kPropertyPlaylist);
+    BMessage reply;
+    player.SendMessage(&request, &reply, B_INFINITE_TIMEOUT, B_INFINITE_TIMEOUT);
+    int32 count = 0;
+    if (reply.FindInt32(kFieldResult, &count) != B_OK || count < 0)
+        return 0;
+    return count;
+}
+
+}  // namespace
+
+TPlaylist::TPlaylist(BRect windowFrame)
+    : BListView(rectify(windowFrame), "playlist", B_SINGLE_SELECTION_LIST, B_FOLLOW_NONE,
+          B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE),
+      selected(0),
+      highlighted(false)
+{
+    SetViewColor(frontend::kBackground);
+    SetLowColor(frontend::kBackground);
+    BFont font(be_bold_font);
+    font.SetSize(windowFrame.right * 35 / 1152);
+    SetFont(&font, B_FONT_ALL);
+    highlighted = false;
+    UpdateEntries();
+    selected = 0;
+    Select(0, false);
+    position = rectify(windowFrame).LeftTop();
+}
+
+TPlaylist::~TPlaylist()
+{
+    DeleteRows();
+}
+
+BRect TPlaylist::rectify(BRect windowFrame)
+{
+    const float R = windowFrame.right;
+    const float B = windowFrame.bottom;
+    const float left = R * 100 / 1152;
+    const float top = B * 200 / 1152;
+    const float right = R - R * 50 / 1152;
+    const float bottomMargin = B * 220 / 864;
+    const float bottom = B - bottomMargin;
+    return BRect(left, top, right, bottom);
+}
+
+void TPlaylist::DeleteRows()
+{
+    std::vector<BListItem*> rows;
+    rows.reserve(static_cast<size_t>(CountItems()));
+    for (int32 i = 0; i < CountItems(); i++)
+        rows.push_back(ItemAt(i));
+    MakeEmpty();
+    for (BListItem* row : rows)
+        delete row;
+}
+
+void TPlaylist::UpdateEntries()
+{
+    DeleteRows();
+
+    const BMessenger player(kPlayerSignature);
+    const int32 count = CountEntries(player);
+    BList rows(std::clamp(count, int32(1), kMaxRowBlock));
+
+    BMessage request(B_GET_PROPERTY);
+    BMessage reply;
+    for (int32 i = 0; i < count; i++) {
+        request.MakeEmpty();
+        reply.MakeEmpty();
+        request.AddSpecifier(kPropertyEntry, i);
+        request.AddSpecifier(kPropertyPlaylist);
+        player.SendMessage(&request, &reply, B_INFINITE_TIMEOUT, B_INFINITE_TIMEOUT);
+        const char* title = nullptr;
+        if (reply.FindString(kFieldTitle, &title) != B_OK || title == nullptr)
+            continue;
+        auto* row = new TPlaylistEntry(title, static_cast<uint32>(i));
+        row->Highlight(highlighted);
+        rows.AddItem(row);
+    }
+    AddList(&rows);
+}
+
+void TPlaylist::SelectionChanged()
+{
+}
+
+void TPlaylist::Process(int32 what)
+{
+    if (what == static_cast<int32>(kKeyUp)) {
+        selected = std::max(selected - 1, int32(0));
+    } else if (what == static_cast<int32>(kKeyDown)) {
+        selected++;
+        if (selected >= CountItems())
+            selected = CountItems() - 1;
+    } else {
+        if (what == static_cast<int32>(kKeyOk)) {
+            BMessage request(B_EXECUTE_PROPERTY);
+            request.AddSpecifier(kPropertyEntry, selected);
+            request.AddSpecifier(kPropertyPlaylist);
+            BMessage reply;
+            BMessenger(kPlayerSignature).SendMessage(&request, &reply, B_INFINITE_TIMEOUT, B_INFINITE_TIMEOUT);
+        }
+        return;
+    }
+    Select(selected, false);
+    ScrollToSelection();
+    InvalidateItem(selected);
+}
+
+BPoint TPlaylist::Position()
+{
+    return position;
+}
+
+void TPlaylist::Activate(bool on)
+{
+    highlighted = on;
+    if (!on)
+        return;
+    UpdateEntries();
+    Select(selected, false);
+    InvalidateItem(selected);
+}
+
+void TPlaylist::Highlight(bool on)
+{
+    highlighted = on;
+    SetHighColor(on ? frontend::kWhite : frontend::kDim);
+    UpdateEntries();
+    ScrollToSelection();
+}
