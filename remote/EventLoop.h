@@ -1,0 +1,44 @@
+// One poll loop over the remote's event sources (a terminal, the lircd
+// socket, an input device, the signal descriptor). Each source names the
+// descriptor it wants watched and, optionally, a time it wants to be woken
+// at (a reconnect, a lone Escape). Everything runs on the thread that
+// calls Run.
+#pragma once
+
+#include <SupportDefs.h>
+
+#include <optional>
+#include <vector>
+
+namespace remote {
+
+class EventSource {
+public:
+    virtual ~EventSource() = default;
+
+    // The descriptor to watch for input, or -1 while there is none.
+    virtual int Fd() const = 0;
+    // When TimeReached is due, if at all.
+    virtual std::optional<bigtime_t> Deadline() const { return std::nullopt; }
+    // The descriptor is readable, or hung up (revents says which).
+    virtual void Ready(short revents, bigtime_t now) = 0;
+    virtual void TimeReached(bigtime_t /*now*/) {}
+};
+
+class EventLoop {
+public:
+    // The source must outlive the loop's Run.
+    void Add(EventSource& source);
+    // Polls until Quit; returns the exit code Quit was given, or 1 when
+    // polling itself failed.
+    int Run();
+    void Quit(int exitCode);
+
+private:
+    bool RunOnce();
+
+    std::vector<EventSource*> fSources;
+    std::optional<int> fExitCode;
+};
+
+}  // namespace remote

@@ -1,0 +1,69 @@
+#include "FrontEndLink.h"
+
+#include <QuorvantProtocol.h>
+
+#include <cstdio>
+
+namespace remote {
+
+std::string StatusText(status_t status)
+{
+    switch (status) {
+    case B_OK:
+        return "no error";
+    case B_BAD_PORT_ID:
+        return "not running";
+    case B_PERMISSION_DENIED:
+        return "permission denied";
+    case B_TIMED_OUT:
+        return "timed out";
+    case B_BAD_VALUE:
+        return "bad address";
+    case B_NO_MEMORY:
+        return "out of memory";
+    case B_IO_ERROR:
+        return "input/output error";
+    default:
+        return "error " + std::to_string(status);
+    }
+}
+
+FrontEndLink::FrontEndLink()
+    : fMessenger(quorvant::kFrontEndSignature)
+{
+}
+
+void FrontEndLink::AnnounceIfAbsent()
+{
+    if (!fMessenger.IsValid())
+        ReportAbsent(B_BAD_PORT_ID);
+}
+
+void FrontEndLink::Send(RemoteKey key)
+{
+    const status_t status = fMessenger.SendMessage(KeyCode(key));
+    if (status != B_OK) {
+        ReportAbsent(status);
+        return;
+    }
+    if (fAbsentReported) {
+        fprintf(stderr, "quorvant-remote: the front end is running; sending keys again\n");
+        fAbsentReported = false;
+    }
+}
+
+void FrontEndLink::ReportAbsent(status_t status)
+{
+    if (fAbsentReported)
+        return;
+    fAbsentReported = true;
+    if (status == B_BAD_PORT_ID) {
+        fprintf(stderr, "quorvant-remote: the front end (%s) is not running; keys are dropped "
+            "until it starts\n", quorvant::kFrontEndSignature);
+    } else {
+        fprintf(stderr, "quorvant-remote: cannot reach the front end (%s); keys are dropped "
+            "until it answers\n", StatusText(status).c_str());
+    }
+}
+
+}  // namespace remote

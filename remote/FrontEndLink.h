@@ -1,0 +1,44 @@
+// Sends keys to the front end through the kit's messenger, each as a
+// one-way message whose `what` is the key's code. Long-running sources
+// keep going while the front end is away: keys pressed meanwhile are
+// dropped, and the outage and the return are each said once on stderr.
+// Used from the loop's thread only.
+#pragma once
+
+#include "RemoteKey.h"
+
+#include <Messenger.h>
+#include <SupportDefs.h>
+
+#include <string>
+
+namespace remote {
+
+// A short description of a kit status for messages.
+std::string StatusText(status_t status);
+
+class FrontEndLink {
+public:
+    FrontEndLink();
+
+    // Says once that the front end is not running yet, if it is not.
+    void AnnounceIfAbsent();
+    // Sends the key, or drops it while the front end is away.
+    void Send(RemoteKey key);
+
+private:
+    void ReportAbsent(status_t status);
+
+    BMessenger fMessenger;
+    bool fAbsentReported = false;
+};
+
+// Where decoded presses and repeats go: the repeat filter, then the link.
+class KeySink {
+public:
+    virtual ~KeySink() = default;
+    // repeat is 0 for a press, n for the n-th repeat since it.
+    virtual void Key(RemoteKey key, uint32 repeat, bigtime_t now) = 0;
+};
+
+}  // namespace remote

@@ -1,0 +1,93 @@
+#include "CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace remote;
+
+namespace {
+
+std::variant<Command, CommandLineError> Parse(const std::vector<std::string>& words)
+{
+    const std::vector<std::string_view> args(words.begin(), words.end());
+    return ParseCommandLine(args);
+}
+
+std::string Joined(const std::vector<std::string>& words)
+{
+    std::string text;
+    for (const std::string& word : words)
+        text += "[" + word + "]";
+    return text;
+}
+
+}  // namespace
+
+TEST(CommandLine, SendTakesKeyNamesInAnyCase)
+{
+    const auto parsed = Parse({"send", "up", "DOWN", "Ok", "cAnCeL", "up"});
+    ASSERT_TRUE(std::holds_alternative<Command>(parsed));
+    const auto* send = std::get_if<SendCommand>(&std::get<Command>(parsed));
+    ASSERT_NE(send, nullptr);
+    const std::vector<RemoteKey> expected = {RemoteKey::Up, RemoteKey::Down, RemoteKey::Ok,
+        RemoteKey::Cancel, RemoteKey::Up};
+    EXPECT_EQ(send->keys, expected);
+}
+
+TEST(CommandLine, ReadsEachModesSettings)
+{
+    {
+        const auto parsed = Parse({"lirc"});
+        const auto* lirc = std::get_if<LircCommand>(&std::get<Command>(parsed));
+        ASSERT_NE(lirc, nullptr);
+        EXPECT_EQ(lirc->socketPath, "/var/run/lirc/lircd");
+    }
+    for (const auto& words : {std::vector<std::string>{"lirc", "--socket", "/tmp/s"},
+             std::vector<std::string>{"lirc", "--socket=/tmp/s"}}) {
+        SCOPED_TRACE(Joined(words));
+        const auto parsed = Parse(words);
+        const auto* lirc = std::get_if<LircCommand>(&std::get<Command>(parsed));
+        ASSERT_NE(lirc, nullptr);
+        EXPECT_EQ(lirc->socketPath, "/tmp/s");
+    }
+    for (const auto& [words, grab] : {std::pair{std::vector<std::string>{"evdev", "/dev/x"}, false},
+             std::pair{std::vector<std::string>{"evdev", "/dev/x", "--grab"}, true},
+             std::pair{std::vector<std::string>{"evdev", "--grab", "/dev/x"}, true}}) {
+        SCOPED_TRACE(Joined(words));
+        const auto parsed = Parse(words);
+        const auto* evdev = std::get_if<EvdevCommand>(&std::get<Command>(parsed));
+        ASSERT_NE(evdev, nullptr);
+        EXPECT_EQ(evdev->device, "/dev/x");
+        EXPECT_EQ(evdev->grab, grab);
+    }
+    EXPECT_TRUE(std::holds_alternative<TerminalCommand>(std::get<Command>(Parse({"tty"}))));
+    EXPECT_TRUE(std::holds_alternative<HelpCommand>(std::get<Command>(Parse({"--help"}))));
+}
+
+TEST(CommandLine, RefusesWhatItDoesNotKnow)
+{
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{}, "no mode"},
+        {{"play"}, "unknown mode 'play'"},
+        {{"send"}, "at least one key"},
+        {{"send", "up", "left", "ok"}, "unknown key 'left' (valid keys: up, down, ok, cancel)"},
+        {{"send", ""}, "unknown key ''"},
+        {{"tty", "extra"}, "unexpected argument 'extra'"},
+        {{"lirc", "--socket"}, "unexpected argument '--socket'"},
+        {{"lirc", "--socket="}, "needs a path"},
+        {{"lirc", "/tmp/s"}, "unexpected argument '/tmp/s'"},
+        {{"evdev"}, "needs a device path"},
+        {{"evdev", "--grab"}, "needs a device path"},
+        {{"evdev", "/dev/a", "/dev/b"}, "unexpected argument '/dev/b'"},
+        {{"evdev", "/dev/a", "--grap"}, "unexpected argument '--grap'"},
+    };
+    for (const auto& [words, message] : cases) {
+        SCOPED_TRACE(Joined(words));
+        const auto parsed = Parse(words);
+        ASSERT_TRUE(std::holds_alternative<CommandLineError>(parsed));
+        EXPECT_NE(std::get<CommandLineError>(parsed).message.find(message), std::string::npos)
+            << std::get<CommandLineError>(parsed).message;
+    }
+}
