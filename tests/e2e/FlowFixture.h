@@ -1,0 +1,46 @@
+// A front end, a player on a small playlist file and keys from
+// quorvant-remote send, with checks phrased as what a person sees. Used from
+// the test thread.
+#pragma once
+
+#include "Programs.h"
+#include "TextMeasure.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+// Titles of clearly different widths, so the title band tells them apart.
+inline const std::vector<std::string> kPlaylistTitles = {"Naima", "So What", "Round Midnight", "Footprints"};
+
+// The transport bar's labels, in order.
+enum Label { kPrev, kPlay, kPause, kStop, kNext, kRemove };
+
+class FlowTest : public ::testing::Test {
+protected:
+    // Starts a player on titles (auto-advance off) and a headless front end.
+    void StartWithPlaylist(const std::vector<std::string>& titles = kPlaylistTitles, int width = 1920,
+        int height = 1080);
+    void WritePlaylist(const std::vector<std::string>& titles);
+    void StartPlayerOnPlaylist();
+
+    void Send(const std::vector<std::string>& keys) { ASSERT_EQ(fSystem.Send(keys), 0) << fSystem.Logs(); }
+
+    // Each waits until the screen shows it, and fails the test otherwise.
+    void ExpectHidden();
+    void ExpectPlaylistCurrent(size_t rows);   // top level, rows white, none green
+    void ExpectTransportCurrent(size_t rows);  // top level, rows dim, labels white
+    void ExpectRowSelected(int row, size_t rows);
+    void ExpectLabelSelected(Label label);
+    void ExpectTitle(const std::string& title);
+    void Expect(const std::string& what, const std::function<bool(const ScreenReading&)>& condition,
+        std::chrono::milliseconds timeout = 10s);
+
+    QuorvantSystem fSystem;
+    std::vector<std::string> fTitles;  // what the title band may show
+};
+
+}  // namespace e2e
