@@ -30,6 +30,11 @@ public:
     void DispatchMessage(BMessage* message, BHandler* handler) override;
 
 private:
+    // ReadyToRun runs here: on the loop thread, before any message.
+    void LoopStarting() override;
+    // Stops listening, so senders fail at once instead of waiting.
+    void LoopEnded() override;
+
     struct Impl;
     std::unique_ptr<Impl> fImpl;
 };

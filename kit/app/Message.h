@@ -12,7 +12,7 @@
 #include <vector>
 
 class BMessenger;
-namespace kit { class ReplyPath; struct MessageField; }
+namespace kit { class ReplyPath; struct MessageField; struct MessageCodec; }
 
 class BMessage {
 public:
@@ -95,6 +95,7 @@ public:
 
 private:
     friend class kit::ReplyPath;
+    friend struct kit::MessageCodec;
     struct Impl;
     std::unique_ptr<Impl> fImpl;
 

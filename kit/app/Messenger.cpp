@@ -1,0 +1,161 @@
+// BMessenger: sends to the application serving a signature. The socket path
+// is resolved from the environment on every send (cheap string work) and
+// keys the calling thread's connection cache, so messengers made per
+// request share one connection.
+//
+// A cached connection whose peer has closed gives EPIPE on write: the
+// frame is sent once more on a fresh connection (the peer cannot have seen
+// it). An end of file while waiting for a reply is an error and is never
+// resent, since the peer may have acted on the request. After a timeout the
+// connection is dropped, so a late reply cannot be taken for the answer to
+// a later request.
+#include <Messenger.h>
+
+#include <Message.h>
+
+#include "internal/ClientConnection.h"
+#include "internal/MessageCodec.h"
+#include "internal/RuntimeDir.h"
+#include "internal/Socket.h"
+#include "internal/ThreadState.h"
+#include "internal/Wire.h"
+
+namespace {
+
+// Connects (or reuses) and writes frame; on success *out is the connection
+// the frame went out on.
+status_t Deliver(const std::string& path, std::string& frame, bigtime_t deadline,
+    kit::ClientConnection** out, uint32* serial)
+{
+    kit::ConnectionCache& cache = kit::ConnectionCache::ForThisThread();
+    for (int attempt = 0; attempt < 2; attempt++) {
+        kit::ClientConnection* connection = cache.Find(path);
+        bool fresh = connection == nullptr;
+        if (fresh) {
+            std::unique_ptr<kit::ClientConnection> opened;
+            status_t status = kit::ClientConnection::Open(path, &opened);
+            if (status != B_OK)
+                return status;
+            connection = cache.Add(path, std::move(opened));
+        }
+        *serial = connection->NextSerial();
+        kit::PutU32(frame.data() + 4, *serial);
+        status_t status = connection->Write(frame, deadline);
+        if (status == B_OK) {
+            *out = connection;
+            return B_OK;
+        }
+        cache.Drop(path);
+        if (status != B_BAD_PORT_ID || fresh)
+            return status == B_BAD_PORT_ID ? B_IO_ERROR : status;
+    }
+    return B_IO_ERROR;
+}
+
+status_t Send(const std::string& signature, const BMessage& message, BMessage* reply,
+    bigtime_t deliveryTimeout, bigtime_t replyTimeout)
+{
+    std::string path;
+    status_t status = kit::SocketPathFor(signature.c_str(), false, &path);
+    if (status != B_OK)
+        return status;
+    if (reply != nullptr && path == kit::SocketServedByThisThread())
+        return B_MESSAGE_TO_SELF;
+
+    thread_local std::string frame;
+    frame.clear();
+    uint32 flags = reply != nullptr ? kit::kFrameWantsReply : 0;
+    status = kit::AppendFrame(frame, message, 0, flags);
+    if (status != B_OK)
+        return status;
+
+    kit::ClientConnection* connection = nullptr;
+    uint32 serial = 0;
+    status = Deliver(path, frame, kit::DeadlineAfter(deliveryTimeout), &connection, &serial);
+    if (status != B_OK || reply == nullptr)
+        return status;
+    status = connection->ReadReply(serial, kit::DeadlineAfter(replyTimeout), reply);
+    if (status != B_OK)
+        kit::ConnectionCache::ForThisThread().Drop(path);
+    return status;
+}
+
+void ClearReply(BMessage* reply)
+{
+    if (reply != nullptr) {
+        reply->MakeEmpty();
+        reply->what = 0;
+    }
+}
+
+}  // namespace
+
+BMessenger::BMessenger() = default;
+
+BMessenger::BMessenger(const char* signature, team_id, status_t* result)
+    : fSignature(signature != nullptr ? signature : "")
+{
+    if (result != nullptr) {
+        std::string name;
+        *result = kit::SocketNameFor(fSignature.c_str(), &name);
+    }
+}
+
+BMessenger::~BMessenger() = default;
+
+bool BMessenger::IsValid() const
+{
+    std::string path;
+    if (kit::SocketPathFor(fSignature.c_str(), false, &path) != B_OK)
+        return false;
+    kit::ConnectionCache& cache = kit::ConnectionCache::ForThisThread();
+    kit::ClientConnection* connection = cache.Find(path);
+    if (connection != nullptr && connection->PeerStillThere())
+        return true;
+    std::unique_ptr<kit::ClientConnection> opened;
+    if (kit::ClientConnection::Open(path, &opened) != B_OK) {
+        cache.Drop(path);
+        return false;
+    }
+    cache.Add(path, std::move(opened));
+    return true;
+}
+
+const char* BMessenger::Signature() const
+{
+    return fSignature.c_str();
+}
+
+status_t BMessenger::SendMessage(uint32 command, BHandler* replyTo) const
+{
+    BMessage message(command);
+    return SendMessage(&message, replyTo);
+}
+
+status_t BMessenger::SendMessage(BMessage* message, BHandler*, bigtime_t timeout) const
+{
+    if (message == nullptr)
+        return B_BAD_VALUE;
+    return Send(fSignature, *message, nullptr, timeout, B_INFINITE_TIMEOUT);
+}
+
+status_t BMessenger::SendMessage(uint32 command, BMessage* reply) const
+{
+    BMessage message(command);
+    return SendMessage(&message, reply);
+}
+
+status_t BMessenger::SendMessage(BMessage* message, BMessage* reply, bigtime_t deliveryTimeout,
+    bigtime_t replyTimeout) const
+{
+    if (reply == nullptr)
+        return message == nullptr ? B_BAD_VALUE
+                                  : Send(fSignature, *message, nullptr, deliveryTimeout, 0);
+    ClearReply(reply);
+    if (message == nullptr)
+        return B_BAD_VALUE;
+    status_t status = Send(fSignature, *message, reply, deliveryTimeout, replyTimeout);
+    if (status != B_OK)
+        ClearReply(reply);
+    return status;
+}

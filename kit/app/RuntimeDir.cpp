@@ -1,0 +1,93 @@
+// Runtime directory and socket names. The directory check is what keeps
+// other users out before a socket is even reached: a directory that is not
+// ours, or that others may enter, is refused.
+#include "internal/RuntimeDir.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace kit {
+
+namespace {
+
+bool IsSignatureChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+        || c == '.' || c == '-' || c == '+' || c == '/';
+}
+
+std::string ChooseDirectory()
+{
+    const char* own = std::getenv("QUORVANT_RUNTIME_DIR");
+    if (own != nullptr && own[0] != '\0')
+        return own;
+    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+    if (xdg != nullptr && xdg[0] != '\0')
+        return std::string(xdg) + "/quorvant";
+    return "/tmp/quorvant-" + std::to_string(geteuid());
+}
+
+status_t CheckDirectory(const std::string& path)
+{
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0)
+        return errno == ENOENT ? B_BAD_PORT_ID : B_PERMISSION_DENIED;
+    if (!S_ISDIR(info.st_mode) || info.st_uid != geteuid() || (info.st_mode & 077) != 0)
+        return B_PERMISSION_DENIED;
+    return B_OK;
+}
+
+}  // namespace
+
+status_t SocketNameFor(const char* signature, std::string* name)
+{
+    if (signature == nullptr)
+        return B_BAD_VALUE;
+    size_t length = std::strlen(signature);
+    if (length == 0 || length > kMaxSignatureLength || signature[0] == '/')
+        return B_BAD_VALUE;
+    std::string result;
+    result.reserve(length + 5);
+    for (size_t i = 0; i < length; i++) {
+        if (!IsSignatureChar(signature[i]))
+            return B_BAD_VALUE;
+        result += signature[i] == '/' ? '_' : signature[i];
+    }
+    result += ".sock";
+    *name = std::move(result);
+    return B_OK;
+}
+
+status_t RuntimeDirectory(bool create, std::string* path)
+{
+    std::string directory = ChooseDirectory();
+    if (create && mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST)
+        return errno == ENOENT ? B_BAD_PORT_ID : B_PERMISSION_DENIED;
+    status_t status = CheckDirectory(directory);
+    if (status == B_OK)
+        *path = std::move(directory);
+    return status;
+}
+
+status_t SocketPathFor(const char* signature, bool create, std::string* path)
+{
+    std::string name;
+    status_t status = SocketNameFor(signature, &name);
+    if (status != B_OK)
+        return status;
+    std::string directory;
+    status = RuntimeDirectory(create, &directory);
+    if (status != B_OK)
+        return status;
+    std::string full = directory + "/" + name;
+    if (full.size() >= sizeof(sockaddr_un::sun_path))
+        return B_BAD_VALUE;
+    *path = std::move(full);
+    return B_OK;
+}
+
+}  // namespace kit

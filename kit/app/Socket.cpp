@@ -1,0 +1,121 @@
+// Socket helpers shared by both ends of a connection.
+#include "internal/Socket.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace kit {
+
+bigtime_t DeadlineAfter(bigtime_t timeout)
+{
+    if (timeout == B_INFINITE_TIMEOUT)
+        return B_INFINITE_TIMEOUT;
+    if (timeout < 0)
+        timeout = 0;
+    bigtime_t now = system_time();
+    return timeout > B_INFINITE_TIMEOUT - now ? B_INFINITE_TIMEOUT : now + timeout;
+}
+
+int WaitFor(int fd, short events, bigtime_t deadline, short* revents)
+{
+    for (;;) {
+        pollfd entry { fd, events, 0 };
+        timespec storage {};
+        timespec* timeout = nullptr;
+        if (deadline != B_INFINITE_TIMEOUT) {
+            bigtime_t left = deadline - system_time();
+            if (left < 0)
+                left = 0;
+            storage.tv_sec = time_t(left / 1000000);
+            storage.tv_nsec = long(left % 1000000) * 1000;
+            timeout = &storage;
+        }
+        int ready = ppoll(&entry, 1, timeout, nullptr);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready > 0 && revents != nullptr)
+            *revents = entry.revents;
+        return ready;
+    }
+}
+
+status_t WriteAll(int fd, const char* data, size_t size, bigtime_t deadline, size_t* written)
+{
+    size_t done = 0;
+    status_t status = B_OK;
+    while (done < size) {
+        ssize_t sent = send(fd, data + done, size - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent > 0) {
+            done += size_t(sent);
+            continue;
+        }
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            int ready = WaitFor(fd, POLLOUT, deadline);
+            if (ready == 0) {
+                status = B_TIMED_OUT;
+                break;
+            }
+            if (ready < 0) {
+                status = B_IO_ERROR;
+                break;
+            }
+            continue;
+        }
+        status = (errno == EPIPE || errno == ECONNRESET) ? B_BAD_PORT_ID : B_IO_ERROR;
+        break;
+    }
+    if (written != nullptr)
+        *written = done;
+    return status;
+}
+
+int ConnectTo(const std::string& path, status_t* status)
+{
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) {
+        *status = B_BAD_VALUE;
+        return -1;
+    }
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        *status = B_NO_MEMORY;
+        return -1;
+    }
+    // A Unix-domain connect completes at once or fails; EAGAIN means the
+    // listener's backlog is full, which is as good as busy.
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        int error = errno;
+        close(fd);
+        if (error == EACCES || error == EPERM)
+            *status = B_PERMISSION_DENIED;
+        else if (error == EAGAIN)
+            *status = B_BUSY;
+        else
+            *status = B_BAD_PORT_ID;
+        return -1;
+    }
+    *status = B_OK;
+    return fd;
+}
+
+bool PeerUid(int fd, uid_t* uid)
+{
+    ucred credentials {};
+    socklen_t length = sizeof credentials;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0
+        || length != sizeof credentials)
+        return false;
+    *uid = credentials.uid;
+    return true;
+}
+
+}  // namespace kit
