@@ -1,0 +1,246 @@
+#include "FrontEndSession.h"
+
+#include "FakePlayer.h"
+
+#include <Font.h>
+#include <ListView.h>
+#include <Message.h>
+#include <Messenger.h>
+#include <PlayerMenu.h>
+#include <Playlist.h>
+#include <ScrollTitle.h>
+#include <QuorvantProtocol.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+using testsupport::WaitUntil;
+
+namespace frontendtest {
+
+namespace {
+
+BRect ParseScreen(const std::string& screen)
+{
+    int width = 0;
+    int height = 0;
+    char x = 0;
+    std::istringstream in(screen);
+    in >> width >> x >> height;
+    return BRect(0, 0, float(width - 1), float(height - 1));
+}
+
+bool FileExists(const std::string& path)
+{
+    return access(path.c_str(), F_OK) == 0;
+}
+
+}  // namespace
+
+std::string TitleRequest(int32 index)
+{
+    return "PGET index:Entry:" + std::to_string(index) + " direct:Playlist";
+}
+
+std::string PlayRequest(int32 index)
+{
+    return "PEXE index:Entry:" + std::to_string(index) + " direct:Playlist";
+}
+
+FrontEndSession::FrontEndSession(const SessionOptions& options)
+    : fWatchdog(120000ms, "front end session"), fFrame(ParseScreen(options.screen))
+{
+    testsupport::WriteFile(fDir.File("table"), options.table);
+    testsupport::WriteFile(fDir.File("requests.log"), "");
+    if (options.startPlayer)
+        StartPlayer();
+
+    testsupport::SpawnOptions spawn;
+    spawn.env = {{"QUORVANT_DISPLAY", "headless"}, {"QUORVANT_SCREEN", options.screen},
+        {"QUORVANT_SNAPSHOT", fDir.File("shot.png")}};
+    fFrontEnd = testsupport::ChildProcess({testsupport::BinaryPath("quorvant")}, spawn);
+    const bool up = WaitUntil([] { return BMessenger(quorvant::kFrontEndSignature).IsValid(); }, 10000ms);
+    EXPECT_TRUE(up) << "the front end never answered at its signature";
+    // The window thread is running once the first pulse has asked for the title.
+    if (options.startPlayer)
+        WaitForRequests([](const auto& lines) {
+            return std::find(lines.begin(), lines.end(), kCurrentTitleRequest) != lines.end();
+        });
+}
+
+FrontEndSession::~FrontEndSession()
+{
+    if (fFrontEnd.Started()) {
+        const int status = fFrontEnd.Stop(SIGTERM);
+        EXPECT_EQ(testsupport::ChildProcess::ExitCode(status), 0) << "the front end did not end cleanly";
+    }
+    StopPlayer();
+}
+
+void FrontEndSession::StartPlayer()
+{
+    fPlayer = testsupport::ChildProcess(
+        {testsupport::BinaryPath("quorvant-fake-player"), fDir.File("table"), fDir.File("requests.log")});
+    const bool up = WaitUntil([] { return BMessenger(quorvant::kPlayerSignature).IsValid(); }, 10000ms);
+    EXPECT_TRUE(up) << "the fake player never answered";
+}
+
+void FrontEndSession::StopPlayer()
+{
+    if (fPlayer.Started())
+        fPlayer.Stop(SIGTERM);
+    fPlayer = testsupport::ChildProcess();
+}
+
+void FrontEndSession::SetTable(const std::string& table)
+{
+    testsupport::WriteFile(fDir.File("table"), table);
+    BMessage reply;
+    BMessenger(quorvant::kPlayerSignature).SendMessage(fakeplayer::kReload, &reply);
+}
+
+void FrontEndSession::Key(uint32 what)
+{
+    BMessenger(quorvant::kFrontEndSignature).SendMessage(what);
+}
+
+void FrontEndSession::Settle()
+{
+    const size_t seen = CountRequests(kCurrentTitleRequest);
+    const bool settled = WaitForRequests([&](const auto& lines) {
+        return size_t(std::count(lines.begin(), lines.end(), kCurrentTitleRequest)) >= seen + 2;
+    });
+    EXPECT_TRUE(settled) << "the front end's pulse stopped asking for the title";
+}
+
+void FrontEndSession::Keys(const std::vector<uint32>& keys)
+{
+    for (uint32 key : keys) {
+        Key(key);
+        Settle();
+    }
+}
+
+std::vector<std::string> FrontEndSession::Requests() const
+{
+    std::vector<std::string> lines;
+    std::ifstream in(fDir.File("requests.log"));
+    std::string line;
+    while (std::getline(in, line))
+        lines.push_back(line);
+    return lines;
+}
+
+size_t FrontEndSession::CountRequests(const std::string& line) const
+{
+    const auto lines = Requests();
+    return size_t(std::count(lines.begin(), lines.end(), line));
+}
+
+std::vector<std::string> FrontEndSession::RequestsSince(size_t from) const
+{
+    const auto lines = Requests();
+    std::vector<std::string> result;
+    for (size_t i = from; i < lines.size(); i++)
+        if (lines[i] != kCurrentTitleRequest)
+            result.push_back(lines[i]);
+    return result;
+}
+
+bool FrontEndSession::WaitForRequests(
+    const std::function<bool(const std::vector<std::string>&)>& condition, std::chrono::milliseconds timeout)
+{
+    return WaitUntil([&] { return condition(Requests()); }, timeout);
+}
+
+Snapshot FrontEndSession::Shot()
+{
+    const std::string path = fDir.File("shot.png");
+    unlink(path.c_str());
+    fFrontEnd.Signal(SIGUSR1);
+    const bool written = WaitUntil([&] { return FileExists(path); }, 10000ms);
+    EXPECT_TRUE(written) << "no snapshot was written";
+    std::optional<Snapshot> shot = Snapshot::Load(path);
+    EXPECT_TRUE(shot.has_value()) << "the snapshot could not be read";
+    return shot ? *shot : Snapshot();
+}
+
+Snapshot FrontEndSession::WaitForShot(const std::function<bool(const Snapshot&)>& condition, bool* satisfied)
+{
+    Snapshot shot;
+    const bool met = WaitUntil([&] {
+        shot = Shot();
+        return condition(shot);
+    }, 10000ms, 20ms);
+    if (satisfied != nullptr)
+        *satisfied = met;
+    return shot;
+}
+
+bool FrontEndSession::FrontEndRunning()
+{
+    return fFrontEnd.Running();
+}
+
+BRect RowFrame(BRect windowFrame, int32 row)
+{
+    // A list laid out in the same font with the kit's own row rule.
+    struct Row : BListItem {
+        void DrawItem(BView*, BRect, bool) override {}
+    };
+    init_fonts();
+    BListView list(TPlaylist::rectify(windowFrame), "rows");
+    BFont font(be_bold_font);
+    font.SetSize(windowFrame.right * 35 / 1152);
+    list.SetFont(&font, B_FONT_ALL);
+    std::vector<std::unique_ptr<Row>> rows(size_t(row + 1));
+    for (auto& r : rows) {
+        r = std::make_unique<Row>();
+        list.AddItem(r.get());
+    }
+    const BRect frame = list.ItemFrame(row);
+    list.MakeEmpty();
+    const BPoint origin = TPlaylist::rectify(windowFrame).LeftTop();
+    return BRect(frame.left + origin.x, frame.top + origin.y, frame.right + origin.x, frame.bottom + origin.y);
+}
+
+BRect MarkerProbe(BPoint panelLeftTop)
+{
+    const BPoint p = panelLeftTop + BPoint(-20, 14);
+    return BRect(p.x + 3, p.y + 8, p.x + 8, p.y + 12);
+}
+
+BRect LabelBox(BRect windowFrame, int32 label)
+{
+    static const char* const kLabels[] = {"prev", "play", "pause", "stop", "next", "remove"};
+    init_fonts();
+    BFont font(be_bold_font);
+    font.SetSize(25);
+    const BRect bar = TPlayerMenu::rectify(windowFrame);
+    float x = bar.left + 7;
+    for (int32 i = 0; i < label; i++)
+        x += font.StringWidth(kLabels[i]) + font.StringWidth(" | ");
+    return BRect(x, bar.top + 28 - 25, x + font.StringWidth(kLabels[label]), bar.top + 28 + 7);
+}
+
+BRect BarFrame(BRect windowFrame)
+{
+    return TPlayerMenu::rectify(windowFrame);
+}
+
+BRect PlaylistFrame(BRect windowFrame)
+{
+    return TPlaylist::rectify(windowFrame);
+}
+
+BRect TitleFrame(BRect windowFrame)
+{
+    return TScrollTitle::rectify(windowFrame);
+}
+
+}  // namespace frontendtest

@@ -1,0 +1,88 @@
+// A running front end on the headless display, talking to a fake player,
+// both child processes of the test in a private runtime directory. Keys go
+// in with a one-way BMessenger send; what the front end did comes back as
+// the fake player's request log and as screen snapshots. Test thread only.
+#pragma once
+
+#include "Snapshot.h"
+
+#include <Rect.h>
+#include <SupportDefs.h>
+#include <TestSupport.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace frontendtest {
+
+// The requests the front end makes, as the fake player describes them.
+inline const std::string kCountRequest = "PCNT direct:Entry direct:Playlist";
+inline const std::string kCurrentTitleRequest = "PGET index:Entry:-2 direct:Playlist";
+std::string TitleRequest(int32 index);
+std::string PlayRequest(int32 index);
+
+struct SessionOptions {
+    std::string table;                 // the fake player's table (FakePlayer.h)
+    std::string screen = "1152x864";
+    bool startPlayer = true;
+};
+
+class FrontEndSession {
+public:
+    explicit FrontEndSession(const SessionOptions& options);
+    ~FrontEndSession();
+
+    // The main screen's frame, as the front end sees it.
+    BRect Frame() const { return fFrame; }
+
+    void StartPlayer();
+    void StopPlayer();
+    // Rewrites the table and waits until the player has read it.
+    void SetTable(const std::string& table);
+
+    void Key(uint32 what);
+    // Returns once the window thread has been round its loop at least once
+    // after everything sent so far: two more pulses' title requests.
+    void Settle();
+    // Sends keys one at a time, each followed by Settle.
+    void Keys(const std::vector<uint32>& keys);
+
+    std::vector<std::string> Requests() const;
+    size_t CountRequests(const std::string& line) const;
+    // Requests other than the pulse's current-title request, from index from on.
+    std::vector<std::string> RequestsSince(size_t from) const;
+    // Waits until condition holds for the request log; false on timeout.
+    bool WaitForRequests(const std::function<bool(const std::vector<std::string>&)>& condition,
+        std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
+
+    Snapshot Shot();
+    // Takes snapshots until one satisfies condition; the last one taken.
+    Snapshot WaitForShot(const std::function<bool(const Snapshot&)>& condition, bool* satisfied = nullptr);
+    bool FrontEndRunning();
+
+private:
+    testsupport::ScopedRuntimeDir fRuntime;
+    testsupport::TempDir fDir;
+    testsupport::Watchdog fWatchdog;
+    testsupport::ChildProcess fPlayer;
+    testsupport::ChildProcess fFrontEnd;
+    BRect fFrame;
+};
+
+// Where things are on the screen, in window coordinates, worked out with the
+// panels' own frames and the kit's fonts and row rule.
+// Playlist row (before any scrolling), as the list lays it out.
+BRect RowFrame(BRect windowFrame, int32 row);
+// A small square inside the marker of the panel whose frame starts at panelLeftTop.
+BRect MarkerProbe(BPoint panelLeftTop);
+// The box that transport label 0..5 is drawn in.
+BRect LabelBox(BRect windowFrame, int32 label);
+// The whole transport bar, the whole playlist panel, the title band.
+BRect BarFrame(BRect windowFrame);
+BRect PlaylistFrame(BRect windowFrame);
+BRect TitleFrame(BRect windowFrame);
+
+}  // namespace frontendtest
