@@ -35,9 +35,14 @@ EvdevSource::~EvdevSource()
 int EvdevSource::Start(bigtime_t now)
 {
     const int error = Open(now);
-    if (error == 0 || MeansNotThere(error))
+    if (error == 0)
         return 0;
-    return error;
+    if (!MeansNotThere(error))
+        return error;
+    fprintf(stderr, "quorvant-remote: cannot open %s (%s); waiting for it\n", fPath.c_str(),
+        strerror(error));
+    fOutageReported = true;
+    return 0;
 }
 
 std::optional<bigtime_t> EvdevSource::Deadline() const
@@ -58,17 +63,17 @@ int EvdevSource::Open(bigtime_t now)
     const int fd = open(fPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
-        if (!fOutageReported) {
-            fprintf(stderr, "quorvant-remote: cannot open %s (%s); waiting for it\n",
-                fPath.c_str(), strerror(error));
-            fOutageReported = true;
-        }
         fRetryAt = now + fBackoff.Next();
         return error;
     }
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        close(fd);
+        fRetryAt = now + fBackoff.Next();
+        return EISDIR;
+    }
     fFd = fd;
-    struct stat info;
-    fPlainFile = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    fPlainFile = S_ISREG(info.st_mode);
     fBackoff.Reset();
     fRecords.Reset();
     if (fOutageReported)

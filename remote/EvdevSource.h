@@ -33,6 +33,7 @@ public:
     void TimeReached(bigtime_t now) override;
 
 private:
+    // 0, or the errno value of a failed open (the retry is then scheduled).
     int Open(bigtime_t now);
     void Grab();
     void Lost(const std::string& reason, bigtime_t now);

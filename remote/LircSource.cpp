@@ -62,8 +62,7 @@ void LircSource::Connect(bigtime_t now)
         fFd = fd;
         fBackoff.Reset();
         fLines.Reset();
-        if (fOutageReported)
-            fprintf(stderr, "quorvant-remote: connected to lircd at %s again\n", fPath.c_str());
+        fprintf(stderr, "quorvant-remote: reading buttons from lircd at %s\n", fPath.c_str());
         fOutageReported = false;
         return;
     }

@@ -1,0 +1,177 @@
+// quorvant-remote evdev, fed input_event records through a FIFO (there is
+// no input device to read on a build machine).
+#include "RemoteHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <SupportDefs.h>
+#include <linux/input.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+
+using namespace remotetest;
+using testsupport::ChildProcess;
+using testsupport::ScopedRuntimeDir;
+using testsupport::TempDir;
+using testsupport::Watchdog;
+
+namespace {
+
+constexpr int kPress = 1;
+constexpr int kRelease = 0;
+constexpr int kAutorepeat = 2;
+
+std::string Record(uint16 type, uint16 code, int32 value)
+{
+    input_event event{};
+    event.type = type;
+    event.code = code;
+    event.value = value;
+    return std::string(reinterpret_cast<const char*>(&event), sizeof event);
+}
+
+// A button event followed by the report that ends its frame, as a device
+// sends them.
+std::string Button(uint16 code, int32 value)
+{
+    return Record(EV_MSC, MSC_SCAN, code) + Record(EV_KEY, code, value)
+        + Record(EV_SYN, SYN_REPORT, 0);
+}
+
+// The writing end of the FIFO, opened once the remote has it open for
+// reading (before that, a non-blocking open fails with ENXIO).
+class FifoWriter {
+public:
+    explicit FifoWriter(const std::string& path)
+    {
+        testsupport::WaitUntil([&] {
+            fFd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            return fFd >= 0;
+        }, 10000ms);
+    }
+    ~FifoWriter() { Close(); }
+    FifoWriter(const FifoWriter&) = delete;
+    FifoWriter& operator=(const FifoWriter&) = delete;
+
+    bool IsOpen() const { return fFd >= 0; }
+    void Write(const std::string& bytes) const
+    {
+        ASSERT_EQ(write(fFd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    }
+    void Close()
+    {
+        if (fFd >= 0)
+            close(fFd);
+        fFd = -1;
+    }
+
+private:
+    int fFd = -1;
+};
+
+}  // namespace
+
+TEST(RemoteEvdev, TurnsButtonEventsIntoKeys)
+{
+    Watchdog watchdog(60s, "RemoteEvdev.TurnsButtonEventsIntoKeys");
+    ScopedRuntimeDir runtime;
+    TempDir dir;
+    KeyReceiver receiver(dir);
+    ASSERT_TRUE(receiver.Ready());
+    const std::string fifo = dir.File("remote.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    RemoteProcess remote({"evdev", fifo, "--grab"}, dir);
+    FifoWriter writer(fifo);
+    ASSERT_TRUE(writer.IsOpen()) << remote.Err();
+
+    // Up pressed and released; Down pressed and held, its autorepeats
+    // arriving all at once (all too soon to count), then one more after a
+    // pause long enough to pass.
+    std::string held = Button(KEY_UP, kPress) + Button(KEY_UP, kRelease)
+        + Button(KEY_DOWN, kPress);
+    for (int i = 0; i < 20; i++)
+        held += Button(KEY_DOWN, kAutorepeat);
+    writer.Write(held);
+    EXPECT_EQ(receiver.WaitForKeys(2), (std::vector<std::string>{"up", "down"}));
+    std::this_thread::sleep_for(200ms);
+    writer.Write(Button(KEY_DOWN, kAutorepeat) + Button(KEY_DOWN, kRelease));
+
+    // OK-like buttons act on press only; Cancel-like ones too; others and
+    // non-key events are ignored.
+    writer.Write(Button(KEY_OK, kPress) + Button(KEY_OK, kAutorepeat) + Button(KEY_OK, kAutorepeat)
+        + Button(KEY_OK, kRelease) + Button(KEY_SELECT, kPress) + Button(KEY_ENTER, kPress)
+        + Button(KEY_ENTER, kAutorepeat) + Button(KEY_LEFT, kPress) + Record(EV_REL, 0, 5)
+        + Button(KEY_BACK, kPress) + Button(KEY_ESC, kPress) + Button(KEY_ESC, kAutorepeat));
+
+    // A record cut in two by the writer still counts once whole.
+    const std::string exitButton = Button(KEY_EXIT, kPress);
+    writer.Write(exitButton.substr(0, 30));
+    std::this_thread::sleep_for(50ms);
+    writer.Write(exitButton.substr(30));
+
+    const std::vector<std::string> expected
+        = {"up", "down", "down", "ok", "ok", "ok", "cancel", "cancel", "cancel"};
+    EXPECT_EQ(receiver.WaitForKeys(expected.size()), expected);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(receiver.Keys(), expected);
+    EXPECT_EQ(remote.StopWith(SIGTERM), 0);
+}
+
+TEST(RemoteEvdev, OpensTheDeviceAgainWhenItComesBack)
+{
+    Watchdog watchdog(60s, "RemoteEvdev.OpensTheDeviceAgainWhenItComesBack");
+    ScopedRuntimeDir runtime;
+    TempDir dir;
+    KeyReceiver receiver(dir);
+    ASSERT_TRUE(receiver.Ready());
+    const std::string fifo = dir.File("remote.fifo");
+
+    // Not there at first: it waits for it.
+    RemoteProcess remote({"evdev", fifo}, dir);
+    ASSERT_TRUE(remote.WaitForErr("waiting for it")) << remote.Err();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    {
+        FifoWriter writer(fifo);
+        ASSERT_TRUE(writer.IsOpen()) << remote.Err();
+        writer.Write(Button(KEY_UP, kPress) + Record(EV_KEY, KEY_OK, kPress).substr(0, 7));
+        EXPECT_EQ(receiver.WaitForKeys(1), std::vector<std::string>{"up"});
+    }
+
+    // The writer went away, like an unplugged device; a new one is read.
+    ASSERT_TRUE(remote.WaitForErr("lost " + fifo)) << remote.Err();
+    ASSERT_TRUE(remote.WaitForErr("reading " + fifo + " again")) << remote.Err();
+    {
+        FifoWriter writer(fifo);
+        ASSERT_TRUE(writer.IsOpen()) << remote.Err();
+        // A half record left by the old writer must not spoil the new one's.
+        writer.Write(Button(KEY_DOWN, kPress));
+        EXPECT_EQ(receiver.WaitForKeys(2), (std::vector<std::string>{"up", "down"}));
+    }
+    EXPECT_EQ(remote.StopWith(SIGTERM), 0);
+}
+
+TEST(RemoteEvdev, ReadsARecordingToItsEndAndRefusesAnUnreadableDevice)
+{
+    Watchdog watchdog(60s, "RemoteEvdev.ReadsARecordingToItsEndAndRefusesAnUnreadableDevice");
+    ScopedRuntimeDir runtime;
+    TempDir dir;
+    KeyReceiver receiver(dir);
+    ASSERT_TRUE(receiver.Ready());
+
+    const std::string recording = dir.File("recording.events");
+    testsupport::WriteFile(recording, Button(KEY_DOWN, kPress) + Button(KEY_DOWN, kRelease)
+        + Button(KEY_OK, kPress) + Record(EV_KEY, KEY_UP, kPress).substr(0, 10));
+    const RemoteRun run = RunRemote({"evdev", recording}, dir);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(receiver.WaitForKeys(2), (std::vector<std::string>{"down", "ok"}));
+
+    // A directory is there but can never be a device.
+    const RemoteRun directory = RunRemote({"evdev", dir.Path()}, dir);
+    EXPECT_EQ(directory.exitCode, 1);
+    EXPECT_EQ(Lines(directory.err).size(), 1u) << directory.err;
+}

@@ -1,0 +1,131 @@
+#include "RemoteHarness.h"
+
+#include <Messenger.h>
+#include <QuorvantProtocol.h>
+
+#include <cstdio>
+#include <sstream>
+
+namespace remotetest {
+
+using testsupport::ChildProcess;
+using testsupport::SpawnOptions;
+using testsupport::TempDir;
+
+namespace {
+
+std::string NameOf(uint32 code)
+{
+    switch (code) {
+    case quorvant::kKeyUp:
+        return "up";
+    case quorvant::kKeyDown:
+        return "down";
+    case quorvant::kKeyOk:
+        return "ok";
+    case quorvant::kKeyCancel:
+        return "cancel";
+    default: {
+        char hex[16];
+        snprintf(hex, sizeof hex, "%08x", unsigned(code));
+        return hex;
+    }
+    }
+}
+
+int NextId()
+{
+    static int id = 0;
+    return ++id;
+}
+
+}  // namespace
+
+std::vector<std::string> RecordedKeys(const std::string& logPath)
+{
+    std::vector<std::string> keys;
+    for (const std::string& line : Lines(testsupport::ReadFile(logPath)))
+        keys.push_back(NameOf(uint32(std::stoul(line, nullptr, 16))));
+    return keys;
+}
+
+KeyReceiver::KeyReceiver(const TempDir& dir)
+    : fLog(dir.File("keys-" + std::to_string(NextId()) + ".log"))
+{
+    testsupport::WriteFile(fLog, "");
+    fProcess = ChildProcess({testsupport::BinaryPath("remote_key_receiver"), fLog});
+    fReady = testsupport::WaitUntil([] { return FrontEndServed(); }, 10000ms);
+}
+
+std::vector<std::string> KeyReceiver::WaitForKeys(size_t count,
+    std::chrono::milliseconds timeout) const
+{
+    testsupport::WaitUntil([&] { return Keys().size() >= count; }, timeout);
+    return Keys();
+}
+
+bool FrontEndServed()
+{
+    return BMessenger(quorvant::kFrontEndSignature).IsValid();
+}
+
+RemoteRun RunRemote(const std::vector<std::string>& args, const TempDir& dir,
+    std::chrono::milliseconds timeout)
+{
+    const int id = NextId();
+    SpawnOptions options;
+    options.stdoutPath = dir.File("run-" + std::to_string(id) + ".out");
+    options.stderrPath = dir.File("run-" + std::to_string(id) + ".err");
+    std::vector<std::string> argv = {testsupport::BinaryPath("quorvant-remote")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ChildProcess process(argv, options);
+    RemoteRun run;
+    if (const std::optional<int> status = process.Wait(timeout))
+        run.exitCode = ChildProcess::ExitCode(*status);
+    run.out = testsupport::ReadFile(options.stdoutPath);
+    run.err = testsupport::ReadFile(options.stderrPath);
+    return run;
+}
+
+RemoteProcess::RemoteProcess(const std::vector<std::string>& args, const TempDir& dir,
+    const std::string& stdinPath)
+    : fErr(dir.File("remote-" + std::to_string(NextId()) + ".err"))
+{
+    SpawnOptions options;
+    options.stderrPath = fErr;
+    options.stdoutPath = fErr;
+    options.stdinPath = stdinPath;
+    std::vector<std::string> argv = {testsupport::BinaryPath("quorvant-remote")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    fProcess = ChildProcess(argv, options);
+}
+
+bool RemoteProcess::WaitForErr(const std::string& text, std::chrono::milliseconds timeout) const
+{
+    return testsupport::WaitUntil([&] { return Err().find(text) != std::string::npos; }, timeout);
+}
+
+int RemoteProcess::StopWith(int signal)
+{
+    return ChildProcess::ExitCode(fProcess.Stop(signal));
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    std::string line;
+    while (std::getline(stream, line))
+        lines.push_back(line);
+    return lines;
+}
+
+size_t CountOf(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        count++;
+    return count;
+}
+
+}  // namespace remotetest
