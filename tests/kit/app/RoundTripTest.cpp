@@ -5,7 +5,11 @@
 #include <Message.h>
 #include <Messenger.h>
 
+#include <atomic>
 #include <csignal>
+#include <filesystem>
+#include <thread>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -36,4 +40,165 @@ TEST_F(RoundTrip, ReplyCarriesTheIndexFromTheSpecifier)
         EXPECT_EQ(reply.what, B_REPLY);
         EXPECT_TRUE(reply.IsReply());
     }
+}
+
+TEST_F(RoundTrip, NobodyServingFailsAtOnceWithAnEmptyReply)
+{
+    testsupport::Watchdog watchdog(10s, "send to an absent signature");
+    for (const char* signature : { "application/x-vnd.nobody-here", kPeerSignature }) {
+        if (signature == kPeerSignature) {
+            fPeer.Stop();
+        }
+        BMessage request = EntryTitleRequest(1);
+        BMessage reply(FourCC("full"));
+        reply.AddString("title", "stale");
+        bigtime_t start = system_time();
+        status_t status = BMessenger(signature).SendMessage(&request, &reply,
+            B_INFINITE_TIMEOUT, B_INFINITE_TIMEOUT);
+        EXPECT_EQ(status, B_BAD_PORT_ID) << signature;
+        EXPECT_LT(system_time() - start, 1000000) << "must not wait";
+        EXPECT_TRUE(reply.IsEmpty());
+        EXPECT_EQ(reply.what, 0u);
+        EXPECT_FALSE(BMessenger(signature).IsValid());
+    }
+}
+
+TEST_F(RoundTrip, UnansweredRequestGetsNoReply)
+{
+    testsupport::Watchdog watchdog(10s, "unanswered request");
+    BMessage request(kPeerDrop);
+    BMessage reply;
+    ASSERT_EQ(BMessenger(kPeerSignature).SendMessage(&request, &reply), B_OK);
+    EXPECT_EQ(reply.what, B_NO_REPLY);
+    // A code the peer does not handle gets the kit's default answer.
+    ASSERT_EQ(BMessenger(kPeerSignature).SendMessage(FourCC("what"), &reply), B_OK);
+    EXPECT_EQ(reply.what, B_MESSAGE_NOT_UNDERSTOOD);
+}
+
+TEST_F(RoundTrip, ReceiverDyingMidRequestIsAnErrorAtOnce)
+{
+    testsupport::Watchdog watchdog(10s, "receiver exits mid-request");
+    BMessage request(kPeerExit);
+    BMessage reply;
+    status_t status = BMessenger(kPeerSignature).SendMessage(&request, &reply);
+    EXPECT_LT(status, 0);
+    EXPECT_NE(status, B_TIMED_OUT);
+    EXPECT_TRUE(reply.IsEmpty());
+    auto exit = fPeer.Wait(5s);
+    ASSERT_TRUE(exit.has_value());
+    EXPECT_EQ(testsupport::ChildProcess::ExitCode(*exit), 3);
+}
+
+TEST_F(RoundTrip, ReceiverKilledMidRequestIsAnErrorAtOnce)
+{
+    testsupport::Watchdog watchdog(10s, "receiver killed mid-request");
+    pid_t pid = fPeer.Pid();
+    std::thread killer([pid] {
+        std::this_thread::sleep_for(100ms);
+        kill(pid, SIGKILL);
+    });
+    BMessage request(kPeerSlow);
+    request.AddInt64("usec", 5000000);
+    BMessage reply;
+    bigtime_t start = system_time();
+    status_t status = BMessenger(kPeerSignature).SendMessage(&request, &reply);
+    killer.join();
+    EXPECT_EQ(status, B_IO_ERROR);
+    EXPECT_LT(system_time() - start, 2000000);
+    EXPECT_TRUE(reply.IsEmpty());
+}
+
+TEST_F(RoundTrip, OneWaySendsArriveInOrder)
+{
+    testsupport::Watchdog watchdog(20s, "one-way sends");
+    constexpr int32 kCount = 500;
+    for (int32 n = 0; n < kCount; n++) {
+        BMessage note(kPeerNote);
+        note.AddInt32("n", n);
+        ASSERT_EQ(BMessenger(kPeerSignature).SendMessage(&note), B_OK);
+    }
+    BMessage reply;
+    ASSERT_EQ(BMessenger(kPeerSignature).SendMessage(kPeerNotes, &reply), B_OK);
+    int32 count = 0;
+    reply.GetInfo("n", nullptr, &count);
+    ASSERT_EQ(count, kCount);
+    for (int32 n = 0; n < kCount; n++) {
+        int32 value = -1;
+        reply.FindInt32("n", n, &value);
+        ASSERT_EQ(value, n);
+    }
+}
+
+TEST_F(RoundTrip, ReplyTimeoutDropsTheLateReply)
+{
+    testsupport::Watchdog watchdog(20s, "reply timeout");
+    BMessage slow(kPeerSlow);
+    slow.AddInt64("usec", 300000);
+    BMessage reply;
+    bigtime_t start = system_time();
+    EXPECT_EQ(BMessenger(kPeerSignature).SendMessage(&slow, &reply, B_INFINITE_TIMEOUT, 50000),
+        B_TIMED_OUT);
+    EXPECT_GE(system_time() - start, 50000);
+    EXPECT_TRUE(reply.IsEmpty());
+    // The next request gets its own answer, not the late one.
+    BMessage request = EntryTitleRequest(5);
+    ASSERT_EQ(BMessenger(kPeerSignature).SendMessage(&request, &reply), B_OK);
+    const char* title = nullptr;
+    ASSERT_EQ(reply.FindString("title", &title), B_OK);
+    EXPECT_STREQ(title, "Entry 5 of Playlist");
+}
+
+TEST_F(RoundTrip, MessengersShareOneConnection)
+{
+    testsupport::Watchdog watchdog(20s, "connection reuse");
+    auto openDescriptors = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+            std::filesystem::directory_iterator());
+    };
+    BMessage reply;
+    ASSERT_EQ(BMessenger(kPeerSignature).SendMessage(kPeerNotes, &reply), B_OK);
+    auto before = openDescriptors();
+    for (int i = 0; i < 200; i++) {
+        BMessage request = EntryTitleRequest(i);
+        ASSERT_EQ(BMessenger(kPeerSignature).SendMessage(&request, &reply), B_OK);
+    }
+    EXPECT_EQ(openDescriptors(), before);
+}
+
+TEST_F(RoundTrip, ARestartedReceiverIsReachedAgain)
+{
+    testsupport::Watchdog watchdog(30s, "receiver restart");
+    BMessage reply;
+    ASSERT_EQ(BMessenger(kPeerSignature).SendMessage(kPeerNotes, &reply), B_OK);
+    fPeer.Stop();
+    StartPeer();
+    // The cached connection is dead; the send goes out again on a new one.
+    BMessage request = EntryTitleRequest(3);
+    ASSERT_EQ(BMessenger(kPeerSignature).SendMessage(&request, &reply), B_OK);
+    const char* title = nullptr;
+    EXPECT_EQ(reply.FindString("title", &title), B_OK);
+}
+
+TEST_F(RoundTrip, EachThreadHasItsOwnConnection)
+{
+    testsupport::Watchdog watchdog(30s, "threads sending at once");
+    // Every thread keeps its own connection, so replies never cross.
+    std::atomic<int> answered { 0 };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; t++) {
+        threads.emplace_back([t, &answered] {
+            for (int i = 0; i < 50; i++) {
+                BMessage request = EntryTitleRequest(t * 1000 + i);
+                BMessage reply;
+                const char* title = nullptr;
+                if (BMessenger(kPeerSignature).SendMessage(&request, &reply) == B_OK
+                    && reply.FindString("title", &title) == B_OK
+                    && std::string(title) == "Entry " + std::to_string(t * 1000 + i) + " of Playlist")
+                    answered++;
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(answered.load(), 200);
 }
