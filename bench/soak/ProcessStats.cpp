@@ -1,0 +1,53 @@
+#include "ProcessStats.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace soak {
+
+namespace {
+
+std::string ReadProc(pid_t pid, const char* name)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/" + name);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+std::optional<ProcessSample> SampleProcess(pid_t pid)
+{
+    const std::string status = ReadProc(pid, "status");
+    const std::string stat = ReadProc(pid, "stat");
+    const size_t rss = status.find("VmRSS:");
+    // The command name in stat may hold spaces; fields count from after ')'.
+    const size_t nameEnd = stat.rfind(')');
+    if (rss == std::string::npos || nameEnd == std::string::npos)
+        return std::nullopt;
+
+    ProcessSample sample;
+    sample.residentKiB = std::stoll(status.substr(rss + 6));
+    std::istringstream fields(stat.substr(nameEnd + 2));
+    std::string field, state;
+    unsigned long long user = 0, system = 0;
+    // After the name: state (3), ..., utime (14), stime (15).
+    for (int index = 3; index <= 15 && fields >> field; index++) {
+        if (index == 3)
+            state = field;
+        else if (index == 14)
+            user = std::stoull(field);
+        else if (index == 15)
+            system = std::stoull(field);
+    }
+    if (state.empty() || state == "Z")
+        return std::nullopt;
+    sample.cpuSeconds = double(user + system) / double(sysconf(_SC_CLK_TCK));
+    return sample;
+}
+
+}  // namespace soak

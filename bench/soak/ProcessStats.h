@@ -1,0 +1,20 @@
+// Resident memory and CPU time of one process, read from /proc. Used from
+// the soak driver's thread.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+
+namespace soak {
+
+struct ProcessSample {
+    int64_t residentKiB = 0;
+    double cpuSeconds = 0;  // user + system
+};
+
+// Empty when the process is gone.
+std::optional<ProcessSample> SampleProcess(pid_t pid);
+
+}  // namespace soak
