@@ -1,5 +1,6 @@
 #include "FrontEndLink.h"
 
+#include <Message.h>
 #include <QuorvantProtocol.h>
 
 #include <cstdio>
@@ -28,6 +29,12 @@ std::string StatusText(status_t status)
     }
 }
 
+status_t SendKey(const BMessenger& messenger, RemoteKey key)
+{
+    BMessage message(KeyCode(key));
+    return messenger.SendMessage(&message, static_cast<BHandler*>(nullptr), kKeyDeliveryTimeout);
+}
+
 FrontEndLink::FrontEndLink()
     : fMessenger(quorvant::kFrontEndSignature)
 {
@@ -41,7 +48,7 @@ void FrontEndLink::AnnounceIfAbsent()
 
 void FrontEndLink::Send(RemoteKey key)
 {
-    const status_t status = fMessenger.SendMessage(KeyCode(key));
+    const status_t status = SendKey(fMessenger, key);
     if (status != B_OK) {
         ReportAbsent(status);
         return;

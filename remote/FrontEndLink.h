@@ -17,6 +17,13 @@ namespace remote {
 // A short description of a kit status for messages.
 std::string StatusText(status_t status);
 
+// How long one key may wait for a front end that is not reading, so a hung
+// front end cannot stall the remote: the key is then dropped.
+inline constexpr bigtime_t kKeyDeliveryTimeout = 1000000;
+
+// Sends one key as a one-way message.
+status_t SendKey(const BMessenger& messenger, RemoteKey key);
+
 class FrontEndLink {
 public:
     FrontEndLink();

@@ -25,7 +25,7 @@ int RunSend(const SendCommand& command)
     signal(SIGPIPE, SIG_IGN);
     const BMessenger messenger(quorvant::kFrontEndSignature);
     for (RemoteKey key : command.keys) {
-        const status_t status = messenger.SendMessage(KeyCode(key));
+        const status_t status = SendKey(messenger, key);
         if (status == B_BAD_PORT_ID) {
             fprintf(stderr, "quorvant-remote: the front end (%s) is not running\n",
                 quorvant::kFrontEndSignature);

@@ -135,9 +135,9 @@ TEST(RemoteTerminal, RestoresTheTerminalWhenStoppedBySignal)
     }
 }
 
-TEST(RemoteTerminal, WaitsForAFrontEndThatIsNotRunningYet)
+TEST(RemoteTerminal, FollowsTheFrontEndAsItComesAndGoes)
 {
-    Watchdog watchdog(60s, "RemoteTerminal.WaitsForAFrontEndThatIsNotRunningYet");
+    Watchdog watchdog(60s, "RemoteTerminal.FollowsTheFrontEndAsItComesAndGoes");
     ScopedRuntimeDir runtime;
     TempDir dir;
     PseudoTerminal terminal;
@@ -149,13 +149,25 @@ TEST(RemoteTerminal, WaitsForAFrontEndThatIsNotRunningYet)
     // Keys typed while nobody listens are dropped, without a second notice.
     terminal.Type("kk");
     ASSERT_TRUE(testsupport::WaitUntil([&] { return terminal.AllRead(); }, 10000ms));
+    {
+        KeyReceiver receiver(dir);
+        ASSERT_TRUE(receiver.Ready());
+        terminal.Type("j\r");
+        EXPECT_EQ(receiver.WaitForKeys(2), (std::vector<std::string>{"down", "ok"}));
+        EXPECT_TRUE(remote.WaitForErr("sending keys again")) << remote.Err();
+        EXPECT_EQ(CountOf(remote.Err(), "not running"), 1u) << remote.Err();
+        receiver.Stop();
+    }
 
-    KeyReceiver receiver(dir);
-    ASSERT_TRUE(receiver.Ready());
-    terminal.Type("j\r");
-    EXPECT_EQ(receiver.WaitForKeys(2), (std::vector<std::string>{"down", "ok"}));
-    EXPECT_TRUE(remote.WaitForErr("sending keys again")) << remote.Err();
-    EXPECT_EQ(CountOf(remote.Err(), "not running"), 1u) << remote.Err();
+    // The front end went away and came back: the remote follows it.
+    terminal.Type("k");
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] { return CountOf(remote.Err(), "not running") == 2; }, 10000ms)) << remote.Err();
+    KeyReceiver restarted(dir);
+    ASSERT_TRUE(restarted.Ready());
+    terminal.Type("\x1b[A");
+    EXPECT_EQ(restarted.WaitForKeys(1), std::vector<std::string>{"up"});
+    EXPECT_EQ(CountOf(remote.Err(), "sending keys again"), 2u) << remote.Err();
 
     terminal.Type("q");
     const std::optional<int> status = remote.Process().Wait(10000ms);
