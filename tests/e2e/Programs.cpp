@@ -40,6 +40,16 @@ std::string CurrentTestName()
 
 }  // namespace
 
+bool CatchesSignal(pid_t pid, int signal)
+{
+    const std::string status = testsupport::ReadFile("/proc/" + std::to_string(pid) + "/status");
+    const size_t at = status.find("SigCgt:");
+    if (at == std::string::npos)
+        return false;
+    const unsigned long long caught = std::stoull(status.substr(at + 7), nullptr, 16);
+    return (caught >> (signal - 1)) & 1;
+}
+
 std::string ArtifactPath(const std::string& name)
 {
     const char* dir = getenv("E2E_ARTIFACTS");
@@ -102,8 +112,11 @@ void QuorvantSystem::StartFrontEnd(const std::map<std::string, std::string>& env
     options.stderrPath = WorkFile("frontend.log");
     fFrontEnd = ChildProcess({BinaryPath("quorvant")}, options);
     WaitForSocket("orvel-quorvant", fFrontEnd, WorkFile("frontend.log"));
-    // The window is made just after the application starts listening; the
-    // first picture shows that it is there.
+    // The window is made just after the application starts listening. A
+    // headless one catches SIGUSR1 from then on; before, the signal would
+    // end the program.
+    if (fDisplay.empty() && !testsupport::WaitUntil([&] { return CatchesSignal(fFrontEnd.Pid(), SIGUSR1); }, 10s))
+        throw std::runtime_error("the front end does not catch SIGUSR1 after 10 s; log:\n" + Tail(WorkFile("frontend.log")));
     if (!testsupport::WaitUntil([&] { return Capture().has_value(); }, 10s, 50ms))
         throw std::runtime_error("no picture of the screen in 10 s; log:\n" + Tail(WorkFile("frontend.log")));
 }

@@ -74,6 +74,9 @@ private:
     int fCaptures = 0;
 };
 
+// Whether the process has a handler for signal (from /proc).
+bool CatchesSignal(pid_t pid, int signal);
+
 // A place for pictures of failed checks that outlives the test's temporary
 // directory: $E2E_ARTIFACTS, else the working directory.
 std::string ArtifactPath(const std::string& name);
