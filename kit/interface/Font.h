@@ -31,7 +31,7 @@ public:
     float StringWidth(const char* text, int32 length) const;
     void GetHeight(font_height* height) const;
 
-    // Kit-internal: the Pango font description string ("DejaVu Sans Bold 20px").
+    // Kit-internal: the Pango family and style ("DejaVu Sans Bold"); the size is Size().
     const std::string& Family_() const { return fFamily; }
     bool operator==(const BFont& o) const = default;
 

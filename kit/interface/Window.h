@@ -15,6 +15,7 @@
 #include <memory>
 
 class BView;
+namespace kit { class WindowAccess; }
 
 class BWindow : public BLooper {
 public:
@@ -59,6 +60,7 @@ protected:
 
 private:
     friend class BView;
+    friend class kit::WindowAccess;
     struct Impl;
     std::unique_ptr<Impl> fImpl;
 };

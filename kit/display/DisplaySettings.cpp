@@ -1,0 +1,126 @@
+#include "DisplaySettings.h"
+
+#include "DisplayBackend.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace kit::display {
+
+namespace {
+
+constexpr int32 kMaxScreenSide = 16384;
+
+bool IsSet(const char* value)
+{
+    return value != nullptr && value[0] != '\0';
+}
+
+// One side of WIDTHxHEIGHT: digits only, 1 to kMaxScreenSide.
+bool ParseSide(std::string_view text, int32* side)
+{
+    if (text.empty() || text.size() > 5 || text[0] == '0')
+        return false;
+    int32 value = 0;
+    auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (status != std::errc() || end != text.data() + text.size())
+        return false;
+    if (value < 1 || value > kMaxScreenSide)
+        return false;
+    *side = value;
+    return true;
+}
+
+bool ParseScreen(std::string_view text, int32* width, int32* height)
+{
+    const size_t cross = text.find('x');
+    return cross != std::string_view::npos && ParseSide(text.substr(0, cross), width)
+        && ParseSide(text.substr(cross + 1), height);
+}
+
+}  // namespace
+
+DisplayEnvironment CurrentEnvironment()
+{
+    DisplayEnvironment environment;
+    environment.display = getenv("QUORVANT_DISPLAY");
+    environment.screen = getenv("QUORVANT_SCREEN");
+    environment.snapshot = getenv("QUORVANT_SNAPSHOT");
+    environment.haveDisplayServer = IsSet(getenv("DISPLAY")) || IsSet(getenv("WAYLAND_DISPLAY"));
+    return environment;
+}
+
+bool ParseDisplaySettings(const DisplayEnvironment& environment, DisplaySettings* settings, std::string* error)
+{
+    DisplaySettings parsed;
+    if (!IsSet(environment.display))
+        parsed.kind = environment.haveDisplayServer ? BackendKind::kSdl : BackendKind::kHeadless;
+    else if (std::strcmp(environment.display, "sdl") == 0)
+        parsed.kind = BackendKind::kSdl;
+    else if (std::strcmp(environment.display, "headless") == 0)
+        parsed.kind = BackendKind::kHeadless;
+    else {
+        *error = std::string("QUORVANT_DISPLAY must be \"sdl\" or \"headless\", not \"") + environment.display + "\"";
+        return false;
+    }
+    if (IsSet(environment.screen) && !ParseScreen(environment.screen, &parsed.screenWidth, &parsed.screenHeight)) {
+        *error = std::string("QUORVANT_SCREEN must be WIDTHxHEIGHT (1 to ") + std::to_string(kMaxScreenSide)
+            + " pixels each, like 1920x1080), not \"" + environment.screen + "\"";
+        return false;
+    }
+    if (IsSet(environment.snapshot))
+        parsed.snapshotPath = environment.snapshot;
+    *settings = parsed;
+    return true;
+}
+
+void ExitWithMessage(const std::string& message)
+{
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, message.c_str());
+    std::fflush(stderr);
+    std::exit(1);
+}
+
+DisplaySettings SettingsOrExit()
+{
+    DisplaySettings settings;
+    std::string error;
+    if (!ParseDisplaySettings(CurrentEnvironment(), &settings, &error))
+        ExitWithMessage(error);
+    return settings;
+}
+
+BRect ScreenFrameOrExit()
+{
+    const DisplaySettings settings = SettingsOrExit();
+    if (settings.kind == BackendKind::kHeadless)
+        return BRect(0, 0, float(settings.screenWidth - 1), float(settings.screenHeight - 1));
+
+    // The display's size does not change under a running program; asking
+    // SDL costs a connection to the display, so it is asked once.
+    static std::once_flag once;
+    static int32 width = 0;
+    static int32 height = 0;
+    static std::string error;
+    std::call_once(once, [] {
+        if (!QuerySdlScreenSize(&width, &height, &error))
+            width = height = 0;
+    });
+    if (width <= 0 || height <= 0)
+        ExitWithMessage(error);
+    return BRect(0, 0, float(width - 1), float(height - 1));
+}
+
+std::unique_ptr<DisplayBackend> MakeBackend(const DisplaySettings& settings, BRect frame,
+    const std::string& title, std::string* error)
+{
+    if (settings.kind == BackendKind::kSdl)
+        return MakeSdlDisplay(frame, title, error);
+    return MakeHeadlessDisplay(settings, frame, error);
+}
+
+}  // namespace kit::display

@@ -1,0 +1,286 @@
+// The window thread's work: updates drawn parent first into the window's
+// pixel buffer, presents of what changed, pulses, activation, display
+// events and tasks handed over from other threads.
+#include <Window.h>
+
+#include <Font.h>
+#include <Message.h>
+
+#include "WindowImpl.h"
+
+#include <poll.h>
+
+using kit::PixelRegion;
+using kit::ViewPainter;
+
+namespace {
+
+// With a display descriptor to wake on, pumping on a timer only catches
+// events another call already read off the connection.
+constexpr bigtime_t kPumpIntervalWithFd = 250000;
+
+cairo_rectangle_int_t SurfaceRect(cairo_surface_t* surface)
+{
+    return {0, 0, cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface)};
+}
+
+}  // namespace
+
+BWindow::Impl::Impl(BWindow* owner, BRect windowFrame, const char* windowTitle)
+    : window(owner),
+      frame(windowFrame),
+      title(windowTitle != nullptr ? windowTitle : ""),
+      settings(kit::display::SettingsOrExit())
+{
+    // Bad settings, no display and no font end start-up here, before any
+    // view exists, with one line on stderr.
+    kit::display::ScreenFrameOrExit();
+    if (init_fonts() != B_OK)
+        kit::display::ExitWithMessage("cannot start without a font");
+    const cairo_rectangle_int_t size = kit::PixelsOf(BRect(0, 0, frame.Width(), frame.Height()));
+    surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(size.width, 1), std::max(size.height, 1));
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
+        kit::display::ExitWithMessage("cannot make a window of " + std::to_string(size.width) + "x"
+            + std::to_string(size.height) + " pixels");
+    painter = std::make_unique<ViewPainter>(surface);
+    const cairo_rectangle_int_t pixels = SurfaceRect(surface);
+    top = new BView(BRect(0, 0, float(pixels.width - 1), float(pixels.height - 1)), "top view", B_FOLLOW_ALL, 0);
+    ViewPainter::StateOf(top).isTopView = true;
+    ViewPainter::StateOf(top).window = window;
+}
+
+BWindow::Impl::~Impl()
+{
+    ViewPainter::StateOf(top).window = nullptr;
+    delete top;
+    painter.reset();
+    cairo_surface_destroy(surface);
+}
+
+bool BWindow::Impl::OnWindowThread() const
+{
+    return window->IsRunningOnLooperThread();
+}
+
+status_t BWindow::Impl::RunOnWindowThread(std::function<void()> task)
+{
+    // Before Run and after the loop ended no other thread uses the window.
+    if (OnWindowThread() || !running.load()) {
+        task();
+        return B_OK;
+    }
+    int64 id;
+    {
+        std::lock_guard<std::mutex> guard(taskLock);
+        id = nextTask++;
+        tasks.emplace(id, std::move(task));
+    }
+    BMessage message(kWindowTaskMessage);
+    message.AddInt64("task", id);
+    const status_t status = window->PostMessage(&message);
+    if (status != B_OK) {
+        std::lock_guard<std::mutex> guard(taskLock);
+        tasks.erase(id);
+    }
+    return status;
+}
+
+void BWindow::Impl::RunTask(BMessage* message)
+{
+    int64 id = 0;
+    if (message->FindInt64("task", &id) != B_OK)
+        return;
+    std::function<void()> task;
+    {
+        std::lock_guard<std::mutex> guard(taskLock);
+        auto found = tasks.find(id);
+        if (found == tasks.end())
+            return;
+        task = std::move(found->second);
+        tasks.erase(found);
+    }
+    task();
+}
+
+void BWindow::Impl::Invalidate(const cairo_rectangle_int_t& pixels)
+{
+    PixelRegion area(pixels);
+    area.IntersectWith(SurfaceRect(surface));
+    dirty.Include(area);
+}
+
+void BWindow::Impl::InvalidateAll()
+{
+    dirty = PixelRegion(SurfaceRect(surface));
+}
+
+void BWindow::Impl::Flush()
+{
+    PixelRegion changed = painter->TakeDamage();
+    if (!hidden.load() && !dirty.IsEmpty()) {
+        const PixelRegion area = std::move(dirty);
+        dirty.MakeEmpty();
+        DrawTree(top, area);
+        changed.Include(area);
+        // Drawing by one view inside another's update is outside its own.
+        changed.Include(painter->TakeDamage());
+    }
+    if (!hidden.load() && backend != nullptr && !changed.IsEmpty())
+        Present(changed);
+}
+
+void BWindow::Impl::DrawTree(BView* view, const PixelRegion& area)
+{
+    PixelRegion own = ViewPainter::OwnRegion(view);
+    own.IntersectWith(area);
+    if (!own.IsEmpty()) {
+        const BView::State& state = ViewPainter::StateOf(view);
+        painter->FillRegion(own, state.viewColor);
+        if (state.flags & B_WILL_DRAW) {
+            const BPoint offset = ViewPainter::Offset(view);
+            const BRect update = kit::RectOf(own.Extents()).OffsetBy(-offset.x, -offset.y);
+            painter->BeginUpdate(view, own);
+            view->Draw(update);
+            painter->EndUpdate();
+        }
+    }
+    // Children are looked up afresh each time: Draw may have changed the tree.
+    for (int32 i = 0; BView* child = view->ChildAt(i); ++i)
+        DrawTree(child, area);
+}
+
+void BWindow::Impl::Present(const PixelRegion& region)
+{
+    PixelRegion clipped = region;
+    clipped.IntersectWith(SurfaceRect(surface));
+    std::vector<kit::display::PixelRect> rects;
+    for (const cairo_rectangle_int_t& rect : clipped.Rects())
+        rects.push_back({rect.x, rect.y, rect.width, rect.height});
+    if (rects.empty())
+        return;
+    cairo_surface_flush(surface);
+    const kit::display::PixelBuffer pixels {cairo_image_surface_get_data(surface),
+        cairo_image_surface_get_stride(surface), cairo_image_surface_get_width(surface),
+        cairo_image_surface_get_height(surface)};
+    backend->Present(pixels, rects);
+}
+
+void BWindow::Impl::StartDisplay()
+{
+    std::string error;
+    backend = kit::display::MakeBackend(settings, frame, title, &error);
+    if (backend == nullptr)
+        kit::display::ExitWithMessage(error);
+    const int fd = backend->EventFd();
+    if (fd >= 0) {
+        window->WatchFd(fd, POLLIN, [this](short) {
+            PumpDisplay();
+            Flush();
+        });
+    }
+    nextPump = system_time() + (fd >= 0 ? kPumpIntervalWithFd : backend->PumpInterval());
+}
+
+void BWindow::Impl::StopDisplay()
+{
+    if (backend == nullptr)
+        return;
+    if (backend->EventFd() >= 0)
+        window->UnwatchFd(backend->EventFd());
+    backend.reset();
+    nextPump = B_INFINITE_TIMEOUT;
+    nextPulse = B_INFINITE_TIMEOUT;
+    hidden.store(true);
+    active.store(false);
+}
+
+void BWindow::Impl::PumpDisplay()
+{
+    if (backend == nullptr)
+        return;
+    nextPump = system_time() + (backend->EventFd() >= 0 ? kPumpIntervalWithFd : backend->PumpInterval());
+    bool exposed = false;
+    for (kit::display::DisplayEvent event : backend->PumpEvents()) {
+        switch (event) {
+        case kit::display::DisplayEvent::kExposed:
+            exposed = true;
+            break;
+        case kit::display::DisplayEvent::kFocusGained:
+            if (!hidden.load())
+                SetActive(true);
+            break;
+        case kit::display::DisplayEvent::kFocusLost:
+            SetActive(false);
+            break;
+        }
+    }
+    // The buffer keeps every pixel, drawn in an update or not, so an exposed
+    // window is shown again as it was, markers and all.
+    if (exposed && !hidden.load())
+        Present(PixelRegion(SurfaceRect(surface)));
+}
+
+void BWindow::Impl::DoShow()
+{
+    if (backend == nullptr) {
+        showWhenStarted.store(true);
+        return;
+    }
+    if (!hidden.load())
+        return;
+    hidden.store(false);
+    backend->Show();
+    InvalidateAll();
+    Flush();
+    SetActive(true);
+}
+
+void BWindow::Impl::DoHide()
+{
+    showWhenStarted.store(false);
+    if (backend == nullptr || hidden.load())
+        return;
+    hidden.store(true);
+    backend->Hide();
+    SetActive(false);
+}
+
+void BWindow::Impl::SetActive(bool isActive)
+{
+    if (active.load() == isActive)
+        return;
+    active.store(isActive);
+    window->WindowActivated(isActive);
+    std::function<void(BView*)> activate = [&](BView* view) {
+        view->WindowActivated(isActive);
+        for (int32 i = 0; BView* child = view->ChildAt(i); ++i)
+            activate(child);
+    };
+    activate(top);
+}
+
+void BWindow::Impl::PulseViews(BView* view)
+{
+    if (ViewPainter::StateOf(view).flags & B_PULSE_NEEDED)
+        view->Pulse();
+    for (int32 i = 0; BView* child = view->ChildAt(i); ++i)
+        PulseViews(child);
+}
+
+void BWindow::Impl::SchedulePulse(bigtime_t now)
+{
+    const bigtime_t rate = pulseRate.load();
+    if (rate <= 0) {
+        nextPulse = B_INFINITE_TIMEOUT;
+        return;
+    }
+    if (nextPulse == B_INFINITE_TIMEOUT || nextPulse > now + rate) {
+        nextPulse = now + rate;
+        return;
+    }
+    if (nextPulse > now)
+        return;
+    // Pulses that fell behind are dropped, not queued: on to the first
+    // period still ahead.
+    nextPulse += ((now - nextPulse) / rate + 1) * rate;
+}

@@ -1,0 +1,160 @@
+#include "TextLayout.h"
+
+#include <glib.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace kit {
+
+namespace {
+
+// Unhinted metrics keep widths linear in the size and independent of where
+// the text lands; grey antialiasing suits a TV at any distance.
+void ApplyFontOptions(PangoContext* context)
+{
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+    pango_cairo_context_set_font_options(context, options);
+    cairo_font_options_destroy(options);
+}
+
+PangoFontDescription* DescriptionOf(const BFont& font)
+{
+    PangoFontDescription* description = pango_font_description_from_string(font.Family_().c_str());
+    pango_font_description_set_absolute_size(description, double(font.Size()) * PANGO_SCALE);
+    return description;
+}
+
+std::string KeyOf(const BFont& font)
+{
+    return font.Family_() + '\x1f' + std::to_string(font.Size());
+}
+
+}  // namespace
+
+std::string_view TextSpan(const char* text, long length)
+{
+    if (text == nullptr || length == 0)
+        return {};
+    if (length < 0)
+        return std::string_view(text);
+    const void* end = std::memchr(text, '\0', size_t(length));
+    return std::string_view(text, end ? size_t(static_cast<const char*>(end) - text) : size_t(length));
+}
+
+std::string ValidUtf8(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p < end) {
+        const char* validEnd = nullptr;
+        g_utf8_validate(p, end - p, &validEnd);
+        out.append(p, validEnd);
+        p = validEnd;
+        if (p < end) {
+            out.append("\xef\xbf\xbd");
+            ++p;
+        }
+    }
+    return out;
+}
+
+TextLayout& TextLayout::ForThisThread()
+{
+    thread_local TextLayout layout;
+    return layout;
+}
+
+TextLayout::TextLayout()
+{
+    // The default font map is per thread in Pango, as this object is.
+    PangoFontMap* map = pango_cairo_font_map_get_default();
+    fContext = pango_font_map_create_context(map);
+    ApplyFontOptions(fContext);
+    fLayout = pango_layout_new(fContext);
+    pango_layout_set_single_paragraph_mode(fLayout, TRUE);
+}
+
+TextLayout::~TextLayout()
+{
+    g_object_unref(fLayout);
+    g_object_unref(fContext);
+}
+
+void TextLayout::SetFont(const BFont& font)
+{
+    std::string key = KeyOf(font);
+    if (key == fFontKey)
+        return;
+    PangoFontDescription* description = DescriptionOf(font);
+    pango_layout_set_font_description(fLayout, description);
+    pango_font_description_free(description);
+    fFontKey = std::move(key);
+}
+
+void TextLayout::Set(const BFont& font, std::string_view text)
+{
+    SetFont(font);
+    if (text == fText)
+        return;
+    fText.assign(text);
+    const std::string valid = ValidUtf8(text);
+    pango_layout_set_text(fLayout, valid.data(), int(valid.size()));
+}
+
+float TextLayout::Width() const
+{
+    PangoRectangle logical;
+    pango_layout_line_get_extents(pango_layout_get_line_readonly(fLayout, 0), nullptr, &logical);
+    return float(logical.width) / PANGO_SCALE;
+}
+
+TextExtents TextLayout::Extents() const
+{
+    PangoRectangle ink;
+    PangoRectangle logical;
+    pango_layout_line_get_extents(pango_layout_get_line_readonly(fLayout, 0), &ink, &logical);
+    auto px = [](int units) { return double(units) / PANGO_SCALE; };
+    TextExtents extents;
+    extents.left = std::min(px(ink.x), px(logical.x));
+    extents.top = std::min(px(ink.y), px(logical.y));
+    extents.right = std::max(px(ink.x + ink.width), px(logical.x + logical.width));
+    extents.bottom = std::max(px(ink.y + ink.height), px(logical.y + logical.height));
+    return extents;
+}
+
+void TextLayout::Draw(cairo_t* cairo) const
+{
+    pango_cairo_show_layout_line(cairo, pango_layout_get_line_readonly(fLayout, 0));
+}
+
+font_height TextLayout::Metrics(const BFont& font)
+{
+    const std::string key = KeyOf(font);
+    for (const auto& [cachedKey, height] : fMetrics) {
+        if (cachedKey == key)
+            return height;
+    }
+    PangoFontDescription* description = DescriptionOf(font);
+    PangoFontMetrics* metrics = pango_context_get_metrics(fContext, description, nullptr);
+    pango_font_description_free(description);
+    font_height height;
+    height.ascent = float(pango_font_metrics_get_ascent(metrics)) / PANGO_SCALE;
+    height.descent = float(pango_font_metrics_get_descent(metrics)) / PANGO_SCALE;
+    const float lineHeight = float(pango_font_metrics_get_height(metrics)) / PANGO_SCALE;
+    height.leading = std::max(0.0f, lineHeight - height.ascent - height.descent);
+    pango_font_metrics_unref(metrics);
+    // A handful of sizes is all a program uses; keep the cache from growing
+    // without end when sizes come from arithmetic.
+    if (fMetrics.size() >= 32)
+        fMetrics.erase(fMetrics.begin());
+    fMetrics.emplace_back(key, height);
+    return height;
+}
+
+}  // namespace kit

@@ -1,0 +1,63 @@
+// One line of text laid out with Pango for a font: its logical width, its
+// metrics and, on the window thread, its glyphs drawn on cairo. Each thread
+// has its own layout (Pango objects are not shared between threads); every
+// thread's layout is set up with the same font options, so a width measured
+// on one thread is the width drawn on another.
+#pragma once
+
+#include <Font.h>
+
+#include <pango/pangocairo.h>
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace kit {
+
+// Extents in pixels relative to the left end of the baseline (y grows down).
+struct TextExtents {
+    double left = 0;
+    double top = 0;
+    double right = 0;
+    double bottom = 0;
+};
+
+class TextLayout {
+public:
+    static TextLayout& ForThisThread();
+
+    ~TextLayout();
+    TextLayout(const TextLayout&) = delete;
+    TextLayout& operator=(const TextLayout&) = delete;
+
+    // Lays out text (cut at the first NUL or after length bytes) in font.
+    void Set(const BFont& font, std::string_view text);
+    float Width() const;
+    // Ink and logical extents together, for the area a drawing touches.
+    TextExtents Extents() const;
+    // Draws the line with the left end of its baseline at the current point.
+    void Draw(cairo_t* cairo) const;
+
+    font_height Metrics(const BFont& font);
+
+private:
+    TextLayout();
+    void SetFont(const BFont& font);
+
+    PangoContext* fContext = nullptr;
+    PangoLayout* fLayout = nullptr;
+    std::string fFontKey;
+    std::string fText;
+    std::vector<std::pair<std::string, font_height>> fMetrics;
+};
+
+// Text as Pango takes it: valid UTF-8, each byte that is not part of a valid
+// sequence replaced by U+FFFD.
+std::string ValidUtf8(std::string_view text);
+
+// The text up to its first NUL, and at most length bytes when length >= 0.
+std::string_view TextSpan(const char* text, long length = -1);
+
+}  // namespace kit

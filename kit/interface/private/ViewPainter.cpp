@@ -1,0 +1,253 @@
+// Pixel convention. Integer coordinates name pixel centres: pixel (x, y) is
+// the unit square around the coordinate (x, y), which is cairo's square from
+// (x, y) to (x + 1, y + 1) on the window's surface. So FillRect(l, t, r, b)
+// fills pixels l..r and t..b, both included (fractional edges are rounded
+// to the nearest pixel); FillTriangle and StrokeLine go through the centres
+// of the pixels their points name, edges and ends included; text has the
+// left end of its baseline at the pen's x and its baseline at the bottom of
+// pixel row y, so the feet of letters sit on the row the pen names.
+// Colours are drawn opaque: alpha is not used (the Be API's copy mode).
+
+#include "ViewPainter.h"
+
+#include "TextLayout.h"
+#include "WindowImpl.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kit {
+
+namespace {
+
+void SetColor(cairo_t* cairo, rgb_color color)
+{
+    cairo_set_source_rgb(cairo, color.red / 255.0, color.green / 255.0, color.blue / 255.0);
+}
+
+// An 8x8 two-colour pattern, repeated from the window's origin.
+cairo_pattern_t* PatternOf(const pattern& fill, rgb_color high, rgb_color low)
+{
+    cairo_surface_t* tile = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 8, 8);
+    cairo_surface_flush(tile);
+    unsigned char* data = cairo_image_surface_get_data(tile);
+    const int stride = cairo_image_surface_get_stride(tile);
+    auto pack = [](rgb_color c) { return (uint32(c.red) << 16) | (uint32(c.green) << 8) | uint32(c.blue); };
+    for (int y = 0; y < 8; ++y) {
+        auto* row = reinterpret_cast<uint32*>(data + y * stride);
+        for (int x = 0; x < 8; ++x)
+            row[x] = (fill.data[y] & (0x80 >> x)) ? pack(high) : pack(low);
+    }
+    cairo_surface_mark_dirty(tile);
+    cairo_pattern_t* result = cairo_pattern_create_for_surface(tile);
+    cairo_surface_destroy(tile);
+    cairo_pattern_set_extend(result, CAIRO_EXTEND_REPEAT);
+    cairo_pattern_set_filter(result, CAIRO_FILTER_NEAREST);
+    return result;
+}
+
+cairo_rectangle_int_t BoxOf(double left, double top, double right, double bottom)
+{
+    const int x0 = int(std::floor(std::clamp(left, -1e8, 1e8)));
+    const int y0 = int(std::floor(std::clamp(top, -1e8, 1e8)));
+    const int x1 = int(std::ceil(std::clamp(right, -1e8, 1e8)));
+    const int y1 = int(std::ceil(std::clamp(bottom, -1e8, 1e8)));
+    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+}  // namespace
+
+ViewPainter::ViewPainter(cairo_surface_t* surface)
+    : fCairo(cairo_create(surface))
+{
+}
+
+ViewPainter::~ViewPainter()
+{
+    cairo_destroy(fCairo);
+}
+
+ViewPainter* ViewPainter::For(const BView* view)
+{
+    BWindow* window = view->fState->window;
+    return window != nullptr ? WindowAccess::Of(window).painter.get() : nullptr;
+}
+
+BView::State& ViewPainter::StateOf(const BView* view)
+{
+    return *view->fState;
+}
+
+BPoint ViewPainter::Offset(const BView* view)
+{
+    return view->ConvertToWindow(BPoint(0, 0));
+}
+
+cairo_rectangle_int_t ViewPainter::VisibleRect(const BView* view)
+{
+    cairo_rectangle_int_t visible = PixelsOf(view->ConvertToWindow(view->Bounds()));
+    for (const BView* up = view->fState->parent; up != nullptr; up = up->fState->parent) {
+        const cairo_rectangle_int_t outer = PixelsOf(up->ConvertToWindow(up->Bounds()));
+        const int left = std::max(visible.x, outer.x);
+        const int top = std::max(visible.y, outer.y);
+        const int right = std::min(visible.x + visible.width, outer.x + outer.width);
+        const int bottom = std::min(visible.y + visible.height, outer.y + outer.height);
+        visible = {left, top, std::max(0, right - left), std::max(0, bottom - top)};
+    }
+    return visible;
+}
+
+PixelRegion ViewPainter::OwnRegion(const BView* view)
+{
+    PixelRegion own(VisibleRect(view));
+    for (const BView* child : view->fState->children)
+        own.Exclude(PixelsOf(child->ConvertToWindow(child->Bounds())));
+    return own;
+}
+
+void ViewPainter::BeginUpdate(const BView* view, const PixelRegion& area)
+{
+    fUpdateView = view;
+    fUpdateArea = area;
+}
+
+void ViewPainter::EndUpdate()
+{
+    fUpdateView = nullptr;
+    fUpdateArea.MakeEmpty();
+}
+
+PixelRegion ViewPainter::ClipFor(const BView* view, bool* outsideUpdate) const
+{
+    *outsideUpdate = view != fUpdateView;
+    return *outsideUpdate ? OwnRegion(view) : fUpdateArea;
+}
+
+void ViewPainter::SetSource(const BView* view, const pattern& fill)
+{
+    const BView::State& state = *view->fState;
+    if (fill == B_SOLID_HIGH) {
+        SetColor(fCairo, state.highColor);
+    } else if (fill == B_SOLID_LOW) {
+        SetColor(fCairo, state.lowColor);
+    } else {
+        cairo_pattern_t* tiles = PatternOf(fill, state.highColor, state.lowColor);
+        cairo_set_source(fCairo, tiles);
+        cairo_pattern_destroy(tiles);
+    }
+}
+
+void ViewPainter::Touched(const cairo_rectangle_int_t& box, const PixelRegion& clip, bool outsideUpdate)
+{
+    if (!outsideUpdate)
+        return;
+    PixelRegion touched(box);
+    touched.IntersectWith(clip);
+    fDamage.Include(touched);
+}
+
+void ViewPainter::FillRegion(const PixelRegion& region, rgb_color color)
+{
+    cairo_save(fCairo);
+    SetColor(fCairo, color);
+    for (const cairo_rectangle_int_t& rect : region.Rects())
+        cairo_rectangle(fCairo, rect.x, rect.y, rect.width, rect.height);
+    cairo_fill(fCairo);
+    cairo_restore(fCairo);
+}
+
+void ViewPainter::FillRect(const BView* view, BRect rect, const pattern& fill)
+{
+    const BPoint offset = Offset(view);
+    const cairo_rectangle_int_t pixels = PixelsOf(rect.OffsetByCopy(offset.x, offset.y));
+    if (pixels.width <= 0 || pixels.height <= 0)
+        return;
+    bool outside = false;
+    const PixelRegion clip = ClipFor(view, &outside);
+    cairo_save(fCairo);
+    clip.ClipTo(fCairo);
+    SetSource(view, fill);
+    cairo_rectangle(fCairo, pixels.x, pixels.y, pixels.width, pixels.height);
+    cairo_fill(fCairo);
+    cairo_restore(fCairo);
+    Touched(pixels, clip, outside);
+}
+
+void ViewPainter::FillTriangle(const BView* view, const BPoint (&corners)[3], const pattern& fill)
+{
+    const BPoint offset = Offset(view);
+    double left = 1e9, top = 1e9, right = -1e9, bottom = -1e9;
+    bool outside = false;
+    const PixelRegion clip = ClipFor(view, &outside);
+    cairo_save(fCairo);
+    clip.ClipTo(fCairo);
+    SetSource(view, fill);
+    cairo_set_antialias(fCairo, CAIRO_ANTIALIAS_NONE);
+    for (const BPoint& corner : corners) {
+        const double x = std::clamp(double(corner.x + offset.x), -1e8, 1e8) + 0.5;
+        const double y = std::clamp(double(corner.y + offset.y), -1e8, 1e8) + 0.5;
+        cairo_line_to(fCairo, x, y);
+        left = std::min(left, x);
+        top = std::min(top, y);
+        right = std::max(right, x);
+        bottom = std::max(bottom, y);
+    }
+    cairo_close_path(fCairo);
+    // The fill alone leaves out pixels whose centres lie on the edges.
+    cairo_fill_preserve(fCairo);
+    cairo_set_line_width(fCairo, 1);
+    cairo_stroke(fCairo);
+    cairo_restore(fCairo);
+    Touched(BoxOf(left - 1, top - 1, right + 1, bottom + 1), clip, outside);
+}
+
+void ViewPainter::StrokeLine(const BView* view, BPoint from, BPoint to, const pattern& stroke)
+{
+    const BPoint offset = Offset(view);
+    const double x0 = std::clamp(double(from.x + offset.x), -1e8, 1e8) + 0.5;
+    const double y0 = std::clamp(double(from.y + offset.y), -1e8, 1e8) + 0.5;
+    const double x1 = std::clamp(double(to.x + offset.x), -1e8, 1e8) + 0.5;
+    const double y1 = std::clamp(double(to.y + offset.y), -1e8, 1e8) + 0.5;
+    bool outside = false;
+    const PixelRegion clip = ClipFor(view, &outside);
+    cairo_save(fCairo);
+    clip.ClipTo(fCairo);
+    SetSource(view, stroke);
+    cairo_set_antialias(fCairo, CAIRO_ANTIALIAS_NONE);
+    cairo_set_line_width(fCairo, 1);
+    cairo_set_line_cap(fCairo, CAIRO_LINE_CAP_SQUARE);
+    cairo_move_to(fCairo, x0, y0);
+    cairo_line_to(fCairo, x1, y1);
+    cairo_stroke(fCairo);
+    cairo_restore(fCairo);
+    Touched(BoxOf(std::min(x0, x1) - 1, std::min(y0, y1) - 1, std::max(x0, x1) + 1, std::max(y0, y1) + 1),
+        clip, outside);
+}
+
+void ViewPainter::DrawText(const BView* view, BPoint pen, const TextLayout& text)
+{
+    const BPoint offset = Offset(view);
+    const double x = std::clamp(double(pen.x + offset.x), -1e8, 1e8);
+    const double baseline = double(PixelIndex(pen.y + offset.y)) + 1;
+    bool outside = false;
+    const PixelRegion clip = ClipFor(view, &outside);
+    cairo_save(fCairo);
+    clip.ClipTo(fCairo);
+    SetColor(fCairo, view->fState->highColor);
+    cairo_move_to(fCairo, x, baseline);
+    text.Draw(fCairo);
+    cairo_restore(fCairo);
+    const TextExtents extents = text.Extents();
+    Touched(BoxOf(x + extents.left - 1, baseline + extents.top - 1, x + extents.right + 1,
+                baseline + extents.bottom + 1),
+        clip, outside);
+}
+
+PixelRegion ViewPainter::TakeDamage()
+{
+    PixelRegion damage = std::move(fDamage);
+    fDamage.MakeEmpty();
+    return damage;
+}
+
+}  // namespace kit
