@@ -1,0 +1,122 @@
+// What a peer sends cannot take an application down: a bad frame closes
+// that one connection and everyone else is still served.
+#include "PeerFixture.h"
+#include "RawSocket.h"
+
+#include <Message.h>
+#include <Messenger.h>
+
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string U32(uint32 value)
+{
+    std::string bytes(4, '\0');
+    for (int i = 0; i < 4; i++)
+        bytes[size_t(i)] = char(value >> (8 * i));
+    return bytes;
+}
+
+std::string TitleRequestFrame()
+{
+    BMessage request(B_GET_PROPERTY);
+    request.AddSpecifier("Entry", 1);
+    request.AddSpecifier("Playlist");
+    return rawsocket::Frame(request, 1, rawsocket::kWantsReply);
+}
+
+}  // namespace
+
+class MalformedFrame : public PeerFixture {
+protected:
+    void ExpectStillServing()
+    {
+        BMessage request(B_GET_PROPERTY);
+        request.AddSpecifier("Entry", 4);
+        request.AddSpecifier("Playlist");
+        BMessage reply;
+        ASSERT_EQ(BMessenger(kPeerSignature).SendMessage(&request, &reply), B_OK);
+        const char* title = nullptr;
+        EXPECT_EQ(reply.FindString("title", &title), B_OK);
+        EXPECT_TRUE(fPeer.Running());
+    }
+
+    std::string Path() const { return rawsocket::SocketPath(fRuntime.Path(), kPeerSignature); }
+};
+
+TEST_F(MalformedFrame, BadFramesCloseOnlyTheirConnection)
+{
+    testsupport::Watchdog watchdog(30s, "malformed frames");
+    std::string good = TitleRequestFrame();
+    std::string badMessage = good;
+    badMessage[12] = 'X';   // the message's magic
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        { "garbage", std::string(64, '\xa5') },
+        { "length below the envelope", U32(4) + U32(1) + U32(0) },
+        { "oversized length", U32((1u << 20) + 1) + U32(1) + U32(1) },
+        { "huge length", U32(0xffffffff) + U32(1) + U32(1) },
+        { "unknown flag", U32(8) + U32(1) + U32(4) + std::string(16, '\0') },
+        { "reply and wants-reply at once", U32(8) + U32(1) + U32(3) },
+        { "a reply sent to a server", rawsocket::Frame(BMessage(B_REPLY), 1, rawsocket::kIsReply) },
+        { "damaged message", badMessage },
+        { "good frame then garbage", good + std::string(12, '\xff') },
+    };
+    for (const Case& c : cases) {
+        int fd = rawsocket::Connect(Path());
+        ASSERT_GE(fd, 0) << c.what;
+        ASSERT_TRUE(rawsocket::WriteAll(fd, c.bytes)) << c.what;
+        EXPECT_TRUE(rawsocket::ClosedByPeer(fd, 5000)) << c.what << ": connection left open";
+        close(fd);
+        ExpectStillServing();
+    }
+}
+
+TEST_F(MalformedFrame, TruncatedFrameDoesNotHoldUpOthers)
+{
+    testsupport::Watchdog watchdog(30s, "truncated frames");
+    std::string good = TitleRequestFrame();
+    // A client that stops half-way through a frame and stays connected.
+    int stalled = rawsocket::Connect(Path());
+    ASSERT_GE(stalled, 0);
+    ASSERT_TRUE(rawsocket::WriteAll(stalled, good.substr(0, good.size() / 2)));
+    ExpectStillServing();
+    // Finishing the frame later still gets it answered.
+    ASSERT_TRUE(rawsocket::WriteAll(stalled, good.substr(good.size() / 2)));
+    EXPECT_FALSE(rawsocket::ClosedByPeer(stalled, 200)) << "a complete frame is fine";
+    close(stalled);
+
+    // Cut off at every length, then the client goes away.
+    for (size_t size = 1; size < good.size(); size += 7) {
+        int fd = rawsocket::Connect(Path());
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(rawsocket::WriteAll(fd, good.substr(0, size)));
+        close(fd);
+    }
+    ExpectStillServing();
+}
+
+TEST_F(MalformedFrame, LargestFrameIsServedAndOneMoreByteIsRefused)
+{
+    testsupport::Watchdog watchdog(30s, "frame size limit");
+    // A string that makes the frame's length field exactly the limit.
+    BMessage probe(B_GET_PROPERTY);
+    probe.AddString("pad", "");
+    size_t overhead = probe.Flatten().size() + 8;
+    BMessage largest(FourCC("what"));
+    largest.AddString("pad", std::string((1u << 20) - overhead, 'x'));
+    BMessage reply;
+    EXPECT_EQ(BMessenger(kPeerSignature).SendMessage(&largest, &reply), B_OK);
+    EXPECT_EQ(reply.what, B_MESSAGE_NOT_UNDERSTOOD);
+
+    BMessage tooLarge(FourCC("what"));
+    tooLarge.AddString("pad", std::string((1u << 20) - overhead + 1, 'x'));
+    EXPECT_EQ(BMessenger(kPeerSignature).SendMessage(&tooLarge, &reply), B_MESSAGE_TOO_LARGE);
+    EXPECT_TRUE(reply.IsEmpty());
+    ExpectStillServing();
+}
