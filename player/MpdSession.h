@@ -1,0 +1,74 @@
+// The MPD thread: owns the connection to MPD, keeps the queue mirror
+// current from MPD's idle notifications and plchanges, runs the commands
+// the application thread hands over, and reconnects with back-off when MPD
+// goes away. Its one line on stderr per outage names the address, never
+// the password.
+//
+// The constructor starts the thread and the destructor stops and joins it
+// (waiting at most for one MPD call to time out). Submit may be called
+// from any thread.
+#pragma once
+
+#include "MpdAddress.h"
+#include "MpdCommand.h"
+#include "QueueMirror.h"
+
+#include <atomic>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <thread>
+
+struct mpd_connection;
+
+namespace player {
+
+class MpdSession {
+public:
+    struct Timing {
+        unsigned callTimeoutMs = 2000;      // every call to MPD
+        bigtime_t firstRetry = 100000;      // back-off after a failed connect
+        bigtime_t longestRetry = 2000000;
+    };
+
+    MpdSession(MpdAddress address, QueueMirror& mirror, Timing timing);
+    MpdSession(MpdAddress address, QueueMirror& mirror) : MpdSession(std::move(address), mirror, Timing()) {}
+    ~MpdSession();
+    MpdSession(const MpdSession&) = delete;
+    MpdSession& operator=(const MpdSession&) = delete;
+
+    // Queues a command; its outcome arrives once it ran, or B_NO_INIT when
+    // MPD is not connected.
+    std::future<status_t> Submit(const MpdCommand& command);
+
+private:
+    class Connection;
+
+    void Run();
+    bool Serve(Connection& connection);
+    bool Synchronize(Connection& connection);
+    bool RunPendingCommands(Connection& connection);
+    status_t Execute(Connection& connection, const MpdCommand& command);
+    void FailPendingCommands(status_t status);
+    bool WaitForWakeUp(bigtime_t timeout);
+    void Wake();
+    void DrainWakeUps();
+    void Report(const std::string& line);
+
+    const MpdAddress fAddress;
+    QueueMirror& fMirror;
+    const Timing fTiming;
+    int fWakeFd = -1;
+    std::atomic<bool> fStopping{false};
+
+    std::mutex fCommandLock;
+    std::deque<PendingCommand> fCommands;
+
+    // MPD thread only.
+    unsigned fQueueVersion = 0;
+    std::shared_ptr<const TitleList> fTitles;
+
+    std::thread fThread;   // last: starts once everything above exists
+};
+
+}  // namespace player

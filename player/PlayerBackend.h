@@ -1,0 +1,39 @@
+// What the request table needs of a player: a playlist to count and read,
+// a current entry, and the commands that act on them. Indices are playlist
+// positions from 0. Every call is made on the application thread; a backend
+// that talks to something slower keeps that behind its own thread.
+#pragma once
+
+#include <SupportDefs.h>
+
+#include <string>
+
+namespace player {
+
+enum class Transport { Previous, Play, Pause, Stop, Next };
+
+// Status values a backend returns besides B_OK. They travel to the front end
+// in the reply's "error" field.
+//   B_BAD_INDEX    no entry at that index, or no current entry
+//   B_NO_INIT      the player behind the backend is not reachable now
+//   B_TIMED_OUT    a command did not finish in time (it may still happen)
+//   B_NOT_ALLOWED  the player refused the command
+class PlayerBackend {
+public:
+    virtual ~PlayerBackend() = default;
+
+    virtual status_t Count(int32* count) const = 0;
+    virtual status_t Title(int32 index, std::string* title) const = 0;
+    virtual status_t CurrentTitle(std::string* title) const = 0;
+    virtual status_t Play(int32 index) = 0;
+    virtual status_t RemoveCurrent() = 0;
+    virtual status_t Command(Transport command) = 0;
+
+    // A backend that acts on its own over time (the demo's auto-advance)
+    // names the next moment it wants to run; the application's loop calls
+    // TimerExpired then.
+    virtual bigtime_t NextDeadline() const { return B_INFINITE_TIMEOUT; }
+    virtual void TimerExpired(bigtime_t /*now*/) {}
+};
+
+}  // namespace player

@@ -1,0 +1,85 @@
+#include "QueueMirror.h"
+
+#include <cstring>
+#include <utility>
+
+namespace player {
+
+status_t QueueMirror::Count(int32* count) const
+{
+    std::lock_guard lock(fLock);
+    if (!fTitles)
+        return B_NO_INIT;
+    *count = int32(fTitles->size());
+    return B_OK;
+}
+
+status_t QueueMirror::Title(int32 index, std::string* title) const
+{
+    std::lock_guard lock(fLock);
+    return TitleLocked(index, title);
+}
+
+status_t QueueMirror::CurrentTitle(std::string* title) const
+{
+    std::lock_guard lock(fLock);
+    return TitleLocked(fCurrent, title);
+}
+
+bool QueueMirror::Connected() const
+{
+    std::lock_guard lock(fLock);
+    return fTitles != nullptr;
+}
+
+int32 QueueMirror::CurrentIndex() const
+{
+    std::lock_guard lock(fLock);
+    return fCurrent;
+}
+
+void QueueMirror::Publish(std::shared_ptr<const TitleList> titles, int32 current)
+{
+    std::shared_ptr<const TitleList> old;
+    std::lock_guard lock(fLock);
+    old = std::exchange(fTitles, std::move(titles));
+    fCurrent = fTitles && current >= 0 && size_t(current) < fTitles->size() ? current : -1;
+    // The old list may be the last reference; it is freed after unlocking.
+}
+
+void QueueMirror::Disconnect()
+{
+    Publish(nullptr, -1);
+}
+
+status_t QueueMirror::TitleLocked(int32 index, std::string* title) const
+{
+    if (!fTitles)
+        return B_NO_INIT;
+    if (index < 0 || size_t(index) >= fTitles->size())
+        return B_BAD_INDEX;
+    *title = (*fTitles)[size_t(index)];
+    return B_OK;
+}
+
+void ApplyQueueChanges(TitleList* titles, unsigned newLength,
+    const std::vector<ChangedEntry>& changed)
+{
+    titles->resize(newLength);
+    for (const ChangedEntry& entry : changed) {
+        if (entry.position < newLength)
+            (*titles)[entry.position] = entry.title;
+    }
+}
+
+std::string SongTitle(const char* titleTag, const char* uri)
+{
+    if (titleTag != nullptr && titleTag[0] != '\0')
+        return titleTag;
+    if (uri == nullptr)
+        return {};
+    const char* slash = std::strrchr(uri, '/');
+    return slash != nullptr && slash[1] != '\0' ? slash + 1 : uri;
+}
+
+}  // namespace player

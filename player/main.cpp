@@ -1,0 +1,66 @@
+// quorvant-player: answers the front end's player requests from a built-in
+// demo playlist, a playlist file, or an MPD server.
+#include "DemoPlayer.h"
+#include "DemoTitles.h"
+#include "MpdPlayer.h"
+#include "PlayerApp.h"
+#include "PlayerOptions.h"
+#include "PlaylistFile.h"
+
+#include <cstdio>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr int kExitBadOptions = 2;
+constexpr int kExitUnreadable = 1;
+
+std::unique_ptr<player::PlayerBackend> MakeBackend(const player::PlayerOptions& options,
+    std::vector<std::string> playlist)
+{
+    using Source = player::PlayerOptions::Source;
+    switch (options.source) {
+        case Source::Demo:
+            return std::make_unique<player::DemoPlayer>(player::DemoTitles(), options.advancePeriod);
+        case Source::Playlist:
+            return std::make_unique<player::DemoPlayer>(std::move(playlist), options.advancePeriod);
+        case Source::Mpd:
+            return std::make_unique<player::MpdPlayer>(
+                options.mpdAddress.value_or(player::MpdAddress::FromEnvironment()));
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    player::PlayerOptions options;
+    std::string problem;
+    if (player::ParseOptions(arguments, &options, &problem) != B_OK) {
+        std::fprintf(stderr, "quorvant-player: %s\n", problem.c_str());
+        return kExitBadOptions;
+    }
+    if (options.help) {
+        std::fputs(player::UsageText().c_str(), stdout);
+        return 0;
+    }
+    // The playlist is read before the signature is taken, so a bad file
+    // never leaves a half-started player behind.
+    std::vector<std::string> titles;
+    if (options.source == player::PlayerOptions::Source::Playlist) {
+        std::string reason;
+        if (player::LoadPlaylistFile(options.playlistPath, &titles, &reason) != B_OK) {
+            std::fprintf(stderr, "quorvant-player: cannot read playlist %s: %s\n",
+                options.playlistPath.c_str(), reason.c_str());
+            return kExitUnreadable;
+        }
+    }
+    player::PlayerApp app;
+    app.SetBackend(MakeBackend(options, std::move(titles)));
+    app.Run();
+    return 0;
+}

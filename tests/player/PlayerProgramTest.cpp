@@ -1,0 +1,149 @@
+// quorvant-player's command line, exit codes and built-in demo, seen from
+// outside as the front end and a service manager see it.
+#include "PlayerProgram.h"
+
+#include <QuorvantProtocol.h>
+
+#include <Message.h>
+#include <Messenger.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+
+using namespace std::chrono_literals;
+using namespace quorvant;
+using playertest::PlayerProgram;
+using playertest::SendRequest;
+using playertest::Target;
+using testsupport::ChildProcess;
+
+namespace {
+
+int ExitCodeOf(PlayerProgram& program)
+{
+    const auto status = program.Process().Wait(10s);
+    return status ? ChildProcess::ExitCode(*status) : -999;
+}
+
+size_t LineCount(const std::string& text)
+{
+    return size_t(std::count(text.begin(), text.end(), '\n'));
+}
+
+class PlayerProgramTest : public testing::Test {
+protected:
+    testsupport::ScopedRuntimeDir fRuntime;
+    testsupport::TempDir fDir;
+    testsupport::Watchdog fWatchdog{60s, "PlayerProgramTest"};
+};
+
+}  // namespace
+
+TEST_F(PlayerProgramTest, HelpPrintsUsageAndExitsZero)
+{
+    PlayerProgram program({"--help"});
+    EXPECT_EQ(ExitCodeOf(program), 0);
+    EXPECT_NE(program.Stdout().find("Usage: quorvant-player"), std::string::npos) << program.Stdout();
+    EXPECT_EQ(program.Stderr(), "");
+}
+
+TEST_F(PlayerProgramTest, BadOptionsGiveOneLineAndExitTwo)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"--bogus"}, {"--playlist"}, {"--demo", "--mpd"}, {"--advance-every", "x"}, {"--mpd", "host:0"},
+    };
+    for (const auto& arguments : cases) {
+        PlayerProgram program(arguments);
+        EXPECT_EQ(ExitCodeOf(program), 2) << arguments[0];
+        const std::string errors = program.Stderr();
+        EXPECT_EQ(LineCount(errors), 1u) << errors;
+        EXPECT_TRUE(errors.starts_with("quorvant-player: ")) << errors;
+    }
+}
+
+TEST_F(PlayerProgramTest, AnUnreadablePlaylistGivesOneLineAndExitsOne)
+{
+    PlayerProgram program({"--playlist", fDir.File("missing.txt")});
+    EXPECT_EQ(ExitCodeOf(program), 1);
+    const std::string errors = program.Stderr();
+    EXPECT_EQ(LineCount(errors), 1u) << errors;
+    EXPECT_NE(errors.find("missing.txt"), std::string::npos) << errors;
+}
+
+TEST_F(PlayerProgramTest, TheDemoIsTheDefault)
+{
+    PlayerProgram program({});
+    ASSERT_TRUE(program.WaitUntilServing()) << program.Stderr();
+    const auto titles = playertest::FetchPlaylist();
+    ASSERT_TRUE(titles.has_value());
+    EXPECT_GE(titles->size(), 10u);
+    EXPECT_TRUE(std::any_of(titles->begin(), titles->end(), [](const std::string& t) { return t.size() >= 60; }));
+    const auto nonAscii = std::count_if(titles->begin(), titles->end(), [](const std::string& t) {
+        return std::any_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    });
+    EXPECT_GE(nonAscii, 3);
+    EXPECT_EQ(playertest::FetchCurrentTitle(), titles->front());
+}
+
+TEST_F(PlayerProgramTest, TheDemoMovesOnByItself)
+{
+    PlayerProgram program({"--demo", "--advance-every", "0.1"});
+    ASSERT_TRUE(program.WaitUntilServing()) << program.Stderr();
+    const auto titles = playertest::FetchPlaylist();
+    ASSERT_TRUE(titles && titles->size() > 2);
+    // Each title shows up as the current one in turn, wrapping at the end.
+    std::vector<std::string> seen;
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
+        const auto current = playertest::FetchCurrentTitle();
+        if (current && (seen.empty() || seen.back() != *current))
+            seen.push_back(*current);
+        return seen.size() > titles->size();
+    }, 20s, 10ms));
+    for (size_t i = 1; i < seen.size(); i++) {
+        const auto at = std::find(titles->begin(), titles->end(), seen[i - 1]) - titles->begin();
+        EXPECT_EQ(seen[i], (*titles)[size_t(at + 1) % titles->size()]);
+    }
+}
+
+TEST_F(PlayerProgramTest, PlaylistTitlesArriveAsTheFileHasThem)
+{
+    const std::string longTitle(20000, 'w');
+    testsupport::WriteFile(fDir.File("list"), "Plain\r\n" + longTitle + "\n\nbroken \xC3(\n日本語 😀\n");
+    PlayerProgram program({"--playlist", fDir.File("list"), "--advance-every", "0"});
+    ASSERT_TRUE(program.WaitUntilServing()) << program.Stderr();
+    const auto titles = playertest::FetchPlaylist();
+    ASSERT_TRUE(titles.has_value());
+    EXPECT_EQ(*titles, (std::vector<std::string>{"Plain", longTitle, "broken \xEF\xBF\xBD(", "日本語 😀"}));
+}
+
+TEST_F(PlayerProgramTest, EveryWaitingSenderGetsAReply)
+{
+    PlayerProgram program({"--advance-every", "0"});
+    ASSERT_TRUE(program.WaitUntilServing()) << program.Stderr();
+    BMessenger player(kPlayerSignature);
+    for (uint32 what : {uint32(0), FourCC("JUNK"), B_GET_PROPERTY, uint32(kTransportNext)}) {
+        BMessage request(what), reply;   // no specifiers at all
+        ASSERT_EQ(player.SendMessage(&request, &reply), B_OK) << what;
+        EXPECT_TRUE(reply.HasField(kFieldError)) << what;
+    }
+    // A one-way command is carried out without anybody waiting.
+    BMessage next(kTransportNext);
+    next.AddSpecifier(kPropertyPlayer);
+    ASSERT_EQ(player.SendMessage(&next), B_OK);
+    const auto titles = playertest::FetchPlaylist();
+    ASSERT_TRUE(titles && titles->size() > 1);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return playertest::FetchCurrentTitle() == (*titles)[1]; }, 5s));
+}
+
+TEST_F(PlayerProgramTest, EndsCleanlyOnTerminationSignals)
+{
+    for (int signal : {SIGTERM, SIGINT}) {
+        PlayerProgram program({});
+        ASSERT_TRUE(program.WaitUntilServing()) << program.Stderr();
+        const int status = program.Process().Stop(signal, 5000ms);
+        EXPECT_EQ(ChildProcess::ExitCode(status), 0) << signal;
+        EXPECT_EQ(SendRequest(B_COUNT_PROPERTIES, Target::Entries).sendStatus, B_BAD_PORT_ID);
+    }
+}

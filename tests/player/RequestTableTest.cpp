@@ -1,0 +1,175 @@
+// The request table in-process: requests built by hand, including shapes
+// no front end sends, answered against the in-memory player.
+#include "DemoPlayer.h"
+#include "RequestTable.h"
+
+#include <QuorvantProtocol.h>
+
+#include <Message.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace quorvant;
+using player::AnswerRequest;
+using player::DemoPlayer;
+
+namespace {
+
+DemoPlayer MakePlayer()
+{
+    return DemoPlayer({"zero", "one", "two"}, 0, [] { return bigtime_t(0); });
+}
+
+BMessage Answer(BMessage request, DemoPlayer& player)
+{
+    BMessage reply;
+    AnswerRequest(request, player, &reply);
+    return reply;
+}
+
+BMessage PlaylistRequest(uint32 what, std::optional<int32> index)
+{
+    BMessage request(what);
+    if (index)
+        request.AddSpecifier(kPropertyEntry, *index);
+    else
+        request.AddSpecifier(kPropertyEntry);
+    request.AddSpecifier(kPropertyPlaylist);
+    return request;
+}
+
+BMessage PlayerRequest(uint32 what)
+{
+    BMessage request(what);
+    request.AddSpecifier(kPropertyPlayer);
+    return request;
+}
+
+}  // namespace
+
+TEST(RequestTable, AnswersTheFrontEndsRequests)
+{
+    DemoPlayer player = MakePlayer();
+    int32 result = 0;
+    ASSERT_EQ(Answer(PlaylistRequest(B_COUNT_PROPERTIES, std::nullopt), player).FindInt32(kFieldResult, &result), B_OK);
+    EXPECT_EQ(result, 3);
+
+    std::string title;
+    ASSERT_EQ(Answer(PlaylistRequest(B_GET_PROPERTY, 1), player).FindString(kFieldTitle, &title), B_OK);
+    EXPECT_EQ(title, "one");
+
+    BMessage done = Answer(PlaylistRequest(B_EXECUTE_PROPERTY, 2), player);
+    EXPECT_EQ(done.what, B_REPLY);
+    EXPECT_TRUE(done.IsEmpty());
+    ASSERT_EQ(Answer(PlaylistRequest(B_GET_PROPERTY, kCurrentEntryIndex), player).FindString(kFieldTitle, &title), B_OK);
+    EXPECT_EQ(title, "two");
+
+    const struct {
+        uint32 what;
+        int32 current;
+        DemoPlayer::State state;
+    } transport[] = {
+        {kTransportNext, 0, DemoPlayer::State::Playing},
+        {kTransportPrevious, 2, DemoPlayer::State::Playing},
+        {kTransportPause, 2, DemoPlayer::State::Paused},
+        {kTransportPlay, 2, DemoPlayer::State::Playing},
+        {kTransportStop, 2, DemoPlayer::State::Stopped},
+    };
+    for (const auto& step : transport) {
+        BMessage reply = Answer(PlayerRequest(step.what), player);
+        EXPECT_EQ(reply.what, B_REPLY) << step.what;
+        EXPECT_TRUE(reply.IsEmpty()) << step.what;
+        EXPECT_EQ(player.CurrentIndex(), step.current) << step.what;
+        EXPECT_EQ(player.PlaybackState(), step.state) << step.what;
+    }
+
+    EXPECT_TRUE(Answer(PlaylistRequest(B_DELETE_PROPERTY, kCurrentEntryIndex), player).IsEmpty());
+    player.Count(&result);
+    EXPECT_EQ(result, 2);
+}
+
+TEST(RequestTable, RefusesWhatItCannotResolveAndChangesNothing)
+{
+    using Build = std::function<BMessage()>;
+    auto withSpecifiers = [](uint32 what, std::vector<std::pair<const char*, std::optional<int32>>> steps) {
+        return [=] {
+            BMessage request(what);
+            for (const auto& [property, index] : steps) {
+                if (index)
+                    request.AddSpecifier(property, *index);
+                else
+                    request.AddSpecifier(property);
+            }
+            return request;
+        };
+    };
+    auto withRawSpecifier = [](uint32 what, BMessage specifier) {
+        return [=] {
+            BMessage request(what);
+            request.AddSpecifier(&specifier);
+            request.AddSpecifier(kPropertyPlaylist);
+            return request;
+        };
+    };
+    BMessage noIndex(B_INDEX_SPECIFIER);
+    noIndex.AddString("property", kPropertyEntry);
+    BMessage noProperty(B_INDEX_SPECIFIER);
+    noProperty.AddInt32("index", 0);
+    BMessage oddForm(7);
+    oddForm.AddString("property", kPropertyEntry);
+    oddForm.AddInt32("index", 0);
+
+    const struct {
+        const char* name;
+        Build build;
+        status_t error;
+    } cases[] = {
+        {"no specifiers", [] { return BMessage(B_GET_PROPERTY); }, B_BAD_VALUE},
+        {"unknown command", withSpecifiers(FourCC("WHAT"), {{kPropertyPlayer, {}}}), B_BAD_VALUE},
+        {"unknown property", withSpecifiers(B_GET_PROPERTY, {{kPropertyEntry, 0}, {"Library", {}}}), B_NAME_NOT_FOUND},
+        {"entry without playlist", withSpecifiers(B_GET_PROPERTY, {{kPropertyEntry, 0}}), B_BAD_VALUE},
+        {"playlist inside entry", withSpecifiers(B_GET_PROPERTY, {{kPropertyPlaylist, {}}, {kPropertyEntry, 0}}), B_BAD_VALUE},
+        {"too deep", withSpecifiers(B_GET_PROPERTY, {{kPropertyEntry, 0}, {kPropertyPlaylist, {}}, {kPropertyPlayer, {}}}), B_BAD_VALUE},
+        {"count by index", withSpecifiers(B_COUNT_PROPERTIES, {{kPropertyEntry, 0}, {kPropertyPlaylist, {}}}), B_BAD_VALUE},
+        {"get every entry", withSpecifiers(B_GET_PROPERTY, {{kPropertyEntry, {}}, {kPropertyPlaylist, {}}}), B_BAD_VALUE},
+        {"playlist by index", withSpecifiers(B_GET_PROPERTY, {{kPropertyEntry, 0}, {kPropertyPlaylist, 0}}), B_BAD_VALUE},
+        {"transport on playlist", withSpecifiers(kTransportNext, {{kPropertyPlaylist, {}}}), B_BAD_VALUE},
+        {"player by index", withSpecifiers(kTransportStop, {{kPropertyPlayer, 1}}), B_BAD_VALUE},
+        {"index specifier without index", withRawSpecifier(B_GET_PROPERTY, noIndex), B_BAD_VALUE},
+        {"specifier without property", withRawSpecifier(B_GET_PROPERTY, noProperty), B_BAD_VALUE},
+        {"unknown specifier form", withRawSpecifier(B_GET_PROPERTY, oddForm), B_BAD_VALUE},
+        {"title out of range", withSpecifiers(B_GET_PROPERTY, {{kPropertyEntry, 3}, {kPropertyPlaylist, {}}}), B_BAD_INDEX},
+        {"play out of range", withSpecifiers(B_EXECUTE_PROPERTY, {{kPropertyEntry, -1}, {kPropertyPlaylist, {}}}), B_BAD_INDEX},
+        {"remove by index", withSpecifiers(B_DELETE_PROPERTY, {{kPropertyEntry, 0}, {kPropertyPlaylist, {}}}), B_BAD_INDEX},
+    };
+    for (const auto& c : cases) {
+        DemoPlayer player = MakePlayer();
+        player.Play(1);
+        player.Command(player::Transport::Pause);
+        const BMessage reply = Answer(c.build(), player);
+        int32 error = B_OK;
+        EXPECT_EQ(reply.FindInt32(kFieldError, &error), B_OK) << c.name;
+        EXPECT_EQ(error, c.error) << c.name;
+        EXPECT_FALSE(reply.HasField(kFieldResult)) << c.name;
+        EXPECT_FALSE(reply.HasField(kFieldTitle)) << c.name;
+        EXPECT_EQ(reply.CountNames(), 1) << c.name;
+        int32 count = 0;
+        player.Count(&count);
+        EXPECT_EQ(count, 3) << c.name;
+        EXPECT_EQ(player.CurrentIndex(), 1) << c.name;
+        EXPECT_EQ(player.PlaybackState(), DemoPlayer::State::Paused) << c.name;
+    }
+}
+
+TEST(RequestTable, ARefusedCurrentTitleHasNoTitle)
+{
+    DemoPlayer empty({}, 0, [] { return bigtime_t(0); });
+    const BMessage reply = Answer(PlaylistRequest(B_GET_PROPERTY, kCurrentEntryIndex), empty);
+    EXPECT_EQ(reply.what, B_REPLY);
+    EXPECT_FALSE(reply.HasField(kFieldTitle));
+    int32 error = B_OK;
+    EXPECT_EQ(reply.FindInt32(kFieldError, &error), B_OK);
+    EXPECT_EQ(error, B_BAD_INDEX);
+}
