@@ -11,6 +11,7 @@
 // a later request.
 #include <Messenger.h>
 
+#include <Application.h>
 #include <Message.h>
 
 #include "internal/ClientConnection.h"
@@ -21,6 +22,15 @@
 #include "internal/Wire.h"
 
 namespace {
+
+// Whether path is served by the loop of the calling thread: the thread that
+// made the application before its loop starts, the loop thread after.
+bool SendsToItself(const std::string& path)
+{
+    if (path != kit::SocketServedByThisThread())
+        return false;
+    return be_app == nullptr || be_app->Thread() < 0 || be_app->IsRunningOnLooperThread();
+}
 
 // Connects (or reuses) and writes frame; on success *out is the connection
 // the frame went out on.
@@ -59,7 +69,7 @@ status_t Send(const std::string& signature, const BMessage& message, BMessage* r
     status_t status = kit::SocketPathFor(signature.c_str(), false, &path);
     if (status != B_OK)
         return status;
-    if (reply != nullptr && path == kit::SocketServedByThisThread())
+    if (reply != nullptr && SendsToItself(path))
         return B_MESSAGE_TO_SELF;
 
     thread_local std::string frame;

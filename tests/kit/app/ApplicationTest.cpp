@@ -1,0 +1,138 @@
+// BApplication in this process: the order of its hooks, the loopers it
+// ends with it, and how it answers requests made from another thread.
+#include "TestSupport.h"
+
+#include <Application.h>
+#include <Looper.h>
+#include <Message.h>
+#include <Messenger.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char* kSignature = "application/x-vnd.quorvant-test-inprocess";
+constexpr uint32 kHandOver = FourCC("hand");
+constexpr uint32 kTwice = FourCC("twce");
+
+// Ends its loop as soon as it has started another looper, to show that Run
+// still ends that one.
+class EndedLooper : public BLooper {
+public:
+    void LoopEnded() override { ended = true; }
+    void MessageReceived(BMessage* message) override
+    {
+        // A posted copy never carries the sender's reply path.
+        replyStatus = message->SendReply(B_REPLY);
+        waiting = message->IsSourceWaiting();
+        handled = true;
+    }
+    std::atomic<bool> ended { false };
+    std::atomic<bool> handled { false };
+    std::atomic<bool> waiting { true };
+    std::atomic<status_t> replyStatus { B_OK };
+};
+
+class HookApp : public BApplication {
+public:
+    explicit HookApp(status_t* status) : BApplication(kSignature, status)
+    {
+        PostMessage(FourCC("frst"));
+    }
+
+    void ReadyToRun() override
+    {
+        Record(B_READY_TO_RUN);
+        readyThread = Thread();
+        BMessage reply;
+        selfSend = BMessenger(kSignature).SendMessage(FourCC("self"), &reply);
+        other = new EndedLooper;
+        other->Run();
+        if (quitWhenReady)
+            PostMessage(B_QUIT_REQUESTED);
+    }
+
+    void MessageReceived(BMessage* message) override
+    {
+        Record(message->what);
+        if (message->what == kHandOver) {
+            other->PostMessage(message);
+            return;   // the original is deleted unanswered: B_NO_REPLY
+        }
+        if (message->what == kTwice) {
+            firstReply = message->SendReply(B_REPLY);
+            secondReply = message->SendReply(B_REPLY);
+            return;
+        }
+        BApplication::MessageReceived(message);
+    }
+
+    void Record(uint32 what)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        order.push_back(what);
+    }
+
+    std::mutex mutex;
+    std::vector<uint32> order;
+    thread_id readyThread = 0;
+    status_t selfSend = B_OK;
+    status_t firstReply = B_ERROR;
+    status_t secondReply = B_OK;
+    EndedLooper* other = nullptr;
+    bool quitWhenReady = true;
+};
+
+}  // namespace
+
+TEST(Application, ReadyToRunComesFirstAndRunEndsTheOtherLoopers)
+{
+    testsupport::Watchdog watchdog(10s, "application run");
+    testsupport::ScopedRuntimeDir runtime;
+    status_t status = B_ERROR;
+    HookApp app(&status);
+    ASSERT_EQ(status, B_OK);
+    ASSERT_EQ(be_app, &app);
+    app.Run();
+    EXPECT_EQ(app.order, (std::vector<uint32> { B_READY_TO_RUN, FourCC("frst") }));
+    EXPECT_EQ(app.readyThread, app.Thread());
+    EXPECT_EQ(app.selfSend, B_MESSAGE_TO_SELF) << "a request to one's own thread must not wait";
+    EXPECT_TRUE(app.other->ended.load()) << "Run returned with another looper still running";
+    delete app.other;
+}
+
+TEST(Application, OnlyTheReceivedMessageCanAnswerAndOnlyOnce)
+{
+    testsupport::Watchdog watchdog(10s, "replies in process");
+    testsupport::ScopedRuntimeDir runtime;
+    status_t status = B_ERROR;
+    HookApp app(&status);
+    ASSERT_EQ(status, B_OK);
+    app.quitWhenReady = false;
+    std::thread loop([&app] { app.Run(); });
+    // Until its loop runs elsewhere, the making thread counts as the app's.
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return app.Thread() > 0; }, 5s));
+
+    BMessage reply;
+    ASSERT_EQ(BMessenger(kSignature).SendMessage(kHandOver, &reply), B_OK);
+    EXPECT_EQ(reply.what, B_NO_REPLY);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return app.other->handled.load(); }, 5s));
+    EXPECT_EQ(app.other->replyStatus.load(), B_BAD_REPLY);
+    EXPECT_FALSE(app.other->waiting.load());
+
+    ASSERT_EQ(BMessenger(kSignature).SendMessage(kTwice, &reply), B_OK);
+    EXPECT_EQ(reply.what, B_REPLY);
+    app.Quit();
+    loop.join();
+    EXPECT_EQ(app.firstReply, B_OK);
+    EXPECT_EQ(app.secondReply, B_DUPLICATE_REPLY);
+    EXPECT_FALSE(BMessenger(kSignature).IsValid()) << "still reachable after Run returned";
+    delete app.other;
+}
