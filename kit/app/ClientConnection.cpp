@@ -3,12 +3,14 @@
 // round trip allocates nothing here once the buffer has grown.
 #include "internal/ClientConnection.h"
 
+#include "internal/RuntimeDir.h"
 #include "internal/Socket.h"
 #include "internal/ThreadState.h"
 
 #include <Message.h>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -25,12 +27,18 @@ std::string& SocketServedByThisThread()
     return path;
 }
 
-status_t ClientConnection::Open(const std::string& path, std::unique_ptr<ClientConnection>* connection)
+status_t ClientConnection::OpenChecked(const std::string& path,
+    std::unique_ptr<ClientConnection>* connection)
 {
-    status_t status = B_OK;
+    status_t status = CheckDirectory(path.substr(0, path.rfind('/')));
+    if (status != B_OK)
+        return status;
     int fd = ConnectTo(path, &status);
     if (fd < 0)
         return status;
+    // Blocking, so an unbounded wait for a reply is a single recv; sends
+    // and bounded waits pass MSG_DONTWAIT and poll.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     connection->reset(new ClientConnection(fd));
     return B_OK;
 }
@@ -75,7 +83,9 @@ status_t ClientConnection::ReadReply(uint32 serial, bigtime_t deadline, BMessage
         }
         if (fIn.size() - fInUsed < kReadChunk)
             fIn.resize(fInUsed + kReadChunk);
-        ssize_t got = recv(fFd, fIn.data() + fInUsed, fIn.size() - fInUsed, MSG_DONTWAIT);
+        // Waiting forever is a plain blocking read: one system call per reply.
+        int flags = deadline == B_INFINITE_TIMEOUT ? 0 : MSG_DONTWAIT;
+        ssize_t got = recv(fFd, fIn.data() + fInUsed, fIn.size() - fInUsed, flags);
         if (got > 0) {
             fInUsed += size_t(got);
             continue;

@@ -43,7 +43,7 @@ status_t Deliver(const std::string& path, std::string& frame, bigtime_t deadline
         bool fresh = connection == nullptr;
         if (fresh) {
             std::unique_ptr<kit::ClientConnection> opened;
-            status_t status = kit::ClientConnection::Open(path, &opened);
+            status_t status = kit::ClientConnection::OpenChecked(path, &opened);
             if (status != B_OK)
                 return status;
             connection = cache.Add(path, std::move(opened));
@@ -65,8 +65,8 @@ status_t Deliver(const std::string& path, std::string& frame, bigtime_t deadline
 status_t Send(const std::string& signature, const BMessage& message, BMessage* reply,
     bigtime_t deliveryTimeout, bigtime_t replyTimeout)
 {
-    std::string path;
-    status_t status = kit::SocketPathFor(signature.c_str(), false, &path);
+    thread_local std::string path;
+    status_t status = kit::SocketPathUnchecked(signature.c_str(), &path);
     if (status != B_OK)
         return status;
     if (reply != nullptr && SendsToItself(path))
@@ -116,14 +116,14 @@ BMessenger::~BMessenger() = default;
 bool BMessenger::IsValid() const
 {
     std::string path;
-    if (kit::SocketPathFor(fSignature.c_str(), false, &path) != B_OK)
+    if (kit::SocketPathUnchecked(fSignature.c_str(), &path) != B_OK)
         return false;
     kit::ConnectionCache& cache = kit::ConnectionCache::ForThisThread();
     kit::ClientConnection* connection = cache.Find(path);
     if (connection != nullptr && connection->PeerStillThere())
         return true;
     std::unique_ptr<kit::ClientConnection> opened;
-    if (kit::ClientConnection::Open(path, &opened) != B_OK) {
+    if (kit::ClientConnection::OpenChecked(path, &opened) != B_OK) {
         cache.Drop(path);
         return false;
     }

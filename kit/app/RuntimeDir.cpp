@@ -31,6 +31,8 @@ std::string ChooseDirectory()
     return "/tmp/quorvant-" + std::to_string(geteuid());
 }
 
+}  // namespace
+
 status_t CheckDirectory(const std::string& path)
 {
     struct stat info {};
@@ -40,8 +42,6 @@ status_t CheckDirectory(const std::string& path)
         return B_PERMISSION_DENIED;
     return B_OK;
 }
-
-}  // namespace
 
 status_t SocketNameFor(const char* signature, std::string* name)
 {
@@ -71,6 +71,19 @@ status_t RuntimeDirectory(bool create, std::string* path)
     if (status == B_OK)
         *path = std::move(directory);
     return status;
+}
+
+status_t SocketPathUnchecked(const char* signature, std::string* path)
+{
+    std::string name;
+    status_t status = SocketNameFor(signature, &name);
+    if (status != B_OK)
+        return status;
+    std::string full = ChooseDirectory() + "/" + name;
+    if (full.size() >= sizeof(sockaddr_un::sun_path))
+        return B_BAD_VALUE;
+    *path = std::move(full);
+    return B_OK;
 }
 
 status_t SocketPathFor(const char* signature, bool create, std::string* path)

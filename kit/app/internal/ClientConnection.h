@@ -17,8 +17,11 @@ namespace kit {
 
 class ClientConnection {
 public:
+    // Checks that the directory holding path is private to this user, then
+    // connects. B_PERMISSION_DENIED for a directory others may enter,
     // B_BAD_PORT_ID when nobody serves path.
-    static status_t Open(const std::string& path, std::unique_ptr<ClientConnection>* connection);
+    static status_t OpenChecked(const std::string& path,
+        std::unique_ptr<ClientConnection>* connection);
     ~ClientConnection();
     ClientConnection(const ClientConnection&) = delete;
     ClientConnection& operator=(const ClientConnection&) = delete;

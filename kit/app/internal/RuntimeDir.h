@@ -24,7 +24,13 @@ status_t SocketNameFor(const char* signature, std::string* name);
 // B_BAD_PORT_ID when it is missing and not created).
 status_t RuntimeDirectory(bool create, std::string* path);
 
+// B_OK for a real directory owned by us with no group or other bits.
+status_t CheckDirectory(const std::string& path);
+
 // Both together; B_BAD_VALUE when the path does not fit a socket address.
 status_t SocketPathFor(const char* signature, bool create, std::string* path);
+// The same path without looking at the directory (for finding a connection
+// already made; the directory was checked when it was made).
+status_t SocketPathUnchecked(const char* signature, std::string* path);
 
 }  // namespace kit

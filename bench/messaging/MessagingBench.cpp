@@ -1,0 +1,161 @@
+// Measures, in one run, the synchronous BMessenger round trip of the
+// playlist's "Entry i of Playlist" title request to another process and a
+// raw socket ping-pong of the same frame sizes, then prints both and their
+// ratio. Usage: messaging_bench [rounds]. The serving side is this program
+// again, started with --serve in a private runtime directory.
+#include "RawPingPong.h"
+#include "Stats.h"
+
+#include <AppDefs.h>
+#include <Application.h>
+#include <Message.h>
+#include <Messenger.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kSignature = "application/x-vnd.quorvant-bench-player";
+const std::string kTitle = "Entry 1234 of the demo playlist, a typical title";
+
+BMessage TitleRequest(int32 index)
+{
+    BMessage request(B_GET_PROPERTY);
+    request.AddSpecifier("Entry", index);
+    request.AddSpecifier("Playlist");
+    return request;
+}
+
+BMessage TitleReply()
+{
+    BMessage reply(B_REPLY);
+    reply.AddString("title", kTitle);
+    return reply;
+}
+
+class TitleServer : public BApplication {
+public:
+    TitleServer() : BApplication(kSignature) {}
+    void ReadyToRun() override
+    {
+        std::printf("ready\n");
+        std::fflush(stdout);
+    }
+    void MessageReceived(BMessage* message) override
+    {
+        if (message->what != B_GET_PROPERTY)
+            return BApplication::MessageReceived(message);
+        BMessage reply = TitleReply();
+        message->SendReply(&reply);
+    }
+};
+
+pid_t StartServer(const char* self)
+{
+    int ready[2];
+    if (pipe(ready) != 0)
+        return -1;
+    pid_t child = fork();
+    if (child == 0) {
+        dup2(ready[1], STDOUT_FILENO);
+        close(ready[0]);
+        execl(self, self, "--serve", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(ready[1]);
+    char line[16] = {};
+    ssize_t got = read(ready[0], line, sizeof line - 1);
+    close(ready[0]);
+    return got > 0 ? child : -1;
+}
+
+std::vector<double> KitRoundTrips(int rounds)
+{
+    std::vector<double> samples;
+    samples.reserve(size_t(rounds));
+    BMessage request(B_GET_PROPERTY);
+    BMessage reply;
+    for (int i = 0; i < rounds; i++) {
+        auto start = std::chrono::steady_clock::now();
+        // As the playlist does it: the request emptied and refilled, a
+        // messenger made for the request.
+        request.MakeEmpty();
+        request.AddSpecifier("Entry", i);
+        request.AddSpecifier("Playlist");
+        if (BMessenger(kSignature).SendMessage(&request, &reply, B_INFINITE_TIMEOUT,
+                B_INFINITE_TIMEOUT) != B_OK)
+            break;
+        const char* title = nullptr;
+        if (reply.FindString("title", &title) != B_OK)
+            break;
+        samples.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    }
+    return samples;
+}
+
+void Print(const char* name, const Summary& summary)
+{
+    std::printf("%-34s median %7.2f us   p99 %7.2f us\n", name, summary.median, summary.p99);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && std::string(argv[1]) == "--serve") {
+        TitleServer server;
+        server.Run();
+        return 0;
+    }
+    int rounds = argc > 1 ? std::atoi(argv[1]) : 20000;
+    if (rounds <= 0)
+        rounds = 20000;
+
+    char runtime[] = "/tmp/quorvant-bench-XXXXXX";
+    if (mkdtemp(runtime) == nullptr)
+        return 1;
+    setenv("QUORVANT_RUNTIME_DIR", runtime, 1);
+
+    size_t requestSize = 12 + TitleRequest(1234).Flatten().size();
+    size_t replySize = 12 + TitleReply().Flatten().size();
+    std::printf("frames: request %zu bytes, reply %zu bytes; %d rounds each\n", requestSize,
+        replySize, rounds);
+
+    pid_t server = StartServer("/proc/self/exe");
+    if (server < 0) {
+        std::fprintf(stderr, "messaging_bench: the server did not start\n");
+        return 1;
+    }
+    KitRoundTrips(rounds / 10);   // warm-up: connection made, buffers grown
+    RawPingPong(requestSize, replySize, rounds / 10);
+    // Alternate halves so drift in the machine's load hits both alike.
+    std::vector<double> raw, kit;
+    for (int half = 0; half < 2; half++) {
+        auto r = RawPingPong(requestSize, replySize, rounds / 2);
+        auto k = KitRoundTrips(rounds / 2);
+        raw.insert(raw.end(), r.begin(), r.end());
+        kit.insert(kit.end(), k.begin(), k.end());
+    }
+    kill(server, SIGTERM);
+    int status = 0;
+    waitpid(server, &status, 0);
+    rmdir(runtime);
+
+    if (raw.size() < size_t(rounds / 2) || kit.size() < size_t(rounds / 2)) {
+        std::fprintf(stderr, "messaging_bench: a run stopped early\n");
+        return 1;
+    }
+    Summary rawSummary = Summarize(raw);
+    Summary kitSummary = Summarize(kit);
+    Print("raw socket ping-pong", rawSummary);
+    Print("BMessenger title request", kitSummary);
+    std::printf("ratio (kit / raw): median %.2f   p99 %.2f   (target <= 1.5)\n",
+        kitSummary.median / rawSummary.median, kitSummary.p99 / rawSummary.p99);
+    return 0;
+}
