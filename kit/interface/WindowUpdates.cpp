@@ -8,6 +8,7 @@
 
 #include "WindowImpl.h"
 
+#include <cstdlib>
 #include <poll.h>
 
 using kit::PixelRegion;
@@ -36,7 +37,7 @@ BWindow::Impl::Impl(BWindow* owner, BRect windowFrame, const char* windowTitle)
     // view exists, with one line on stderr.
     kit::display::ScreenFrameOrExit();
     if (init_fonts() != B_OK)
-        kit::display::ExitWithMessage("cannot start without a font");
+        std::exit(1);       // init_fonts has said why
     const cairo_rectangle_int_t size = kit::PixelsOf(BRect(0, 0, frame.Width(), frame.Height()));
     surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(size.width, 1), std::max(size.height, 1));
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)

@@ -76,6 +76,9 @@ TextLayout::TextLayout()
     PangoFontMap* map = pango_cairo_font_map_get_default();
     fContext = pango_font_map_create_context(map);
     ApplyFontOptions(fContext);
+    // Widths in fractions of a pixel, as the Be API measures them; rounded
+    // glyph positions would make a string's width depend on its size in steps.
+    pango_context_set_round_glyph_positions(fContext, FALSE);
     fLayout = pango_layout_new(fContext);
     pango_layout_set_single_paragraph_mode(fLayout, TRUE);
 }
@@ -112,6 +115,11 @@ float TextLayout::Width() const
     PangoRectangle logical;
     pango_layout_line_get_extents(pango_layout_get_line_readonly(fLayout, 0), nullptr, &logical);
     return float(logical.width) / PANGO_SCALE;
+}
+
+int TextLayout::UnknownGlyphs() const
+{
+    return pango_layout_get_unknown_glyphs_count(fLayout);
 }
 
 TextExtents TextLayout::Extents() const

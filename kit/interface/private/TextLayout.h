@@ -35,6 +35,8 @@ public:
     // Lays out text (cut at the first NUL or after length bytes) in font.
     void Set(const BFont& font, std::string_view text);
     float Width() const;
+    // Characters no installed font could draw (shown as boxes).
+    int UnknownGlyphs() const;
     // Ink and logical extents together, for the area a drawing touches.
     TextExtents Extents() const;
     // Draws the line with the left end of its baseline at the current point.

@@ -196,6 +196,7 @@ void ViewPainter::FillTriangle(const BView* view, const BPoint (&corners)[3], co
     // The fill alone leaves out pixels whose centres lie on the edges.
     cairo_fill_preserve(fCairo);
     cairo_set_line_width(fCairo, 1);
+    cairo_set_line_join(fCairo, CAIRO_LINE_JOIN_BEVEL);     // no spikes past sharp corners
     cairo_stroke(fCairo);
     cairo_restore(fCairo);
     Touched(BoxOf(left - 1, top - 1, right + 1, bottom + 1), clip, outside);

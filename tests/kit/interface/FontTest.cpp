@@ -1,0 +1,109 @@
+// The bold face: widths and heights as Pango lays the text out.
+#include <Font.h>
+
+#include <TextLayout.h>
+#include <TestSupport.h>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+BFont BoldAt(float size)
+{
+    BFont font(be_bold_font);
+    font.SetSize(size);
+    return font;
+}
+
+}  // namespace
+
+TEST(Font, TheBoldFaceIsFoundAndStartsAtTwelvePixels)
+{
+    ASSERT_EQ(init_fonts(), B_OK);
+    ASSERT_NE(be_bold_font, nullptr);
+    EXPECT_EQ(be_bold_font->Size(), 12);
+    EXPECT_EQ(BFont(), *be_bold_font);
+}
+
+TEST(Font, WidthGrowsWithTheSizeAndTheText)
+{
+    const BFont font = BoldAt(20);
+    EXPECT_EQ(font.StringWidth(""), 0);
+    EXPECT_EQ(font.StringWidth(nullptr), 0);
+    const float word = font.StringWidth("remove");
+    EXPECT_GT(word, 40);
+    EXPECT_LT(word, 120);
+    // Unhinted: widths scale with the size.
+    EXPECT_NEAR(BoldAt(40).StringWidth("remove"), 2 * word, 0.02 * word);
+    EXPECT_GT(font.StringWidth("remove | next"), word);
+    EXPECT_FLOAT_EQ(font.StringWidth("remove | next", 6), word);
+    EXPECT_FLOAT_EQ(font.StringWidth("remove\0next", 40), word);
+}
+
+TEST(Font, BadUtf8IsMeasuredAsReplacementMarks)
+{
+    const BFont font = BoldAt(20);
+    struct Case {
+        const char* bad;
+        const char* asDrawn;
+    };
+    const Case cases[] = {
+        {"ab\xff", "ab\xef\xbf\xbd"},
+        {"\xc3", "\xef\xbf\xbd"},
+        {"x\xe6\x97y", "x\xef\xbf\xbd\xef\xbf\xbdy"},
+    };
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(font.StringWidth(c.bad), font.StringWidth(c.asDrawn)) << c.bad;
+}
+
+TEST(Font, HeightScalesWithTheSize)
+{
+    font_height small;
+    font_height large;
+    BoldAt(20).GetHeight(&small);
+    BoldAt(80).GetHeight(&large);
+    EXPECT_GT(small.ascent, small.descent);
+    EXPECT_GT(small.descent, 0);
+    EXPECT_GE(small.leading, 0);
+    EXPECT_NEAR(small.ascent + small.descent, 20 * 1.16, 2);
+    EXPECT_NEAR(large.ascent, 4 * small.ascent, 0.05 * large.ascent);
+}
+
+TEST(Font, EveryThreadMeasuresTheSameWidth)
+{
+    const BFont font = BoldAt(35);
+    const char* title = "  7: Café Ñandú – 日本語";
+    const float here = font.StringWidth(title);
+    float there = 0;
+    std::thread other([&] { there = font.StringWidth(title); });
+    other.join();
+    EXPECT_FLOAT_EQ(here, there);
+}
+
+TEST(Font, ScriptsTheFaceLacksComeFromFallbackFonts)
+{
+    if (!testsupport::HaveTool("fc-list"))
+        GTEST_SKIP() << "fc-list is not installed";
+    for (const char* language : {"ja", "ar"}) {
+        const std::string fonts = [&] {
+            std::string out;
+            std::string command = std::string("fc-list :lang=") + language;
+            if (FILE* pipe = popen(command.c_str(), "r")) {
+                char buffer[256];
+                while (fgets(buffer, sizeof buffer, pipe))
+                    out += buffer;
+                pclose(pipe);
+            }
+            return out;
+        }();
+        if (fonts.empty())
+            continue;
+        const char* text = language == std::string("ja") ? "日本語のタイトル" : "عنوان عربي";
+        kit::TextLayout& layout = kit::TextLayout::ForThisThread();
+        layout.Set(BoldAt(30), text);
+        EXPECT_EQ(layout.UnknownGlyphs(), 0) << "no font drew " << language;
+        EXPECT_GT(layout.Width(), 30);
+    }
+}

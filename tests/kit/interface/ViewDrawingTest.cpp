@@ -1,0 +1,257 @@
+// Views drawing on a headless screen, checked pixel by pixel.
+#include "InterfaceTestSupport.h"
+
+#include <Message.h>
+#include <TestSupport.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace interfacetest;
+
+namespace {
+
+constexpr rgb_color kBlue = make_color(60, 100, 130);
+constexpr rgb_color kRed = make_color(255, 0, 0);
+constexpr rgb_color kGreen = make_color(0, 255, 0);
+constexpr rgb_color kWhite = make_color(255, 255, 255);
+constexpr rgb_color kBlack = make_color(0, 0, 0);
+constexpr rgb_color kYellow = make_color(255, 255, 0);
+constexpr uint32 kDrawNow = FourCC("drw!");
+
+struct Probe {
+    int x;
+    int y;
+    rgb_color expected;
+};
+
+void ExpectPixels(const kit::CapturedImage& image, std::initializer_list<Probe> probes)
+{
+    for (const Probe& probe : probes)
+        EXPECT_EQ(image.At(probe.x, probe.y), probe.expected) << "at (" << probe.x << ", " << probe.y << ")";
+}
+
+// Bounding box of pixels that are not the background, or an invalid rect.
+BRect InkBox(const kit::CapturedImage& image, rgb_color background)
+{
+    BRect box(1e9, 1e9, -1e9, -1e9);
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            if (image.At(x, y) != background)
+                box = box | BRect(float(x), float(y), float(x), float(y));
+        }
+    }
+    return box;
+}
+
+}  // namespace
+
+TEST(ViewDrawing, ViewColourFillsEachViewsFrameWithBothEdgesIncluded)
+{
+    testsupport::Watchdog watchdog(std::chrono::seconds(20), "view background");
+    HeadlessScreen screen(200, 100);
+    auto window = MakeWindow(BRect(0, 0, 199, 99));
+    auto* parent = new ProbeView(BRect(0, 0, 199, 99), kBlue);
+    auto* child = new ProbeView(BRect(10, 20, 59, 39), kRed);
+    auto* grandchild = new ProbeView(BRect(5, 5, 14, 9), kGreen);   // in child's coordinates
+    child->AddChild(grandchild);
+    parent->AddChild(child);
+    window->AddChild(parent);
+    window->Run();
+    window->Show();
+
+    ExpectPixels(Screen(window.get()), {
+        {0, 0, kBlue}, {199, 99, kBlue},
+        {10, 20, kRed}, {59, 39, kRed}, {9, 20, kBlue}, {60, 39, kBlue}, {10, 19, kBlue}, {59, 40, kBlue},
+        {15, 25, kGreen}, {24, 29, kGreen}, {14, 25, kRed}, {25, 29, kRed}, {24, 30, kRed},
+    });
+}
+
+TEST(ViewDrawing, ParentDrawingNeverCoversItsChildren)
+{
+    testsupport::Watchdog watchdog(std::chrono::seconds(20), "parent clipping");
+    HeadlessScreen screen(200, 100);
+    auto window = MakeWindow(BRect(0, 0, 199, 99));
+    auto* parent = new ProbeView(BRect(0, 0, 199, 99), kBlue);
+    auto* child = new ProbeView(BRect(50, 30, 99, 59), kRed, 0);
+    parent->AddChild(child);
+    parent->onDraw = [](ProbeView* view, BRect) {
+        view->SetHighColor(kYellow);
+        view->FillRect(view->Bounds());
+    };
+    // The same from key handling, outside any update.
+    parent->onMessage = [](ProbeView* view, BMessage*) {
+        view->SetHighColor(kGreen);
+        view->FillRect(view->Bounds());
+    };
+    window->AddChild(parent);
+    window->Run();
+    window->Show();
+    ExpectPixels(Screen(window.get()), {{0, 0, kYellow}, {49, 30, kYellow}, {50, 30, kRed}, {99, 59, kRed}});
+
+    BMessage message(kDrawNow);
+    window->PostMessage(&message, parent);
+    ExpectPixels(Screen(window.get()), {{0, 0, kGreen}, {100, 59, kGreen}, {50, 30, kRed}, {99, 59, kRed}});
+}
+
+TEST(ViewDrawing, DrawingOutsideDrawShowsAtOnceAndAnUpdateRepaintsTheViewColour)
+{
+    testsupport::Watchdog watchdog(std::chrono::seconds(20), "drawing outside Draw");
+    HeadlessScreen screen(200, 100);
+    auto window = MakeWindow(BRect(0, 0, 199, 99));
+    auto* view = new ProbeView(BRect(20, 10, 179, 89), kBlue);
+    view->onMessage = [](ProbeView* probe, BMessage*) {
+        probe->SetHighColor(kRed);
+        probe->FillRect(BRect(-50, -50, 9, 9));         // beyond the view's left-top: clipped
+        probe->SetLowColor(kYellow);
+        probe->FillRect(BRect(150, 70, 200, 200), B_SOLID_LOW);
+    };
+    window->AddChild(view);
+    window->Run();
+    window->Show();
+    BMessage message(kDrawNow);
+    window->PostMessage(&message, view);
+    ExpectPixels(Screen(window.get()), {
+        {20, 10, kRed}, {29, 19, kRed}, {30, 19, kBlue}, {19, 10, kWhite}, {20, 9, kWhite},
+        {170, 80, kYellow}, {179, 89, kYellow}, {180, 89, kWhite}, {169, 79, kBlue},
+    });
+
+    OnWindowThread(window.get(), [&] { view->Invalidate(BRect(0, 0, 4, 4)); });
+    ExpectPixels(Screen(window.get()), {{20, 10, kBlue}, {24, 14, kBlue}, {25, 15, kRed}});
+}
+
+TEST(ViewDrawing, UpdateIfNeededDrawsPendingUpdatesAtOnce)
+{
+    testsupport::Watchdog watchdog(std::chrono::seconds(20), "UpdateIfNeeded");
+    HeadlessScreen screen(100, 100);
+    auto window = MakeWindow(BRect(0, 0, 99, 99));
+    auto* view = new ProbeView(BRect(0, 0, 99, 99), kBlue);
+    window->AddChild(view);
+    window->Run();
+    window->Show();
+    rgb_color seen {};
+    OnWindowThread(window.get(), [&] {
+        view->SetViewColor(kGreen);
+        view->Invalidate();
+        window->UpdateIfNeeded();
+        kit::CapturedImage image;
+        ASSERT_EQ(kit::CaptureScreen(window.get(), &image), B_OK);
+        seen = image.At(50, 50);
+    });
+    EXPECT_EQ(seen, kGreen);
+}
+
+TEST(ViewDrawing, DrawStringPutsTheBaselineAtThePenAndMovesItByTheWidth)
+{
+    testsupport::Watchdog watchdog(std::chrono::seconds(20), "DrawString");
+    HeadlessScreen screen(400, 100);
+    auto window = MakeWindow(BRect(0, 0, 399, 99));
+    auto* view = new ProbeView(BRect(0, 0, 399, 99), kWhite);
+    BFont font(be_bold_font);
+    font.SetSize(30);
+    view->SetFont(&font, B_FONT_ALL);
+    const float width = view->StringWidth("HIKE");
+    ASSERT_GT(width, 40);
+    BPoint penAfter;
+    view->onDraw = [&](ProbeView* probe, BRect) {
+        probe->SetHighColor(kBlack);
+        probe->MovePenTo(20, 60);
+        probe->DrawString("HIKE");
+        penAfter = probe->PenLocation();
+    };
+    window->AddChild(view);
+    window->Run();
+    window->Show();
+
+    const BRect ink = InkBox(Screen(window.get()), kWhite);
+    EXPECT_EQ(penAfter, BPoint(20 + width, 60));
+    EXPECT_EQ(ink.bottom, 60) << "letters without descenders stand on the pen's row";
+    EXPECT_GE(ink.left, 20);
+    EXPECT_LE(ink.left, 24);
+    EXPECT_LE(ink.right, 20 + width);
+    EXPECT_GE(ink.right, 20 + width - 5);
+    EXPECT_NEAR(ink.top, 60 - 0.73 * 30, 2) << "cap height of DejaVu Sans Bold";
+}
+
+TEST(ViewDrawing, StringsDrawnOneAfterAnotherJoinLikeOneString)
+{
+    testsupport::Watchdog watchdog(std::chrono::seconds(20), "DrawString pen");
+    HeadlessScreen screen(400, 60);
+    auto window = MakeWindow(BRect(0, 0, 399, 59));
+    auto* view = new ProbeView(BRect(0, 0, 399, 59), kWhite);
+    BFont font(be_bold_font);
+    font.SetSize(25);
+    view->SetFont(&font, B_FONT_ALL);
+    bool second = false;
+    view->onDraw = [&](ProbeView* probe, BRect) {
+        probe->SetHighColor(kBlack);
+        probe->MovePenTo(7, 40);
+        if (second) {
+            probe->DrawString("prev | play");
+        } else {
+            probe->DrawString("prev");
+            probe->DrawString(" | ");
+            probe->DrawString("play");
+        }
+    };
+    window->AddChild(view);
+    window->Run();
+    window->Show();
+    const BRect pieces = InkBox(Screen(window.get()), kWhite);
+    OnWindowThread(window.get(), [&] {
+        second = true;
+        view->Invalidate();
+    });
+    const BRect whole = InkBox(Screen(window.get()), kWhite);
+    EXPECT_EQ(pieces.left, whole.left);
+    EXPECT_NEAR(pieces.right, whole.right, 1);
+    EXPECT_EQ(pieces.bottom, whole.bottom);
+}
+
+TEST(ViewDrawing, FillTriangleCoversItsCornersEdgesAndInsideOnly)
+{
+    testsupport::Watchdog watchdog(std::chrono::seconds(20), "FillTriangle");
+    HeadlessScreen screen(100, 100);
+    auto window = MakeWindow(BRect(0, 0, 99, 99));
+    auto* view = new ProbeView(BRect(0, 0, 99, 99), kBlue);
+    // The chooser's marker: 20 pixels tall, pointing right.
+    const BPoint p(30, 40);
+    view->onDraw = [&](ProbeView* probe, BRect) {
+        probe->SetHighColor(kGreen);
+        probe->FillTriangle(p, BPoint(p.x, p.y + 20), BPoint(p.x + 20, p.y + 10));
+    };
+    window->AddChild(view);
+    window->Run();
+    window->Show();
+    ExpectPixels(Screen(window.get()), {
+        {30, 40, kGreen}, {30, 60, kGreen}, {50, 50, kGreen},        // corners
+        {30, 50, kGreen}, {40, 45, kGreen}, {40, 55, kGreen},        // on the edges
+        {35, 50, kGreen}, {45, 50, kGreen},                          // inside
+        {29, 50, kBlue}, {51, 50, kBlue}, {30, 39, kBlue}, {30, 61, kBlue},
+        {45, 42, kBlue}, {45, 58, kBlue},                            // beside the slanted edges
+    });
+    const kit::CapturedImage image = Screen(window.get());
+    // Filled rows shrink toward the tip: 21 at the middle row, 1 at the top and bottom.
+    EXPECT_EQ(image.Count(kGreen, 0, 50, 99, 50), 21);
+    EXPECT_LE(image.Count(kGreen, 0, 40, 99, 40), 2);
+    EXPECT_LE(image.Count(kGreen, 0, 60, 99, 60), 2);
+}
+
+TEST(ViewDrawing, ScrolledViewDrawsItsContentMovedTheOtherWay)
+{
+    testsupport::Watchdog watchdog(std::chrono::seconds(20), "scrolling");
+    HeadlessScreen screen(100, 100);
+    auto window = MakeWindow(BRect(0, 0, 99, 99));
+    auto* view = new ProbeView(BRect(10, 10, 89, 89), kBlue);
+    view->onDraw = [](ProbeView* probe, BRect) {
+        probe->SetHighColor(kRed);
+        probe->FillRect(BRect(0, 30, 9, 39));
+    };
+    view->ScrollTo(BPoint(0, 20));
+    window->AddChild(view);
+    window->Run();
+    window->Show();
+    // View y 30 is 10 below the bounds' top (20), 10 below the frame's top (10).
+    ExpectPixels(Screen(window.get()), {{10, 20, kRed}, {19, 29, kRed}, {10, 19, kBlue}, {10, 30, kBlue}});
+}

@@ -1,0 +1,218 @@
+// Windows on the headless display: pulses, showing and hiding, activation,
+// the kit's own events, and snapshots on SIGUSR1.
+#include "InterfaceTestSupport.h"
+
+#include <Message.h>
+#include <TestSupport.h>
+#include <WindowImpl.h>
+
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+#include <csignal>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace interfacetest;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr rgb_color kBlue = make_color(60, 100, 130);
+constexpr rgb_color kBlack = make_color(0, 0, 0);
+constexpr uint32 kUserMessage = FourCC("user");
+
+// Records what reaches MessageReceived and WindowActivated.
+class RecordingWindow : public BWindow {
+public:
+    explicit RecordingWindow(BRect frame)
+        : BWindow(frame, "recording", B_NO_BORDER_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, B_ASYNCHRONOUS_CONTROLS)
+    {
+    }
+
+    void MessageReceived(BMessage* message) override
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        received.push_back(message->what);
+    }
+
+    void WindowActivated(bool active) override
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        activations.push_back(active);
+    }
+
+    std::vector<uint32> Received()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return received;
+    }
+
+    std::vector<bool> Activations()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return activations;
+    }
+
+private:
+    std::mutex lock;
+    std::vector<uint32> received;
+    std::vector<bool> activations;
+};
+
+cairo_surface_t* WaitForPng(const std::string& path)
+{
+    cairo_surface_t* png = nullptr;
+    testsupport::WaitUntil([&] {
+        if (access(path.c_str(), F_OK) != 0)
+            return false;
+        png = cairo_image_surface_create_from_png(path.c_str());
+        if (cairo_surface_status(png) == CAIRO_STATUS_SUCCESS)
+            return true;
+        cairo_surface_destroy(png);
+        png = nullptr;
+        return false;
+    }, 5s);
+    return png;
+}
+
+rgb_color PngPixel(cairo_surface_t* png, int x, int y)
+{
+    const auto* row = reinterpret_cast<const uint32*>(
+        cairo_image_surface_get_data(png) + y * cairo_image_surface_get_stride(png));
+    return make_color(uint8(row[x] >> 16), uint8(row[x] >> 8), uint8(row[x]));
+}
+
+}  // namespace
+
+TEST(Window, PulsesArriveAtTheRateSetWhileHidden)
+{
+    testsupport::Watchdog watchdog(20s, "pulses");
+    HeadlessScreen screen;
+    auto window = MakeWindow(BRect(0, 0, 99, 99));
+    auto* pulsing = new ProbeView(BRect(0, 0, 49, 99), kBlue, B_WILL_DRAW | B_PULSE_NEEDED);
+    auto* quiet = new ProbeView(BRect(50, 0, 99, 99), kBlue, B_WILL_DRAW);
+    std::thread::id pulseThread;
+    pulsing->onPulse = [&](ProbeView*) { pulseThread = std::this_thread::get_id(); };
+    window->AddChild(pulsing);
+    window->AddChild(quiet);
+    EXPECT_EQ(window->PulseRate(), 500000);
+    window->Run();
+    window->SetPulseRate(50000);            // from another thread than the window's
+    EXPECT_EQ(window->PulseRate(), 50000);
+
+    std::this_thread::sleep_for(1s);
+    const int counted = pulsing->pulses.load();
+    EXPECT_TRUE(window->IsHidden());
+    EXPECT_GE(counted, 10);
+    EXPECT_LE(counted, 30);
+    EXPECT_EQ(quiet->pulses.load(), 0);
+    OnWindowThread(window.get(), [&] { EXPECT_EQ(pulseThread, std::this_thread::get_id()); });
+
+    window->SetPulseRate(0);
+    OnWindowThread(window.get(), [] {});
+    const int stopped = pulsing->pulses.load();
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(pulsing->pulses.load(), stopped);
+}
+
+TEST(Window, ActivationFollowsTheFirstUpdateOfShowAndHideDeactivates)
+{
+    testsupport::Watchdog watchdog(20s, "activation");
+    HeadlessScreen screen(200, 100);
+    RecordingWindow window(BRect(0, 0, 199, 99));
+    auto* view = new ProbeView(BRect(0, 0, 199, 99), kBlue);
+    std::vector<std::pair<bool, rgb_color>> seen;    // (active, screen pixel at that moment)
+    view->onActivated = [&](ProbeView*, bool active) {
+        kit::CapturedImage image;
+        ASSERT_EQ(kit::CaptureScreen(&window, &image), B_OK);
+        seen.emplace_back(active, image.At(100, 50));
+    };
+    window.AddChild(view);
+    window.Run();
+    EXPECT_TRUE(window.IsHidden());
+    EXPECT_FALSE(window.IsActive());
+    EXPECT_EQ(Screen(&window).At(100, 50), kBlack) << "nothing on screen before Show";
+
+    window.Show();
+    OnWindowThread(&window, [] {});
+    EXPECT_FALSE(window.IsHidden());
+    EXPECT_TRUE(window.IsActive());
+    window.Show();                                  // already shown: no second activation
+    window.Hide();
+    OnWindowThread(&window, [] {});
+    EXPECT_TRUE(window.IsHidden());
+    EXPECT_FALSE(window.IsActive());
+    EXPECT_EQ(Screen(&window).At(100, 50), kBlack) << "a hidden window shows black";
+
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], std::make_pair(true, kBlue)) << "the first update was on screen before activation";
+    EXPECT_EQ(seen[1].first, false);
+    EXPECT_EQ(window.Activations(), (std::vector<bool> {true, false}));
+    EXPECT_EQ(view->draws.load(), 1);
+}
+
+TEST(Window, KitEventsNeverReachMessageReceived)
+{
+    testsupport::Watchdog watchdog(20s, "kit events");
+    HeadlessScreen screen(100, 100);
+    RecordingWindow window(BRect(0, 0, 99, 99));
+    auto* view = new ProbeView(BRect(0, 0, 99, 99), kBlue, B_WILL_DRAW | B_PULSE_NEEDED);
+    window.AddChild(view);
+    window.Run();
+    window.SetPulseRate(10000);
+    window.Show();
+    window.UpdateIfNeeded();
+    window.PostMessage(B_PULSE);
+    BMessage strayTask(kWindowTaskMessage);         // a kit code from elsewhere: ignored
+    strayTask.AddInt64("task", 424242);
+    window.PostMessage(&strayTask);
+    window.PostMessage(kWindowTaskMessage);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return view->pulses.load() >= 5; }, 5s));
+    Screen(&window);
+    window.Hide();
+    window.PostMessage(kUserMessage);
+    window.Show();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !window.Received().empty(); }, 5s));
+    OnWindowThread(&window, [] {});
+
+    EXPECT_EQ(window.Received(), (std::vector<uint32> {kUserMessage}));
+    EXPECT_EQ(window.Activations(), (std::vector<bool> {true, false, true}));
+}
+
+TEST(Window, SignalWritesTheScreenAsPngBlackWhileHidden)
+{
+    testsupport::Watchdog watchdog(20s, "snapshot");
+    testsupport::TempDir dir;
+    const std::string path = dir.File("screen.png");
+    HeadlessScreen screen(200, 100);
+    ScopedEnv snapshot("QUORVANT_SNAPSHOT", path.c_str());
+    auto window = MakeWindow(BRect(20, 10, 119, 59));
+    window->AddChild(new ProbeView(BRect(0, 0, 99, 49), kBlue));
+    window->Run();
+    window->Show();
+    OnWindowThread(window.get(), [] {});
+
+    kill(getpid(), SIGUSR1);
+    cairo_surface_t* shown = WaitForPng(path);
+    ASSERT_NE(shown, nullptr) << "no snapshot at " << path;
+    EXPECT_EQ(cairo_image_surface_get_width(shown), 200);
+    EXPECT_EQ(cairo_image_surface_get_height(shown), 100);
+    EXPECT_EQ(PngPixel(shown, 20, 10), kBlue);
+    EXPECT_EQ(PngPixel(shown, 119, 59), kBlue);
+    EXPECT_EQ(PngPixel(shown, 19, 10), kBlack);
+    EXPECT_EQ(PngPixel(shown, 120, 60), kBlack);
+    cairo_surface_destroy(shown);
+
+    window->Hide();
+    OnWindowThread(window.get(), [] {});
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    kill(getpid(), SIGUSR1);
+    cairo_surface_t* hidden = WaitForPng(path);
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_EQ(PngPixel(hidden, 50, 30), kBlack);
+    cairo_surface_destroy(hidden);
+    EXPECT_EQ(access((path + ".tmp-" + std::to_string(getpid())).c_str(), F_OK), -1) << "temporary file left";
+}
