@@ -27,6 +27,12 @@ protected:
     void WritePlaylist(const std::vector<std::string>& titles);
     void StartPlayerOnPlaylist();
 
+    // The main menu's first playlist-size check, about 4.1 s after start,
+    // rebuilds the rows even when nothing changed, and a rebuild while the
+    // playlist is entered shows no green row. Tests that follow the green
+    // row wait for that check to pass first.
+    void WaitForFirstSizeCheck();
+
     void Send(const std::vector<std::string>& keys) { ASSERT_EQ(fSystem.Send(keys), 0) << fSystem.Logs(); }
 
     // Each waits until the screen shows it, and fails the test otherwise.

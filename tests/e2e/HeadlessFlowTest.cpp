@@ -25,6 +25,7 @@ TEST_F(FlowTest, StartsHiddenAndIgnoresKeysUntilOk)
 TEST_F(FlowTest, PlaylistRowsFollowTheKeysAndOkPlaysTheGreenRow)
 {
     StartWithPlaylist();
+    WaitForFirstSizeCheck();
     Send({"ok", "ok"});
     ExpectRowSelected(0, kRows);
     Send({"down", "down"});

@@ -34,6 +34,7 @@ TEST_F(LircFlowTest, ButtonsDriveTheFrontEnd)
     ExpectHidden();
     fLircd->Press("KEY_OK");
     ExpectPlaylistCurrent(kPlaylistTitles.size());
+    WaitForFirstSizeCheck();
     fLircd->Press("KEY_SELECT");
     ExpectRowSelected(0, kPlaylistTitles.size());
     fLircd->Press("KEY_DOWN");

@@ -22,10 +22,19 @@ protected:
             GTEST_SKIP() << "needs " << missing << " (Debian packages mpd, mpc, flac)";
         fMpd = std::make_unique<MpdServer>(kMpdTitles);
         fMpd->Start();
+        HoldTracks();
         fMpd->Mpc({"-q", "play", "1"});
         fTitles = kMpdTitles;
         fSystem.StartPlayer({"--mpd"}, {{"MPD_HOST", fMpd->Host()}});
         fSystem.StartHeadless(1920, 1080);
+    }
+
+    // The tracks last 2 s; repeating the one playing keeps the title still
+    // while the test looks at it.
+    void HoldTracks()
+    {
+        fMpd->Mpc({"-q", "single", "on"});
+        fMpd->Mpc({"-q", "repeat", "on"});
     }
 
     std::string MpdCurrent() const
@@ -50,6 +59,7 @@ TEST_F(MpdFlowTest, RowsComeFromTheQueueAndOkMakesMpdPlayTheRow)
     Send({"ok"});
     ExpectPlaylistCurrent(kMpdTitles.size());
     ExpectTitle(kMpdTitles[0]);
+    WaitForFirstSizeCheck();
     Send({"ok", "down", "down", "ok"});
     ExpectRowSelected(2, kMpdTitles.size());
     ExpectMpdPlaying(kMpdTitles[2]);
@@ -71,6 +81,7 @@ TEST_F(MpdFlowTest, MpdKilledAndRestartedBetweenKeys)
     ASSERT_TRUE(fSystem.Player().Running()) << fSystem.Logs();
 
     fMpd->Start();  // a clean MPD: the same tracks, stopped
+    HoldTracks();
     Send({"cancel", "up"});
     Expect("the queue's rows back once the endpoint has reconnected", [](const ScreenReading& s) {
         return s.PlaylistMarker() == kGreen && s.PlaylistRows().size() == kMpdTitles.size();

@@ -110,6 +110,7 @@ void QuorvantSystem::StartFrontEnd(const std::map<std::string, std::string>& env
     options.env = env;
     options.stdoutPath = WorkFile("frontend.log");
     options.stderrPath = WorkFile("frontend.log");
+    fFrontEndStarted = std::chrono::steady_clock::now();
     fFrontEnd = ChildProcess({BinaryPath("quorvant")}, options);
     WaitForSocket("orvel-quorvant", fFrontEnd, WorkFile("frontend.log"));
     // The window is made just after the application starts listening. A

@@ -40,6 +40,8 @@ public:
     // The front end on the sdl backend on an X display.
     void StartSdl(const std::string& display, int width, int height);
     testsupport::ChildProcess& FrontEnd() { return fFrontEnd; }
+    // When the front end was started (its window pulses from about then).
+    std::chrono::steady_clock::time_point FrontEndStarted() const { return fFrontEndStarted; }
     const ScreenLayout& Layout() const { return fLayout; }
 
     // quorvant-remote send KEYS..., waiting for it to finish; its exit code.
@@ -70,6 +72,7 @@ private:
     testsupport::ChildProcess fFrontEnd;
     ScreenLayout fLayout{1920, 1080};
     std::string fDisplay;  // empty: headless
+    std::chrono::steady_clock::time_point fFrontEndStarted;
     int fPlayerStarts = 0;
     int fCaptures = 0;
 };

@@ -28,6 +28,7 @@ TEST_F(SdlFlowTest, WindowAppearsFollowsTheKeysAndHides)
     Send({"ok"});
     ExpectPlaylistCurrent(kPlaylistTitles.size());
     ExpectTitle(kPlaylistTitles[0]);
+    WaitForFirstSizeCheck();
     Send({"ok", "down"});
     ExpectRowSelected(1, kPlaylistTitles.size());
     Send({"cancel", "down", "ok", "down"});
