@@ -40,6 +40,18 @@ bool FileExists(const std::string& path)
     return access(path.c_str(), F_OK) == 0;
 }
 
+// Whether the process has a handler for signal yet (SigCgt in /proc): a
+// snapshot signal sent before the display is up would end it instead.
+bool Catches(pid_t pid, int signal)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("SigCgt:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
+    return false;
+}
+
 }  // namespace
 
 std::string TitleRequest(int32 index)
@@ -120,10 +132,9 @@ void FrontEndSession::Settle()
 
 void FrontEndSession::Keys(const std::vector<uint32>& keys)
 {
-    for (uint32 key : keys) {
+    for (uint32 key : keys)
         Key(key);
-        Settle();
-    }
+    Settle();
 }
 
 std::vector<std::string> FrontEndSession::Requests() const
@@ -162,8 +173,15 @@ Snapshot FrontEndSession::Shot()
 {
     const std::string path = fDir.File("shot.png");
     unlink(path.c_str());
-    fFrontEnd.Signal(SIGUSR1);
-    const bool written = WaitUntil([&] { return FileExists(path); }, 10000ms);
+    const bool ready = WaitUntil([&] { return Catches(fFrontEnd.Pid(), SIGUSR1); }, 10000ms);
+    EXPECT_TRUE(ready) << "the display never took the snapshot signal";
+    // A signal that comes while the display is still being set up can be
+    // lost, so it is sent again when no picture follows.
+    bool written = false;
+    for (int attempt = 0; attempt < 5 && !written; attempt++) {
+        fFrontEnd.Signal(SIGUSR1);
+        written = WaitUntil([&] { return FileExists(path); }, 2000ms);
+    }
     EXPECT_TRUE(written) << "no snapshot was written";
     std::optional<Snapshot> shot = Snapshot::Load(path);
     EXPECT_TRUE(shot.has_value()) << "the snapshot could not be read";

@@ -47,7 +47,9 @@ public:
     // Returns once the window thread has been round its loop at least once
     // after everything sent so far: two more pulses' title requests.
     void Settle();
-    // Sends keys one at a time, each followed by Settle.
+    // Sends the keys in order, then settles once. Settling counts pulses,
+    // and the size watch checks on every 41st: a test that wants no check
+    // in its way keeps to a few dozen pulses.
     void Keys(const std::vector<uint32>& keys);
 
     std::vector<std::string> Requests() const;

@@ -38,6 +38,7 @@ class RecordingItem : public TChoosableItem {
 public:
     RecordingItem(int number, BView* owner, std::vector<std::string>* log)
         : fNumber(number), fOwner(owner), fLog(log) {}
+    virtual ~RecordingItem() = default;
 
     void Process(int32 what) override { Record("Process(" + KeyName(what) + ")"); }
     BPoint Position() override { return BPoint(100, 50 + 100 * fNumber); }

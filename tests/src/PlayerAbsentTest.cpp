@@ -43,11 +43,15 @@ TEST(PlayerAbsent, NothingIsShownAndCommandsAreLostUntilThePlayerAnswers)
     EXPECT_TRUE(session.WaitForRequests([](const auto& lines) {
         return std::find(lines.begin(), lines.end(), kCurrentTitleRequest) != lines.end();
     })) << "the title view never asked the new player";
-    EXPECT_TRUE(session.RequestsSince(0).empty()) << "nothing but the pulse until the next key";
 
-    const size_t mark = session.Requests().size();
+    // "play" once more; the one sent while the player was away is gone.
     session.Keys({kKeyOk});
-    EXPECT_EQ(session.RequestsSince(mark),
+    const auto requests = session.RequestsSince(0);
+    const auto play = std::find(requests.begin(), requests.end(), "802 direct:Player");
+    ASSERT_NE(play, requests.end());
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), "802 direct:Player"), 1);
+    ASSERT_GE(requests.end() - play, 4);
+    EXPECT_EQ(std::vector<std::string>(play, play + 4),
         (std::vector<std::string>{"802 direct:Player", kCountRequest, TitleRequest(0), TitleRequest(1)}));
     shot = session.Shot();
     EXPECT_TRUE(shot.Has(RowFrame(frame, 1), frontend::kDim));

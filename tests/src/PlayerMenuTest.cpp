@@ -82,8 +82,9 @@ void ExpectLook(FrontEndSession& session, const LabelLook& look)
         SCOPED_TRACE(label);
         const BRect box = LabelBox(session.Frame(), label);
         EXPECT_EQ(shot.Has(box, frontend::kGreen), label == look.green);
-        if (label != look.green)
+        if (label != look.green) {
             EXPECT_TRUE(shot.Has(box, look.white ? frontend::kWhite : frontend::kDim));
+        }
     }
     EXPECT_FALSE(shot.Has(bar, look.white ? frontend::kDim : frontend::kWhite));
 }

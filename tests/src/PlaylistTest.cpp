@@ -89,11 +89,17 @@ TEST(Playlist, UpAndDownStopAtTheEnds)
     FrontEndSession session({Titles(3)});
     session.Keys({kKeyOk, kKeyOk});
     const struct {
-        uint32 key;
+        std::vector<uint32> keys;
         int32 green;
-    } steps[] = {{kKeyUp, 0}, {kKeyDown, 1}, {kKeyDown, 2}, {kKeyDown, 2}, {kKeyUp, 1}, {kKeyUp, 0}, {kKeyUp, 0}};
+    } steps[] = {
+        {{kKeyUp}, 0},
+        {{kKeyDown}, 1},
+        {{kKeyDown, kKeyDown, kKeyDown}, 2},
+        {{kKeyUp}, 1},
+        {{kKeyUp, kKeyUp, kKeyUp}, 0},
+    };
     for (const auto& step : steps) {
-        session.Keys({step.key});
+        session.Keys(step.keys);
         EXPECT_EQ(GreenRow(session, 4), step.green);
     }
     const size_t mark = session.Requests().size();
@@ -137,9 +143,9 @@ void SelectPastTheEnd(FrontEndSession& session)
 {
     session.Keys({kKeyOk, kKeyOk, kKeyDown, kKeyDown, kKeyDown, kKeyDown});
     EXPECT_EQ(GreenRow(session, 6), 4);
-    session.Keys({kKeyCancel});
+    // The leaving Cancel rebuilds too; only the entering OK has to find two.
     session.SetTable(Titles(2));
-    session.Keys({kKeyOk});
+    session.Keys({kKeyCancel, kKeyOk});
     EXPECT_EQ(GreenRow(session, 6), -1) << "the stale selection matches no row";
     const size_t mark = session.Requests().size();
     session.Keys({kKeyOk});
@@ -184,39 +190,41 @@ TEST(Playlist, TheSizeWatchAsksOnEvery41stPulseAndRebuildsWhenTheSizeDiffers)
     FrontEndSession session({Titles(3)});
     // The first build runs before the window does, so no pulse comes before it.
     const size_t start = session.RequestsSince(0).size();
-    auto checks = [&](size_t wanted) {
-        return session.WaitForRequests([&](const auto& lines) {
-            return CountRequestsAt(lines, start).size() >= wanted;
-        });
+    auto counts = [&](size_t wanted) {
+        EXPECT_TRUE(session.WaitForRequests(
+            [&](const auto& lines) { return CountRequestsAt(lines, start).size() >= wanted; }));
+        return CountRequestsAt(session.Requests(), start);
+    };
+    auto requestsBetween = [&](size_t from, size_t to) {
+        const auto lines = session.Requests();
+        std::vector<std::string> between;
+        for (size_t i = from; i < to && i < lines.size(); i++)
+            if (lines[i] != kCurrentTitleRequest)
+                between.push_back(lines[i]);
+        return between;
     };
 
-    ASSERT_TRUE(checks(1));
+    // The first check finds 3, not the 0 it started from: its own count,
+    // then a rebuild's. The second finds the same size and asks no more.
+    auto at = counts(3);
+    ASSERT_GE(at.size(), 3u);
     auto lines = session.Requests();
-    const size_t first = CountRequestsAt(lines, start)[0];
     // The title view and the main menu both pulse; which goes first is the window's business.
-    const size_t before = PulsesBetween(lines, start, first);
+    const size_t before = PulsesBetween(lines, start, at[0]);
     EXPECT_TRUE(before == 40 || before == 41) << before << " pulses before the first check";
-
-    // The first check finds 3, not the 0 it started from, and rebuilds once;
-    // the next one finds the same size and asks for nothing more.
-    ASSERT_TRUE(checks(2));
-    lines = session.Requests();
-    const size_t second = CountRequestsAt(lines, start)[1];
-    EXPECT_EQ(PulsesBetween(lines, first, second), 41u);
-    std::vector<std::string> between;
-    for (size_t i = first; i < second; i++)
-        if (lines[i] != kCurrentTitleRequest)
-            between.push_back(lines[i]);
-    EXPECT_EQ(between, (std::vector<std::string>{kCountRequest, TitleRequest(0), TitleRequest(1), TitleRequest(2)}));
+    EXPECT_EQ(PulsesBetween(lines, at[0], at[2]), 41u);
+    EXPECT_EQ(requestsBetween(at[0], at[2]), (std::vector<std::string>{kCountRequest, kCountRequest,
+        TitleRequest(0), TitleRequest(1), TitleRequest(2)}));
 
     session.SetTable(Titles(4));
-    ASSERT_TRUE(checks(3));
+    at = counts(5);
+    ASSERT_GE(at.size(), 5u);
     ASSERT_TRUE(session.WaitForRequests([&](const auto& l) {
-        return std::find(l.begin() + long(second), l.end(), TitleRequest(3)) != l.end();
+        return std::find(l.begin() + long(at[4]), l.end(), TitleRequest(3)) != l.end();
     }));
-    EXPECT_EQ(session.RequestsSince(second),
-        (std::vector<std::string>{kCountRequest, kCountRequest, TitleRequest(0), TitleRequest(1),
-            TitleRequest(2), TitleRequest(3)}));
+    EXPECT_EQ(PulsesBetween(session.Requests(), at[2], at[3]), 41u);
+    EXPECT_EQ(session.RequestsSince(at[2]), (std::vector<std::string>{kCountRequest, kCountRequest,
+        kCountRequest, TitleRequest(0), TitleRequest(1), TitleRequest(2), TitleRequest(3)}));
 }
 
 TEST(Playlist, ARebuildByTheSizeWatchWhileEnteredClearsTheGreenRow)

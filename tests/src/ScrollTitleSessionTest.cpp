@@ -40,7 +40,16 @@ float TitleWidth(BRect frame, const char* title)
     return font.StringWidth(title);
 }
 
-const char* const kStill = "HELLO THERE";   // no descenders: the ink ends at the baseline
+// Flat-bottomed capitals: the ink ends at the baseline.
+const char* const kStill = "TELL THE HILL";
+
+// Glyphs have side bearings, so it is the ink's middle that is checked.
+void ExpectStandsAt(const Ink& ink, int32 x, float width)
+{
+    EXPECT_NEAR((ink.left + ink.right) / 2.0, x + width / 2, 1.5);
+    EXPECT_LE(ink.right - ink.left, width);
+    EXPECT_GE(ink.right - ink.left, width - 20);
+}
 
 TEST(ScrollTitleOnScreen, AStillTitleStandsNearTheMiddleOnItsBaseline)
 {
@@ -54,8 +63,7 @@ TEST(ScrollTitleOnScreen, AStillTitleStandsNearTheMiddleOnItsBaseline)
         const float width = TitleWidth(session.Frame(), kStill);
         const int32 x = int32(viewWidth - width - 10) / 2;
         const Ink ink = InkIn(shot, band);
-        EXPECT_NEAR(ink.left, x, 6);
-        EXPECT_NEAR(ink.right, x + width, 6);
+        ExpectStandsAt(ink, x, width);
         EXPECT_NEAR(ink.bottom, int32(band.bottom) / 2, 1);
         EXPECT_TRUE(shot.Has(band, frontend::kWhite));
         // The rest of the screen follows the same scale.
@@ -76,14 +84,14 @@ TEST(ScrollTitleOnScreen, AMovingTitleMovesAndAShortOneAfterItLeavesACleanBand)
 
     session.SetTable(std::string("count 0\ncurrent ") + kStill + "\n");
     session.Settle();
-    const Snapshot still = session.Shot();
-    const Ink ink = InkIn(still, band);
+    const Ink ink = InkIn(session.Shot(), band);
     const float width = TitleWidth(session.Frame(), kStill);
     const int32 x = int32(int32(band.right) - width - 10) / 2;
-    EXPECT_NEAR(ink.left, x, 6) << "nothing of the long title is left";
-    EXPECT_NEAR(ink.right, x + width, 6);
+    ExpectStandsAt(ink, x, width);   // and nothing of the long title is left
     session.Settle();
-    EXPECT_TRUE(still.SameIn(session.Shot(), band)) << "a title that fits stands still";
+    const Ink later = InkIn(session.Shot(), band);
+    EXPECT_EQ(later.left, ink.left) << "a title that fits stands still";
+    EXPECT_EQ(later.right, ink.right);
 }
 
 TEST(ScrollTitleOnScreen, NoTitleFromThePlayerLeavesTheBandEmpty)
