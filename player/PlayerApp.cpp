@@ -8,6 +8,11 @@
 
 namespace player {
 
+namespace {
+// Well inside the largest frame the kit carries.
+constexpr ssize_t kLargestReply = 512 * 1024;
+}
+
 PlayerApp::PlayerApp()
     : BApplication(quorvant::kPlayerSignature)
 {
@@ -28,12 +33,14 @@ void PlayerApp::MessageReceived(BMessage* message)
     AnswerRequest(*message, *fBackend, &reply);
     if (!message->IsSourceWaiting())
         return;
-    if (const status_t status = message->SendReply(&reply); status != B_OK) {
-        // A title too large for one frame still gets an answer.
-        BMessage refusal(B_REPLY);
-        refusal.AddInt32(quorvant::kFieldError, status);
-        message->SendReply(&refusal);
+    // A request is answered once: a reply the kit could not carry (a title
+    // of megabytes) would leave the sender waiting, so it is refused here.
+    if (reply.FlattenedSize() > kLargestReply) {
+        reply.MakeEmpty();
+        reply.what = B_REPLY;
+        reply.AddInt32(quorvant::kFieldError, B_MESSAGE_TOO_LARGE);
     }
+    message->SendReply(&reply);
 }
 
 bigtime_t PlayerApp::NextDeadline() const

@@ -147,3 +147,15 @@ TEST_F(PlayerProgramTest, EndsCleanlyOnTerminationSignals)
         EXPECT_EQ(SendRequest(B_COUNT_PROPERTIES, Target::Entries).sendStatus, B_BAD_PORT_ID);
     }
 }
+
+TEST_F(PlayerProgramTest, ATitleTooLargeForOneReplyIsRefusedNotLost)
+{
+    testsupport::WriteFile(fDir.File("list"), std::string(2 << 20, 'h') + "\nsmall\n");
+    PlayerProgram program({"--playlist", fDir.File("list"), "--advance-every", "0"});
+    ASSERT_TRUE(program.WaitUntilServing()) << program.Stderr();
+    const auto huge = SendRequest(B_GET_PROPERTY, Target::Entry, 0);
+    EXPECT_EQ(huge.sendStatus, B_OK);
+    EXPECT_EQ(huge.error, B_MESSAGE_TOO_LARGE);
+    EXPECT_FALSE(huge.title.has_value());
+    EXPECT_EQ(SendRequest(B_GET_PROPERTY, Target::Entry, 1).title, "small");
+}
