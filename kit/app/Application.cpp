@@ -98,7 +98,7 @@ BApplication::BApplication(const char* signature, status_t* error)
                 return WatchFd(fd, POLLIN, std::move(callback));
             },
             [this](int fd) { UnwatchFd(fd); },
-            [this](std::unique_ptr<BMessage> message) {
+            [](std::unique_ptr<BMessage> message) {
                 if (!kit::EventLoop::QuitRequestedOnThisThread())
                     kit::EventLoop::DispatchOnThisThread(message.get(), nullptr);
             });
