@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
+#include <random>
 
 using namespace quorvant;
 using player::AnswerRequest;
@@ -172,4 +174,39 @@ TEST(RequestTable, ARefusedCurrentTitleHasNoTitle)
     int32 error = B_OK;
     EXPECT_EQ(reply.FindInt32(kFieldError, &error), B_OK);
     EXPECT_EQ(error, B_BAD_INDEX);
+}
+
+// Whatever a peer sends, the answer is either a proper reply or a refusal
+// with only "error", and the playlist never grows.
+TEST(RequestTable, ArbitraryRequestsGetAWellFormedAnswer)
+{
+    std::mt19937 random(20261222);
+    const uint32 whats[] = {B_COUNT_PROPERTIES, B_GET_PROPERTY, B_EXECUTE_PROPERTY, B_DELETE_PROPERTY,
+        B_SET_PROPERTY, 800, 801, 802, 803, 804, 805, 806, 0};
+    const char* properties[] = {kPropertyEntry, kPropertyPlaylist, kPropertyPlayer, "", "entry", nullptr};
+    const int32 forms[] = {B_DIRECT_SPECIFIER, B_INDEX_SPECIFIER, B_NO_SPECIFIER, 9};
+    const int32 indices[] = {-3, -2, -1, 0, 1, 2, 3, INT32_MIN, INT32_MAX};
+    auto pick = [&](const auto& choices) { return choices[random() % std::size(choices)]; };
+
+    DemoPlayer player = MakePlayer();
+    for (int round = 0; round < 5000; round++) {
+        BMessage request(pick(whats));
+        const int depth = int(random() % 4);
+        for (int i = 0; i < depth; i++) {
+            BMessage specifier(pick(forms));
+            if (const char* property = pick(properties))
+                specifier.AddString("property", property);
+            if (random() % 4 != 0)
+                specifier.AddInt32("index", pick(indices));
+            request.AddSpecifier(&specifier);
+        }
+        const BMessage reply = Answer(request, player);
+        ASSERT_TRUE(reply.what == B_REPLY || reply.what == B_MESSAGE_NOT_UNDERSTOOD) << round;
+        if (reply.HasField(kFieldError)) {
+            EXPECT_EQ(reply.CountNames(), 1) << round;
+        }
+        int32 count = 0;
+        player.Count(&count);
+        ASSERT_LE(count, 3) << round;
+    }
 }
