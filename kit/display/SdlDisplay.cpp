@@ -25,6 +25,14 @@ void SetHints()
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 }
 
+// Leaves nothing of SDL behind once no part of it is in use.
+void StopVideo()
+{
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
+        SDL_Quit();
+}
+
 bool StartVideo(std::string* error)
 {
     SetHints();
@@ -58,7 +66,7 @@ public:
     ~SdlDisplay() override
     {
         SDL_DestroyWindow(fWindow);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        StopVideo();
     }
 
     void Show() override
@@ -143,7 +151,7 @@ bool QuerySdlScreenSize(int32* width, int32* height, std::string* error)
     } else {
         *error = std::string("sdl finds no screen: ") + SDL_GetError();
     }
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    StopVideo();
     return ok;
 }
 
@@ -158,7 +166,7 @@ std::unique_ptr<DisplayBackend> MakeSdlDisplay(BRect frame, const std::string& t
         std::max(1, pixels.width), std::max(1, pixels.height), SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
     if (window == nullptr) {
         *error = std::string("cannot make the sdl window: ") + SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        StopVideo();
         return nullptr;
     }
     return std::make_unique<SdlDisplay>(window);
