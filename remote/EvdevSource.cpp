@@ -112,7 +112,7 @@ void EvdevSource::Lost(const std::string& reason, bigtime_t now)
 
 void EvdevSource::Ready(short revents, bigtime_t now)
 {
-    char bytes[64 * sizeof(input_event)];
+    char bytes[128 * sizeof(input_event)];
     const ssize_t got = read(fFd, bytes, sizeof bytes);
     if (got > 0) {
         fRecords.Feed(std::string_view(bytes, size_t(got)),

@@ -51,11 +51,14 @@ void FrontEndLink::Send(RemoteKey key)
     const status_t status = SendKey(fMessenger, key);
     if (status != B_OK) {
         ReportAbsent(status);
+        fDropped++;
         return;
     }
     if (fAbsentReported) {
-        fprintf(stderr, "quorvant-remote: the front end is running; sending keys again\n");
+        fprintf(stderr, "quorvant-remote: the front end is running; sending keys again "
+            "(%u %s dropped)\n", unsigned(fDropped), fDropped == 1 ? "key" : "keys");
         fAbsentReported = false;
+        fDropped = 0;
     }
 }
 

@@ -38,6 +38,7 @@ private:
 
     BMessenger fMessenger;
     bool fAbsentReported = false;
+    uint32 fDropped = 0;   // keys dropped in this outage
 };
 
 // Where decoded presses and repeats go: the repeat filter, then the link.

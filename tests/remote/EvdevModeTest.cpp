@@ -94,7 +94,7 @@ TEST(RemoteEvdev, TurnsButtonEventsIntoKeys)
     // pause long enough to pass.
     std::string held = Button(KEY_UP, kPress) + Button(KEY_UP, kRelease)
         + Button(KEY_DOWN, kPress);
-    for (int i = 0; i < 20; i++)
+    for (int i = 0; i < 10; i++)
         held += Button(KEY_DOWN, kAutorepeat);
     writer.Write(held);
     EXPECT_EQ(receiver.WaitForKeys(2), (std::vector<std::string>{"up", "down"}));

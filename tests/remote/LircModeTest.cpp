@@ -249,3 +249,13 @@ TEST(RemoteLircStream, ReadsLinesCutAnywhereAndSkipsWhatIsNotAButton)
     EXPECT_EQ(CountOf(remote.Err(), "lost lircd"), 1u) << remote.Err();
     EXPECT_EQ(remote.StopWith(SIGTERM), 0);
 }
+
+TEST(RemoteLircStream, RefusesAPathThatCannotNameASocket)
+{
+    Watchdog watchdog(60s, "RemoteLircStream.RefusesAPathThatCannotNameASocket");
+    ScopedRuntimeDir runtime;
+    TempDir dir;
+    const RemoteRun run = RunRemote({"lirc", "--socket", "/tmp/" + std::string(200, 's')}, dir);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(CountOf(run.err, "cannot be a socket path"), 1u) << run.err;
+}

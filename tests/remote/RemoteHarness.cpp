@@ -3,7 +3,10 @@
 #include <Messenger.h>
 #include <QuorvantProtocol.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 namespace remotetest {
@@ -33,10 +36,14 @@ std::string NameOf(uint32 code)
     }
 }
 
-int NextId()
+// A new empty file in dir whose name starts with prefix.
+std::string NewFile(const TempDir& dir, const std::string& prefix)
 {
-    static int id = 0;
-    return ++id;
+    std::string path = dir.File(prefix + "-XXXXXX");
+    const int fd = mkstemp(path.data());
+    if (fd >= 0)
+        close(fd);
+    return path;
 }
 
 }  // namespace
@@ -50,9 +57,8 @@ std::vector<std::string> RecordedKeys(const std::string& logPath)
 }
 
 KeyReceiver::KeyReceiver(const TempDir& dir)
-    : fLog(dir.File("keys-" + std::to_string(NextId()) + ".log"))
+    : fLog(NewFile(dir, "keys"))
 {
-    testsupport::WriteFile(fLog, "");
     fProcess = ChildProcess({testsupport::BinaryPath("remote_key_receiver"), fLog});
     fReady = testsupport::WaitUntil([] { return FrontEndServed(); }, 10000ms);
 }
@@ -72,10 +78,9 @@ bool FrontEndServed()
 RemoteRun RunRemote(const std::vector<std::string>& args, const TempDir& dir,
     std::chrono::milliseconds timeout)
 {
-    const int id = NextId();
     SpawnOptions options;
-    options.stdoutPath = dir.File("run-" + std::to_string(id) + ".out");
-    options.stderrPath = dir.File("run-" + std::to_string(id) + ".err");
+    options.stdoutPath = NewFile(dir, "run-out");
+    options.stderrPath = NewFile(dir, "run-err");
     std::vector<std::string> argv = {testsupport::BinaryPath("quorvant-remote")};
     argv.insert(argv.end(), args.begin(), args.end());
     ChildProcess process(argv, options);
@@ -89,7 +94,7 @@ RemoteRun RunRemote(const std::vector<std::string>& args, const TempDir& dir,
 
 RemoteProcess::RemoteProcess(const std::vector<std::string>& args, const TempDir& dir,
     const std::string& stdinPath)
-    : fErr(dir.File("remote-" + std::to_string(NextId()) + ".err"))
+    : fErr(NewFile(dir, "remote-err"))
 {
     SpawnOptions options;
     options.stderrPath = fErr;

@@ -153,9 +153,19 @@ TEST(RemoteTerminal, FollowsTheFrontEndAsItComesAndGoes)
         KeyReceiver receiver(dir);
         ASSERT_TRUE(receiver.Ready());
         terminal.Type("j\r");
-        EXPECT_EQ(receiver.WaitForKeys(2), (std::vector<std::string>{"down", "ok"}));
-        EXPECT_TRUE(remote.WaitForErr("sending keys again")) << remote.Err();
-        EXPECT_EQ(CountOf(remote.Err(), "not running"), 1u) << remote.Err();
+        ASSERT_TRUE(remote.WaitForErr("sending keys again")) << remote.Err();
+        // Normally both k's went while nobody listened; a remote slowed down
+        // between reading them and sending may have sent them after the
+        // receiver came up. Either way each k is dropped or delivered, and
+        // the count says which.
+        const std::string err = remote.Err();
+        const size_t count = err.find("(", err.find("sending keys again"));
+        ASSERT_NE(count, std::string::npos) << err;
+        const int dropped = std::stoi(err.substr(count + 1));
+        std::vector<std::string> expected(size_t(2 - dropped), "up");
+        expected.insert(expected.end(), {"down", "ok"});
+        EXPECT_EQ(receiver.WaitForKeys(expected.size()), expected);
+        EXPECT_EQ(CountOf(err, "not running"), 1u) << err;
         receiver.Stop();
     }
 
@@ -167,6 +177,7 @@ TEST(RemoteTerminal, FollowsTheFrontEndAsItComesAndGoes)
     ASSERT_TRUE(restarted.Ready());
     terminal.Type("\x1b[A");
     EXPECT_EQ(restarted.WaitForKeys(1), std::vector<std::string>{"up"});
+    EXPECT_TRUE(remote.WaitForErr("sending keys again (1 key dropped)")) << remote.Err();
     EXPECT_EQ(CountOf(remote.Err(), "sending keys again"), 2u) << remote.Err();
 
     terminal.Type("q");
