@@ -12,8 +12,10 @@
 // the Down to that request. It also holds the Up's few steps before its
 // first request (filling two markers, deleting the old rows).
 //
-// The reference is the same request/reply round trip (an entry title),
-// made from another thread of this process to the player's socket.
+// The reference is the same request/reply round trip (an entry title) to
+// this player, made from another process (the fake player's --ping mode),
+// as the front end makes it; the same from a thread of this process is
+// printed beside it.
 #include "FakePlayer.h"
 
 #include <Message.h>
@@ -22,11 +24,13 @@
 #include <TestSupport.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -97,7 +101,20 @@ double Median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-double RoundTripMicroseconds(int rounds)
+// The median round trip from a separate client process, or -1.
+double OtherProcessRoundTrip(const testsupport::TempDir& dir, int rounds)
+{
+    testsupport::SpawnOptions spawn;
+    spawn.stdoutPath = dir.File("ping");
+    testsupport::ChildProcess ping(
+        {testsupport::BinaryPath("quorvant-fake-player"), "--ping", std::to_string(rounds)}, spawn);
+    const std::optional<int> status = ping.Wait(60000ms);
+    if (!status || testsupport::ChildProcess::ExitCode(*status) != 0)
+        return -1;
+    return std::atof(testsupport::ReadFile(dir.File("ping")).c_str());
+}
+
+double InProcessRoundTrip(int rounds)
 {
     const BMessenger player(kPlayerSignature);
     std::vector<double> times;
@@ -163,8 +180,8 @@ int Drive(Arrivals& arrivals, const testsupport::TempDir& dir)
     std::printf("Top-level Down, from sending the key until the window has presented the result\n"
                 "(seen as the first request of an Up queued right behind it), against the\n"
                 "round trip of one entry-title request to the same player, measured in this run.\n\n");
-    std::printf("%8s %12s %14s %16s %8s %16s\n", "entries", "key (ms)", "round trip (us)",
-        "(n+1) trips (ms)", "ratio", "extra/entry (us)");
+    std::printf("%8s %10s %17s %17s %17s %7s %17s\n", "entries", "key (ms)", "trip, process (us)",
+        "trip, thread (us)", "(n+1) trips (ms)", "ratio", "extra/entry (us)");
     for (const int32 entries : {1000, 10000}) {
         const size_t mark = arrivals.Size();
         SetPlaylist(dir, entries);
@@ -176,7 +193,12 @@ int Drive(Arrivals& arrivals, const testsupport::TempDir& dir)
             std::fprintf(stderr, "frontend_key_bench: the size watch never rebuilt the playlist\n");
             return 1;
         }
-        const double trip = RoundTripMicroseconds(2000);
+        const double trip = OtherProcessRoundTrip(dir, 2000);
+        const double threadTrip = InProcessRoundTrip(2000);
+        if (trip <= 0) {
+            std::fprintf(stderr, "frontend_key_bench: the round-trip client failed\n");
+            return 1;
+        }
         const std::vector<double> keys = KeyLatencies(arrivals, entries, entries >= 10000 ? 7 : 21);
         if (keys.empty()) {
             std::fprintf(stderr, "frontend_key_bench: the front end stopped answering\n");
@@ -184,8 +206,8 @@ int Drive(Arrivals& arrivals, const testsupport::TempDir& dir)
         }
         const double key = Median(keys);
         const double trips = double(entries + 1) * trip;
-        std::printf("%8d %12.2f %14.2f %16.2f %8.2f %16.3f\n", entries, key / 1000, trip, trips / 1000,
-            key / trips, (key - trips) / double(entries));
+        std::printf("%8d %10.2f %18.1f %17.1f %17.2f %7.2f %17.2f\n", entries, key / 1000, trip, threadTrip,
+            trips / 1000, key / trips, (key - trips) / double(entries));
     }
     frontEnd.Stop(SIGTERM);
     return 0;

@@ -40,8 +40,9 @@ float TitleWidth(BRect frame, const char* title)
     return font.StringWidth(title);
 }
 
-// Flat-bottomed capitals: the ink ends at the baseline.
-const char* const kStill = "TELL THE HILL";
+// Flat-bottomed capitals with even side bearings: the ink ends at the
+// baseline and its middle is the text's middle.
+const char* const kStill = "HI HIH IH HI";
 
 // Glyphs have side bearings, so it is the ink's middle that is checked.
 void ExpectStandsAt(const Ink& ink, int32 x, float width)
