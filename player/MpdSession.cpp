@@ -1,5 +1,7 @@
 #include "MpdSession.h"
 
+#include "MpdConnection.h"
+
 #include <mpd/client.h>
 
 #include <algorithm>
@@ -12,65 +14,6 @@
 #include <unistd.h>
 
 namespace player {
-
-// One connection to MPD. Errors are turned into status values here: a
-// server error leaves the connection usable, anything else breaks it.
-class MpdSession::Connection {
-public:
-    Connection(const MpdAddress& address, unsigned timeoutMs)
-        : fConnection(mpd_connection_new(address.host.empty() ? nullptr : address.host.c_str(),
-              address.port, timeoutMs))
-    {
-        if (fConnection == nullptr) {
-            fFailure = "out of memory";
-            return;
-        }
-        if (TakeError() != B_OK)
-            return;
-        if (!address.password.empty() && !mpd_run_password(fConnection, address.password.c_str())) {
-            TakeError();
-            fBroken = true;   // a refused password is a failed connect, not a passing error
-            return;
-        }
-        mpd_connection_set_timeout(fConnection, timeoutMs);
-    }
-    ~Connection()
-    {
-        if (fConnection != nullptr)
-            mpd_connection_free(fConnection);
-    }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-
-    mpd_connection* Get() const { return fConnection; }
-    int Fd() const { return mpd_connection_get_fd(fConnection); }
-    bool Usable() const { return fConnection != nullptr && !fBroken; }
-    const std::string& Failure() const { return fFailure; }
-
-    // B_OK when the last call left no error; otherwise its status, with
-    // the connection marked broken unless MPD merely refused the command.
-    status_t TakeError()
-    {
-        const mpd_error error = mpd_connection_get_error(fConnection);
-        if (error == MPD_ERROR_SUCCESS)
-            return B_OK;
-        fFailure = mpd_connection_get_error_message(fConnection);
-        if (error == MPD_ERROR_SERVER) {
-            const mpd_server_error code = mpd_connection_get_server_error(fConnection);
-            if (mpd_connection_clear_error(fConnection)) {
-                return code == MPD_SERVER_ERROR_ARG || code == MPD_SERVER_ERROR_NO_EXIST
-                    ? B_BAD_INDEX : B_NOT_ALLOWED;
-            }
-        }
-        fBroken = true;
-        return B_NO_INIT;
-    }
-
-private:
-    mpd_connection* fConnection;
-    bool fBroken = false;
-    std::string fFailure;
-};
 
 MpdSession::MpdSession(MpdAddress address, QueueMirror& mirror, Timing timing)
     : fAddress(std::move(address)),
@@ -108,7 +51,7 @@ void MpdSession::Run()
     bigtime_t retry = fTiming.firstRetry;
     bool reportedDown = false;
     while (!fStopping) {
-        Connection connection(fAddress, fTiming.callTimeoutMs);
+        MpdConnection connection(fAddress, fTiming.callTimeoutMs);
         if (!connection.Usable()) {
             if (!reportedDown)
                 Report("cannot reach MPD at " + fAddress.Describe() + ": " + connection.Failure() + "; retrying");
@@ -133,7 +76,7 @@ void MpdSession::Run()
 }
 
 // Until the connection breaks (false) or the session stops (true).
-bool MpdSession::Serve(Connection& connection)
+bool MpdSession::Serve(MpdConnection& connection)
 {
     fQueueVersion = 0;
     fTitles.reset();
@@ -170,7 +113,7 @@ bool MpdSession::Serve(Connection& connection)
 
 // Brings the mirror up to MPD's queue: the status for its version, length
 // and current song, then only the entries changed since the last version.
-bool MpdSession::Synchronize(Connection& connection)
+bool MpdSession::Synchronize(MpdConnection& connection)
 {
     mpd_connection* c = connection.Get();
     mpd_status* status = mpd_run_status(c);
@@ -210,7 +153,7 @@ bool MpdSession::Synchronize(Connection& connection)
 
 // Runs every queued command, then re-reads the queue so that each outcome
 // is delivered with the mirror already showing its effect.
-bool MpdSession::RunPendingCommands(Connection& connection)
+bool MpdSession::RunPendingCommands(MpdConnection& connection)
 {
     std::deque<PendingCommand> batch;
     {
@@ -226,7 +169,7 @@ bool MpdSession::RunPendingCommands(Connection& connection)
     return synchronized;
 }
 
-status_t MpdSession::Execute(Connection& connection, const MpdCommand& command)
+status_t MpdSession::Execute(MpdConnection& connection, const MpdCommand& command)
 {
     mpd_connection* c = connection.Get();
     bool done = false;

@@ -19,9 +19,9 @@
 #include <mutex>
 #include <thread>
 
-struct mpd_connection;
-
 namespace player {
+
+class MpdConnection;
 
 class MpdSession {
 public:
@@ -42,13 +42,11 @@ public:
     std::future<status_t> Submit(const MpdCommand& command);
 
 private:
-    class Connection;
-
     void Run();
-    bool Serve(Connection& connection);
-    bool Synchronize(Connection& connection);
-    bool RunPendingCommands(Connection& connection);
-    status_t Execute(Connection& connection, const MpdCommand& command);
+    bool Serve(MpdConnection& connection);
+    bool Synchronize(MpdConnection& connection);
+    bool RunPendingCommands(MpdConnection& connection);
+    status_t Execute(MpdConnection& connection, const MpdCommand& command);
     void FailPendingCommands(status_t status);
     bool WaitForWakeUp(bigtime_t timeout);
     void Wake();
