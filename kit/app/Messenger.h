@@ -23,15 +23,20 @@ public:
     bool IsValid() const;
     const char* Signature() const;
 
-    // One-way sends.
+    // One-way sends. B_OK once the message is written to the connection;
+    // B_TIMED_OUT when the receiver does not take it within timeout. No
+    // reply is asked for, so replyTo is not used.
     status_t SendMessage(uint32 command, BHandler* replyTo = nullptr) const;
     status_t SendMessage(BMessage* message, BHandler* replyTo = nullptr,
         bigtime_t timeout = B_INFINITE_TIMEOUT) const;
     // Synchronous: waits for the reply. To a signature nobody serves it
     // fails at once with B_BAD_PORT_ID; when the receiver drops the request
     // unanswered the reply's what is B_NO_REPLY; when the receiver dies
-    // before answering it returns an error at once. On every failure *reply
-    // is left empty.
+    // before answering it returns an error at once (B_IO_ERROR). A finite
+    // reply timeout gives B_TIMED_OUT. From the thread that runs (or, before
+    // Run, made) the target application it returns B_MESSAGE_TO_SELF at
+    // once instead of waiting for itself. On every failure *reply is left
+    // empty.
     status_t SendMessage(uint32 command, BMessage* reply) const;
     status_t SendMessage(BMessage* message, BMessage* reply,
         bigtime_t deliveryTimeout = B_INFINITE_TIMEOUT,

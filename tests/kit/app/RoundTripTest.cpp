@@ -1,6 +1,7 @@
 // Requests between two processes: replies, one-way sends and the ways a
 // request can fail.
 #include "PeerFixture.h"
+#include "RawSocket.h"
 
 #include <Message.h>
 #include <Messenger.h>
@@ -8,7 +9,9 @@
 #include <atomic>
 #include <csignal>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -201,4 +204,50 @@ TEST_F(RoundTrip, EachThreadHasItsOwnConnection)
     for (auto& thread : threads)
         thread.join();
     EXPECT_EQ(answered.load(), 200);
+}
+
+TEST_F(RoundTrip, DeliveryTimeoutWhenTheReceiverStopsReading)
+{
+    testsupport::Watchdog watchdog(30s, "delivery timeout");
+    // Another thread keeps the peer busy; meanwhile large one-way messages
+    // fill the socket until a send cannot be delivered in time.
+    std::thread busy([] {
+        BMessage slow(kPeerSlow);
+        slow.AddInt64("usec", 1500000);
+        BMessage reply;
+        BMessenger(kPeerSignature).SendMessage(&slow, &reply);
+    });
+    std::this_thread::sleep_for(100ms);
+    BMessage big(kPeerNote);
+    big.AddString("pad", std::string(512 * 1024, 'x'));
+    BHandler* noReplyHandler = nullptr;
+    status_t status = B_OK;
+    bigtime_t start = system_time();
+    for (int i = 0; i < 64 && status == B_OK; i++)
+        status = BMessenger(kPeerSignature).SendMessage(&big, noReplyHandler, 100000);
+    EXPECT_EQ(status, B_TIMED_OUT);
+    EXPECT_LT(system_time() - start, 1400000) << "gave up only when the peer read again";
+    busy.join();
+    // The cut-off frame cost only that connection.
+    BMessage reply;
+    ASSERT_EQ(BMessenger(kPeerSignature).SendMessage(kPeerNotes, &reply), B_OK);
+}
+
+TEST_F(RoundTrip, ReplyToASenderThatLeftDoesNotHurtTheReceiver)
+{
+    testsupport::Watchdog watchdog(20s, "reply to a closed connection");
+    // The request is written by hand so the sender can vanish before the
+    // answer: the receiver's write then finds no reader (EPIPE, not SIGPIPE).
+    BMessage slow(kPeerSlow);
+    slow.AddInt64("usec", 100000);
+    for (int i = 0; i < 3; i++) {
+        int fd = rawsocket::Connect(rawsocket::SocketPath(fRuntime.Path(), kPeerSignature));
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(rawsocket::WriteAll(fd, rawsocket::Frame(slow, 7, rawsocket::kWantsReply)));
+        close(fd);
+    }
+    std::this_thread::sleep_for(400ms);
+    BMessage reply;
+    EXPECT_EQ(BMessenger(kPeerSignature).SendMessage(kPeerNotes, &reply), B_OK);
+    EXPECT_TRUE(fPeer.Running());
 }
