@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 using namespace std::chrono_literals;
 using namespace quorvant;
 using playertest::MpdServer;
@@ -143,5 +145,23 @@ TEST_F(MpdProgramTest, LogsInWithAPasswordAndNeverPrintsIt)
         EXPECT_TRUE(WaitUntil([&] { return !wrong.Stderr().empty(); }, 10s));
         EXPECT_TRUE(Refused(SendRequest(B_COUNT_PROPERTIES, Target::Entries)));
         EXPECT_EQ(wrong.Stderr().find("wrong-secret"), std::string::npos) << wrong.Stderr();
+    }
+}
+
+TEST_F(MpdProgramTest, EndsCleanlyOnSIGTERMWhetherMpdIsUpOrNot)
+{
+    MpdServer server(playertest::StandardSongs());
+    for (bool mpdUp : {false, true}) {
+        std::string problem;
+        if (mpdUp) {
+            ASSERT_TRUE(server.Start(&problem)) << problem;
+        }
+        PlayerProgram program({"--mpd", server.Socket()});
+        ASSERT_TRUE(program.WaitUntilServing()) << program.Stderr();
+        if (mpdUp) {
+            ASSERT_TRUE(ShowsTheStandardQueue());
+        }
+        const int status = program.Process().Stop(SIGTERM, 10000ms);
+        EXPECT_EQ(testsupport::ChildProcess::ExitCode(status), 0) << (mpdUp ? "MPD up" : "MPD down");
     }
 }
