@@ -80,6 +80,36 @@ TEST_F(FlowTest, RemovingTheCurrentEntryRebuildsThePlaylist)
     ExpectRowSelected(0, kRows - 1);
 }
 
+// A title too wide for the band moves 4 pixels a pulse, first leftward
+// until its right end is inside the band, then back. This one is a little
+// wider than the screen, so its right end shows while it turns.
+TEST_F(FlowTest, ATitleTooWideForTheBandMovesToAndFro)
+{
+    const ScreenLayout layout(1920, 1080);
+    std::string wide = "Moving";
+    while (InkWidth(wide, layout.TitleFontSize()) < layout.Width() + 30)
+        wide += " on";
+    StartWithPlaylist({wide, "Naima"});
+    Send({"ok"});
+    ExpectPlaylistCurrent(2);
+
+    std::vector<int> rights;  // right ends of the ink while inside the band
+    bool wentLeft = false;
+    Expect("the title's right end moving left, then right", [&](const ScreenReading& s) {
+        const auto ink = s.TitleInk();
+        if (!ink || ink->right >= layout.Width() - 1 || (!rights.empty() && ink->right == rights.back()))
+            return false;
+        if (!rights.empty() && ink->right < rights.back())
+            wentLeft = true;
+        const bool turned = wentLeft && !rights.empty() && ink->right > rights.back();
+        rights.push_back(ink->right);
+        return turned;
+    }, 15s);
+
+    Send({"ok", "down", "ok"});  // play the short title: it stands still
+    ExpectTitle("Naima");
+}
+
 TEST_F(FlowTest, HidingAndShowingKeepsTheCurrentPanel)
 {
     StartWithPlaylist();

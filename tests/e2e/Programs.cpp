@@ -118,7 +118,10 @@ void QuorvantSystem::StartFrontEnd(const std::map<std::string, std::string>& env
     // end the program.
     if (fDisplay.empty() && !testsupport::WaitUntil([&] { return CatchesSignal(fFrontEnd.Pid(), SIGUSR1); }, 10s))
         throw std::runtime_error("the front end does not catch SIGUSR1 after 10 s; log:\n" + Tail(WorkFile("frontend.log")));
-    if (!testsupport::WaitUntil([&] { return Capture().has_value(); }, 10s, 50ms))
+    // A signal that comes while the backend is still being set up is lost,
+    // so the first pictures are asked for with a short wait each.
+    if (!testsupport::WaitUntil([&] { return !fDisplay.empty() || CaptureHeadless(250ms).has_value(); }, 10s, 10ms)
+        || !testsupport::WaitUntil([&] { return Capture().has_value(); }, 10s, 50ms))
         throw std::runtime_error("no picture of the screen in 10 s; log:\n" + Tail(WorkFile("frontend.log")));
 }
 
@@ -169,14 +172,14 @@ std::optional<Screenshot> QuorvantSystem::Capture()
 
 // The snapshot is written to a temporary name and renamed into place, so the
 // file appearing again means a whole new picture is there.
-std::optional<Screenshot> QuorvantSystem::CaptureHeadless()
+std::optional<Screenshot> QuorvantSystem::CaptureHeadless(std::chrono::milliseconds timeout)
 {
     const std::string path = WorkFile("screen.png");
     unlink(path.c_str());
     if (!fFrontEnd.Running())
         return std::nullopt;
     fFrontEnd.Signal(SIGUSR1);
-    if (!testsupport::WaitUntil([&] { return access(path.c_str(), F_OK) == 0; }, 3s, 2ms))
+    if (!testsupport::WaitUntil([&] { return access(path.c_str(), F_OK) == 0; }, timeout, 2ms))
         return std::nullopt;
     return Screenshot::Load(path);
 }

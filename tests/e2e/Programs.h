@@ -63,7 +63,7 @@ public:
 private:
     void WaitForSocket(const std::string& part, testsupport::ChildProcess& process, const std::string& log);
     void StartFrontEnd(const std::map<std::string, std::string>& env, int width, int height);
-    std::optional<Screenshot> CaptureHeadless();
+    std::optional<Screenshot> CaptureHeadless(std::chrono::milliseconds timeout = 3s);
     std::optional<Screenshot> CaptureX();
 
     testsupport::TempDir fWork;

@@ -49,6 +49,7 @@ TEST_F(FlowTest, SizeWatchPicksUpARestartedPlayersPlaylist)
     StartWithPlaylist({"Naima", "So What"});
     Send({"ok"});
     ExpectPlaylistCurrent(2);
+    WaitForFirstSizeCheck();  // from here on only a change of size rebuilds
     fSystem.KillPlayer();
     WritePlaylist({"Naima", "So What", "Round Midnight"});
     StartPlayerOnPlaylist();
