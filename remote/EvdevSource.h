@@ -9,7 +9,7 @@
 
 #include "Backoff.h"
 #include "EventLoop.h"
-#include "FrontEndLink.h"
+#include "KeySink.h"
 #include "InputEventDecoder.h"
 
 #include <string>

@@ -41,12 +41,4 @@ private:
     uint32 fDropped = 0;   // keys dropped in this outage
 };
 
-// Where decoded presses and repeats go: the repeat filter, then the link.
-class KeySink {
-public:
-    virtual ~KeySink() = default;
-    // repeat is 0 for a press, n for the n-th repeat since it.
-    virtual void Key(RemoteKey key, uint32 repeat, bigtime_t now) = 0;
-};
-
 }  // namespace remote

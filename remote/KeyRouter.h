@@ -3,6 +3,7 @@
 #pragma once
 
 #include "FrontEndLink.h"
+#include "KeySink.h"
 #include "RepeatFilter.h"
 
 namespace remote {

@@ -6,7 +6,7 @@
 
 #include "Backoff.h"
 #include "EventLoop.h"
-#include "FrontEndLink.h"
+#include "KeySink.h"
 #include "LineSplitter.h"
 
 #include <string>

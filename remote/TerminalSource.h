@@ -4,7 +4,7 @@
 #pragma once
 
 #include "EventLoop.h"
-#include "FrontEndLink.h"
+#include "KeySink.h"
 #include "TerminalDecoder.h"
 
 #include <vector>
