@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <map>
 
 using namespace std::chrono_literals;
 using namespace quorvant;
@@ -163,5 +164,33 @@ TEST_F(MpdProgramTest, EndsCleanlyOnSIGTERMWhetherMpdIsUpOrNot)
         }
         const int status = program.Process().Stop(SIGTERM, 10000ms);
         EXPECT_EQ(testsupport::ChildProcess::ExitCode(status), 0) << (mpdUp ? "MPD up" : "MPD down");
+    }
+}
+
+TEST_F(MpdProgramTest, FindsMpdOverTcpFromTheCommandLineOrTheEnvironment)
+{
+    MpdServer::Options options;
+    options.tcp = true;
+    MpdServer server(playertest::StandardSongs(), options);
+    std::string problem;
+    ASSERT_TRUE(server.Start(&problem)) << problem;
+    const std::string port = std::to_string(server.TcpPort());
+
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::map<std::string, std::string> env;
+    } cases[] = {
+        {"host and port", {"--mpd", "127.0.0.1:" + port}, {{"MPD_HOST", "/nowhere"}, {"MPD_PORT", "1"}}},
+        {"MPD_HOST and MPD_PORT", {"--mpd"}, {{"MPD_HOST", "127.0.0.1"}, {"MPD_PORT", port}}},
+        // As with mpc, a host without a port takes MPD_PORT.
+        {"host, port from MPD_PORT", {"--mpd", "127.0.0.1"}, {{"MPD_PORT", port}}},
+    };
+    for (const auto& c : cases) {
+        testsupport::SpawnOptions spawn;
+        spawn.env = c.env;
+        PlayerProgram program(c.arguments, spawn);
+        ASSERT_TRUE(program.WaitUntilServing()) << c.name;
+        EXPECT_TRUE(ShowsTheStandardQueue()) << c.name << ": " << program.Stderr();
     }
 }

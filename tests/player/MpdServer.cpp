@@ -6,10 +6,36 @@
 #include <filesystem>
 #include <sstream>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace playertest {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+
+namespace {
+
+// A port nobody listens on right now (the kernel's pick for port 0).
+unsigned FreeTcpPort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    unsigned port = 0;
+    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+        && getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    if (fd >= 0)
+        close(fd);
+    return port;
+}
+
+}  // namespace
 
 std::vector<Song> StandardSongs()
 {
@@ -70,6 +96,11 @@ void MpdServer::WriteConfig(const Options& options)
            << "bind_to_address    \"" << fSocket << "\"\n"
            << "zeroconf_enabled   \"no\"\n"
            << "auto_update        \"no\"\n";
+    if (options.tcp) {
+        fTcpPort = FreeTcpPort();
+        config << "bind_to_address    \"127.0.0.1\"\n"
+               << "port               \"" << fTcpPort << "\"\n";
+    }
     if (!options.password.empty()) {
         config << "password \"" << options.password << "@read,add,control,admin\"\n"
                << "default_permissions \"\"\n";

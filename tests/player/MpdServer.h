@@ -35,6 +35,7 @@ public:
         unsigned maxPlaylistLength = 0;   // 0: MPD's default
         double secondsPerSong = 2.0;
         std::string password;             // set: only it gives any permission
+        bool tcp = false;                 // also listen on 127.0.0.1:TcpPort()
     };
 
     explicit MpdServer(std::vector<Song> songs) : MpdServer(std::move(songs), Options()) {}
@@ -54,6 +55,7 @@ public:
     bool Running();
 
     const std::string& Socket() const { return fSocket; }
+    unsigned TcpPort() const { return fTcpPort; }
     const std::string& MusicDir() const { return fMusic; }
     const std::vector<Song>& Songs() const { return fSongs; }
     // Adds a file under the music folder; it is in MPD's database after
@@ -79,6 +81,7 @@ private:
     std::unique_ptr<FlacWriter> fWriter;
     bool fQueued = false;
     int fMpcRuns = 0;
+    unsigned fTcpPort = 0;
     testsupport::ChildProcess fMpd;
 };
 
