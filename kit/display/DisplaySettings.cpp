@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <unistd.h>
 
 namespace kit::display {
 
@@ -81,8 +82,10 @@ bool ParseDisplaySettings(const DisplayEnvironment& environment, DisplaySettings
 void ExitWithMessage(const std::string& message)
 {
     std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, message.c_str());
-    std::fflush(stderr);
-    std::exit(1);
+    // _exit, not exit: this may run on a window thread while others still
+    // use the objects exit would destroy.
+    std::fflush(nullptr);
+    _exit(1);
 }
 
 DisplaySettings SettingsOrExit()

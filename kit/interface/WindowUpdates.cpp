@@ -8,8 +8,9 @@
 
 #include "WindowImpl.h"
 
-#include <cstdlib>
+#include <cstdio>
 #include <poll.h>
+#include <unistd.h>
 
 using kit::PixelRegion;
 using kit::ViewPainter;
@@ -36,8 +37,10 @@ BWindow::Impl::Impl(BWindow* owner, BRect windowFrame, const char* windowTitle)
     // Bad settings, no display and no font end start-up here, before any
     // view exists, with one line on stderr.
     kit::display::ScreenFrameOrExit();
-    if (init_fonts() != B_OK)
-        std::exit(1);       // init_fonts has said why
+    if (init_fonts() != B_OK) {
+        std::fflush(nullptr);      // init_fonts has said why
+        _exit(1);
+    }
     const cairo_rectangle_int_t size = kit::PixelsOf(BRect(0, 0, frame.Width(), frame.Height()));
     surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(size.width, 1), std::max(size.height, 1));
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)

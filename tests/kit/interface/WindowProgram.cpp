@@ -1,8 +1,9 @@
 // A small program on the interface kit for tests that need a process of
 // its own: "probe" makes the screen and a window and exits 0 (bad settings
 // end it earlier, with one line on stderr); "show" shows a full-screen
-// window with a known picture, prints "shown" once it is on screen, and
-// runs until SIGTERM or SIGINT.
+// window with a known picture, prints "active 1" or "active 0" at each
+// change of activation and "shown" once it is on screen, and runs until
+// SIGTERM or SIGINT.
 #include <Message.h>
 #include <Screen.h>
 #include <View.h>
@@ -48,6 +49,12 @@ public:
             std::printf("shown\n");
             std::fflush(stdout);
         }
+    }
+
+    void WindowActivated(bool active) override
+    {
+        std::printf("active %d\n", active ? 1 : 0);
+        std::fflush(stdout);
     }
 };
 

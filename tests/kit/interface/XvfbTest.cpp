@@ -75,7 +75,7 @@ TEST(Xvfb, SdlWindowShowsWhatWasDrawn)
     options.stderrPath = dir.File("program.err");
     testsupport::ChildProcess program({WINDOW_PROGRAM, "show"}, options);
     ASSERT_TRUE(testsupport::WaitUntil(
-        [&] { return testsupport::ReadFile(dir.File("program.out")) == "shown\n"; }, 10s))
+        [&] { return testsupport::ReadFile(dir.File("program.out")) == "active 1\nshown\n"; }, 10s))
         << testsupport::ReadFile(dir.File("program.err"));
 
     const Probe probes[] = {
@@ -111,6 +111,8 @@ TEST(Xvfb, SdlWindowShowsWhatWasDrawn)
         return mismatch.empty();
     }, 15s, 200ms);
     EXPECT_EQ(mismatch, "") << testsupport::ReadFile(dir.File("program.err"));
+    // The server's focus events after the window appeared change nothing.
+    EXPECT_EQ(testsupport::ReadFile(dir.File("program.out")), "active 1\nshown\n");
 
     const int status = program.Stop(SIGTERM, 5s);
     EXPECT_EQ(testsupport::ChildProcess::ExitCode(status), 0) << testsupport::ReadFile(dir.File("program.err"));
