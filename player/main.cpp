@@ -28,7 +28,7 @@ std::unique_ptr<player::PlayerBackend> MakeBackend(const player::PlayerOptions& 
             return std::make_unique<player::DemoPlayer>(std::move(playlist), options.advancePeriod);
         case Source::Mpd:
             return std::make_unique<player::MpdPlayer>(
-                options.mpdAddress.value_or(player::MpdAddress::FromEnvironment()));
+                options.mpdAddress ? *options.mpdAddress : player::MpdAddress::FromEnvironment());
     }
     return nullptr;
 }
