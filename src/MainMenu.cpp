@@ -20,6 +20,7 @@ constexpr const char* kCreditLine = "Quorvant \xe2\x80\x94 remote-control front 
 constexpr float kCreditFontSize = 20;
 constexpr bigtime_t kSizeWatchPeriod = 4000000;
 
+// A count reply with no "result", or a negative one, is an empty playlist.
 int32 CountEntries()
 {
     BMessage request(B_COUNT_PROPERTIES);

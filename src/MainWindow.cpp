@@ -20,7 +20,6 @@ TMainWindow::TMainWindow(BRect frame)
     SetPulseRate(kPulseRate);
     mainMenu = new TMainMenu(frame);
     AddChild(mainMenu);
-    hidden = true;
 }
 
 void TMainWindow::MessageReceived(BMessage* message)

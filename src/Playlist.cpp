@@ -20,6 +20,7 @@ namespace {
 // for, but not how much memory to set aside up front.
 constexpr int32 kMaxRowBlock = 1024;
 
+// A count reply with no "result", or a negative one, is an empty playlist.
 int32 CountEntries(const BMessenger& player)
 {
     BMessage request(B_COUNT_PROPERTIES);
@@ -31,6 +32,15 @@ int32 CountEntries(const BMessenger& player)
     if (reply.FindInt32(kFieldResult, &count) != B_OK || count < 0)
         return 0;
     return count;
+}
+
+void PlayEntry(int32 index)
+{
+    BMessage request(B_EXECUTE_PROPERTY);
+    request.AddSpecifier(kPropertyEntry, index);
+    request.AddSpecifier(kPropertyPlaylist);
+    BMessage reply;
+    BMessenger(kPlayerSignature).SendMessage(&request, &reply, B_INFINITE_TIMEOUT, B_INFINITE_TIMEOUT);
 }
 
 }  // namespace
@@ -46,9 +56,7 @@ TPlaylist::TPlaylist(BRect windowFrame)
     BFont font(be_bold_font);
     font.SetSize(windowFrame.right * 35 / 1152);
     SetFont(&font, B_FONT_ALL);
-    highlighted = false;
     UpdateEntries();
-    selected = 0;
     Select(0, false);
     position = rectify(windowFrame).LeftTop();
 }
@@ -113,20 +121,18 @@ void TPlaylist::SelectionChanged()
 
 void TPlaylist::Process(int32 what)
 {
+    if (what == static_cast<int32>(kKeyOk)) {
+        PlayEntry(selected);
+        return;
+    }
     if (what == static_cast<int32>(kKeyUp)) {
         selected = std::max(selected - 1, int32(0));
     } else if (what == static_cast<int32>(kKeyDown)) {
+        // From past the end (the list shrank), Down goes straight to the last row.
         selected++;
         if (selected >= CountItems())
             selected = CountItems() - 1;
     } else {
-        if (what == static_cast<int32>(kKeyOk)) {
-            BMessage request(B_EXECUTE_PROPERTY);
-            request.AddSpecifier(kPropertyEntry, selected);
-            request.AddSpecifier(kPropertyPlaylist);
-            BMessage reply;
-            BMessenger(kPlayerSignature).SendMessage(&request, &reply, B_INFINITE_TIMEOUT, B_INFINITE_TIMEOUT);
-        }
         return;
     }
     Select(selected, false);
