@@ -87,20 +87,22 @@ double MedianRebuild(const char* signature, int32 expected, int runs)
     return Median(samples);
 }
 
-double MedianRoundTrip(const char* signature, int requests)
+RoundTrip MeasureRoundTrip(const char* signature, int requests)
 {
     BMessenger target(signature);
     std::vector<double> samples;
     samples.reserve(size_t(requests));
+    const bigtime_t first = system_time();
     for (int i = 0; i < requests; i++) {
         BMessage request = EntryRequest(i);
         BMessage reply;
         const bigtime_t start = system_time();
         if (target.SendMessage(&request, &reply) != B_OK)
-            return -1;
+            return {};
         samples.push_back(double(system_time() - start));
     }
-    return Median(samples);
+    const double mean = double(system_time() - first) / requests;
+    return {Median(std::move(samples)), mean};
 }
 
 double MedianMpcPlaylist(const std::string& socket, int runs)

@@ -16,9 +16,14 @@ inline constexpr const char* kEchoSignature = "application/x-vnd.quorvant-bench-
 // when a reply lacks its field or the count is not `expected`.
 double MedianRebuild(const char* signature, int32 expected, int runs);
 
-// One synchronous request to signature answered with an empty reply; the
-// median over `requests` of them.
-double MedianRoundTrip(const char* signature, int requests);
+// Synchronous requests to signature, each answered with an empty reply:
+// the median of single ones, and the mean over the whole series (which,
+// like a rebuild's total, includes the slow ones).
+struct RoundTrip {
+    double median = -1;
+    double mean = -1;
+};
+RoundTrip MeasureRoundTrip(const char* signature, int requests);
 
 // `mpc playlist` against socket, start to exit.
 double MedianMpcPlaylist(const std::string& socket, int runs);

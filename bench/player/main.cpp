@@ -137,12 +137,14 @@ int main(int argc, char** argv)
 
     ChildProcess echo({SelfPath(), "--echo"});
     testsupport::WaitUntil([] { return BMessenger(kEchoSignature).IsValid(); }, 10s);
-    const double roundTrip = MedianRoundTrip(kEchoSignature, 20000);
+    const RoundTrip roundTrip = MeasureRoundTrip(kEchoSignature, 20000);
     echo.Stop(SIGTERM, 5000ms);
     const double work = EndpointWorkPerRequest(10000, 200000);
 
     std::vector<Row> rows;
-    rows.push_back({"kit round trip, empty reply (per request)", 0, roundTrip, 1.0, "(reference)"});
+    rows.push_back({"kit round trip, empty reply (median)", 0, roundTrip.median,
+        roundTrip.median / roundTrip.mean, "kit round trip, mean"});
+    rows.push_back({"kit round trip, empty reply (mean)", 0, roundTrip.mean, 1.0, "(reference)"});
     const std::string mpdMissing = playertest::MpdServer::Unavailable();
     double playlistPerRequest = 0;
     for (int32 entries : quick ? std::vector<int32>{1000} : std::vector<int32>{1000, 10000}) {
@@ -150,7 +152,7 @@ int main(int argc, char** argv)
         const double playlist = PlaylistRebuild(entries, runs);
         if (playlistPerRequest == 0)
             playlistPerRequest = playlist / (entries + 1);
-        rows.push_back({"--playlist rebuild", entries, playlist, playlist / (roundTrip * (entries + 1)),
+        rows.push_back({"--playlist rebuild", entries, playlist, playlist / (roundTrip.mean * (entries + 1)),
             "kit round trip x (entries+1)"});
         if (mpdMissing.empty())
             MpdRows(entries, runs, playlist, &rows);
