@@ -21,7 +21,9 @@ class BWindow : public BLooper {
 public:
     BWindow(BRect frame, const char* title, window_look look, window_feel feel,
         uint32 flags, uint32 workspace = B_CURRENT_WORKSPACE);
-    ~BWindow() override;     // deletes its views
+    // Deletes its views. Quit a running window first when a subclass
+    // overrides its hooks: until the loop ends they may still be called.
+    ~BWindow() override;
 
     thread_id Run() override;   // starts the window thread; the window stays hidden
     void Quit() override;

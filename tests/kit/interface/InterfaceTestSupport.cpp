@@ -96,10 +96,16 @@ void ProbeView::MessageReceived(BMessage* message)
         BView::MessageReceived(message);
 }
 
-std::unique_ptr<BWindow> MakeWindow(BRect frame)
+void QuitAndDelete::operator()(BWindow* window) const
 {
-    return std::make_unique<BWindow>(frame, "test", B_NO_BORDER_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL,
-        B_ASYNCHRONOUS_CONTROLS);
+    window->Quit();
+    delete window;
+}
+
+WindowPtr MakeWindow(BRect frame)
+{
+    return WindowPtr(new BWindow(frame, "test", B_NO_BORDER_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL,
+        B_ASYNCHRONOUS_CONTROLS));
 }
 
 kit::CapturedImage Screen(BWindow* window)

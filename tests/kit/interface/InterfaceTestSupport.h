@@ -60,7 +60,14 @@ public:
     void MessageReceived(BMessage* message) override;
 };
 
-std::unique_ptr<BWindow> MakeWindow(BRect frame);
+// Quits a window before deleting it: a running window calls its hooks until
+// its loop has ended.
+struct QuitAndDelete {
+    void operator()(BWindow* window) const;
+};
+using WindowPtr = std::unique_ptr<BWindow, QuitAndDelete>;
+
+WindowPtr MakeWindow(BRect frame);
 
 // Reads the screen (or the window's buffer) after everything posted so far;
 // fails the test when it cannot.

@@ -122,7 +122,8 @@ TEST(Window, ActivationFollowsTheFirstUpdateOfShowAndHideDeactivates)
 {
     testsupport::Watchdog watchdog(20s, "activation");
     HeadlessScreen screen(200, 100);
-    RecordingWindow window(BRect(0, 0, 199, 99));
+    std::unique_ptr<RecordingWindow, QuitAndDelete> owner(new RecordingWindow(BRect(0, 0, 199, 99)));
+    RecordingWindow& window = *owner;
     auto* view = new ProbeView(BRect(0, 0, 199, 99), kBlue);
     std::vector<std::pair<bool, rgb_color>> seen;    // (active, screen pixel at that moment)
     view->onActivated = [&](ProbeView*, bool active) {
@@ -158,7 +159,8 @@ TEST(Window, KitEventsNeverReachMessageReceived)
 {
     testsupport::Watchdog watchdog(20s, "kit events");
     HeadlessScreen screen(100, 100);
-    RecordingWindow window(BRect(0, 0, 99, 99));
+    std::unique_ptr<RecordingWindow, QuitAndDelete> owner(new RecordingWindow(BRect(0, 0, 99, 99)));
+    RecordingWindow& window = *owner;
     auto* view = new ProbeView(BRect(0, 0, 99, 99), kBlue, B_WILL_DRAW | B_PULSE_NEEDED);
     window.AddChild(view);
     window.Run();
