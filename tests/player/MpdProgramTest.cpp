@@ -167,10 +167,11 @@ TEST_F(MpdProgramTest, EndsCleanlyOnSIGTERMWhetherMpdIsUpOrNot)
     }
 }
 
-TEST_F(MpdProgramTest, FindsMpdOverTcpFromTheCommandLineOrTheEnvironment)
+TEST_F(MpdProgramTest, FindsMpdByEveryKindOfAddress)
 {
     MpdServer::Options options;
     options.tcp = true;
+    options.abstract = true;
     MpdServer server(playertest::StandardSongs(), options);
     std::string problem;
     ASSERT_TRUE(server.Start(&problem)) << problem;
@@ -185,6 +186,10 @@ TEST_F(MpdProgramTest, FindsMpdOverTcpFromTheCommandLineOrTheEnvironment)
         {"MPD_HOST and MPD_PORT", {"--mpd"}, {{"MPD_HOST", "127.0.0.1"}, {"MPD_PORT", port}}},
         // As with mpc, a host without a port takes MPD_PORT.
         {"host, port from MPD_PORT", {"--mpd", "127.0.0.1"}, {{"MPD_PORT", port}}},
+        {"socket path", {"--mpd", server.Socket()}, {{"MPD_HOST", "/nowhere"}}},
+        {"MPD_HOST socket path", {"--mpd"}, {{"MPD_HOST", server.Socket()}}},
+        {"abstract socket", {"--mpd", server.AbstractSocket()}, {}},
+        {"MPD_HOST abstract socket", {"--mpd"}, {{"MPD_HOST", server.AbstractSocket()}}},
     };
     for (const auto& c : cases) {
         testsupport::SpawnOptions spawn;

@@ -101,6 +101,10 @@ void MpdServer::WriteConfig(const Options& options)
         config << "bind_to_address    \"127.0.0.1\"\n"
                << "port               \"" << fTcpPort << "\"\n";
     }
+    if (options.abstract) {
+        fAbstractSocket = "@quorvant-test-" + fs::path(fDir.Path()).filename().string();
+        config << "bind_to_address    \"" << fAbstractSocket << "\"\n";
+    }
     if (!options.password.empty()) {
         config << "password \"" << options.password << "@read,add,control,admin\"\n"
                << "default_permissions \"\"\n";

@@ -36,6 +36,7 @@ public:
         double secondsPerSong = 2.0;
         std::string password;             // set: only it gives any permission
         bool tcp = false;                 // also listen on 127.0.0.1:TcpPort()
+        bool abstract = false;            // also listen on AbstractSocket()
     };
 
     explicit MpdServer(std::vector<Song> songs) : MpdServer(std::move(songs), Options()) {}
@@ -56,6 +57,8 @@ public:
 
     const std::string& Socket() const { return fSocket; }
     unsigned TcpPort() const { return fTcpPort; }
+    // "@name", unique to this server.
+    const std::string& AbstractSocket() const { return fAbstractSocket; }
     const std::string& MusicDir() const { return fMusic; }
     const std::vector<Song>& Songs() const { return fSongs; }
     // Adds a file under the music folder; it is in MPD's database after
@@ -82,6 +85,7 @@ private:
     bool fQueued = false;
     int fMpcRuns = 0;
     unsigned fTcpPort = 0;
+    std::string fAbstractSocket;
     testsupport::ChildProcess fMpd;
 };
 
