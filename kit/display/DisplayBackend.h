@@ -70,6 +70,10 @@ public:
 std::unique_ptr<DisplayBackend> MakeBackend(const DisplaySettings& settings, BRect frame,
     const std::string& title, std::string* error);
 
+// Catches SIGUSR1 from now on, so a snapshot asked for before the first
+// headless window exists is ignored instead of ending the process.
+void CatchSnapshotSignal();
+
 std::unique_ptr<DisplayBackend> MakeHeadlessDisplay(const DisplaySettings& settings, BRect frame,
     std::string* error);
 std::unique_ptr<DisplayBackend> MakeSdlDisplay(BRect frame, const std::string& title, std::string* error);

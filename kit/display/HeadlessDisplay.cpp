@@ -39,7 +39,9 @@ void OnSnapshotSignal(int)
     errno = savedErrno;
 }
 
-void InstallSnapshotHandler()
+}  // namespace
+
+void CatchSnapshotSignal()
 {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -52,6 +54,8 @@ void InstallSnapshotHandler()
         sigaction(SIGUSR1, &action, nullptr);
     });
 }
+
+namespace {
 
 class HeadlessDisplay : public DisplayBackend {
 public:
@@ -185,7 +189,7 @@ private:
 
 std::unique_ptr<DisplayBackend> MakeHeadlessDisplay(const DisplaySettings& settings, BRect frame, std::string* error)
 {
-    InstallSnapshotHandler();
+    CatchSnapshotSignal();
     int ends[2];
     if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
         *error = std::string("cannot make the snapshot pipe: ") + std::strerror(errno);

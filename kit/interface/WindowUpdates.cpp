@@ -37,6 +37,8 @@ BWindow::Impl::Impl(BWindow* owner, BRect windowFrame, const char* windowTitle)
     // Bad settings, no display and no font end start-up here, before any
     // view exists, with one line on stderr.
     kit::display::ScreenFrameOrExit();
+    if (settings.kind == kit::display::BackendKind::kHeadless)
+        kit::display::CatchSnapshotSignal();
     if (init_fonts() != B_OK) {
         std::fflush(nullptr);      // init_fonts has said why
         _exit(1);
