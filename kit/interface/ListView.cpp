@@ -4,6 +4,23 @@
 
 #include <algorithm>
 
+namespace {
+
+// Scrolls back so the view shows no space past its last row that it could
+// fill with rows.
+void KeepRowsInView(BListView* list)
+{
+    float total = 0;
+    for (int32 i = 0; i < list->CountItems(); ++i)
+        total += list->ItemAt(i)->Height();
+    const BRect bounds = list->Bounds();
+    const float lowest = std::max(0.0f, total - 1 - bounds.Height());
+    if (bounds.top > lowest)
+        list->ScrollTo(BPoint(bounds.left, lowest));
+}
+
+}  // namespace
+
 BListView::BListView(BRect frame, const char* name, list_view_type type, uint32 resizingMode, uint32 flags)
     : BView(frame, name, resizingMode, flags), fType(type)
 {
@@ -43,6 +60,7 @@ bool BListView::AddList(BList* list)
         item->Update(this, &font);
         fItems.push_back(item);
     }
+    KeepRowsInView(this);
     Invalidate();
     return true;
 }
@@ -55,6 +73,7 @@ BListItem* BListView::RemoveItem(int32 index)
     const bool wasSelected = item->IsSelected();
     item->Deselect();
     fItems.erase(fItems.begin() + index);
+    KeepRowsInView(this);
     Invalidate();
     if (wasSelected)
         SelectionChanged();

@@ -201,6 +201,28 @@ TEST(ListView, ScrollToSelectionScrollsTheLeastNeeded)
     EXPECT_EQ(list.Bounds().top, cases[4].expectedTop) << "nothing selected: no scrolling";
 }
 
+TEST(ListView, AShorterListScrollsBackToShowItsRows)
+{
+    CountingList list(BRect(0, 0, 299, 199));
+    Rows many(100);
+    many.AddTo(&list);
+    const float row = list.ItemAt(0)->Height();
+    list.Select(90);
+    list.ScrollToSelection();
+    ASSERT_GT(list.Bounds().top, 0);
+
+    list.MakeEmpty();
+    Rows most(80);
+    most.AddTo(&list);
+    EXPECT_EQ(list.Bounds().bottom, 80 * row - 1) << "the last row on the view's bottom";
+    list.MakeEmpty();
+    Rows few(5);
+    few.AddTo(&list);
+    EXPECT_EQ(list.Bounds().top, 0);
+    list.RemoveItem(int32(0));
+    EXPECT_EQ(list.Bounds().top, 0);
+}
+
 TEST(ListView, RowsAreDrawnByTheirItemsWithTheSelectedOneBroughtIntoView)
 {
     testsupport::Watchdog watchdog(std::chrono::seconds(20), "list rows on screen");
