@@ -117,6 +117,7 @@ public:
                 continue;     // keys and the mouse are not this program's input
             switch (event.window.event) {
             case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:      // a new window surface starts blank
                 events.push_back(DisplayEvent::kExposed);
                 break;
             case SDL_WINDOWEVENT_FOCUS_GAINED:

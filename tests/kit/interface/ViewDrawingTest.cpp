@@ -238,6 +238,31 @@ TEST(ViewDrawing, FillTriangleCoversItsCornersEdgesAndInsideOnly)
     EXPECT_LE(image.Count(kGreen, 0, 60, 99, 60), 2);
 }
 
+TEST(ViewDrawing, PatternsMixHighAndLowAndLinesIncludeBothEnds)
+{
+    testsupport::Watchdog watchdog(std::chrono::seconds(20), "patterns and lines");
+    HeadlessScreen screen(100, 100);
+    auto window = MakeWindow(BRect(0, 0, 99, 99));
+    auto* view = new ProbeView(BRect(0, 0, 99, 99), kBlue);
+    view->onDraw = [](ProbeView* probe, BRect) {
+        probe->SetHighColor(kRed);
+        probe->SetLowColor(kYellow);
+        probe->FillRect(BRect(10, 10, 17, 11), B_MIXED_COLORS);
+        probe->StrokeLine(BPoint(30, 40), BPoint(60, 40));
+        probe->StrokeLine(BPoint(70, 20), BPoint(70, 30), B_SOLID_LOW);
+    };
+    window->AddChild(view);
+    window->Run();
+    window->Show();
+    const kit::CapturedImage image = Screen(window.get());
+    ExpectPixels(image, {
+        {10, 10, kRed}, {11, 10, kYellow}, {10, 11, kYellow}, {11, 11, kRed}, {18, 10, kBlue},
+        {30, 40, kRed}, {60, 40, kRed}, {29, 40, kBlue}, {61, 40, kBlue}, {45, 39, kBlue}, {45, 41, kBlue},
+        {70, 20, kYellow}, {70, 30, kYellow}, {70, 31, kBlue},
+    });
+    EXPECT_EQ(image.Count(kRed, 0, 40, 99, 40), 31);
+}
+
 TEST(ViewDrawing, ScrolledViewDrawsItsContentMovedTheOtherWay)
 {
     testsupport::Watchdog watchdog(std::chrono::seconds(20), "scrolling");
