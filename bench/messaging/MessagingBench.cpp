@@ -75,10 +75,8 @@ pid_t StartServer(const char* self)
     return got > 0 ? child : -1;
 }
 
-std::vector<double> KitRoundTrips(int rounds)
+bool KitRoundTrips(int rounds, std::vector<double>* samples)
 {
-    std::vector<double> samples;
-    samples.reserve(size_t(rounds));
     BMessage request(B_GET_PROPERTY);
     BMessage reply;
     for (int i = 0; i < rounds; i++) {
@@ -90,13 +88,14 @@ std::vector<double> KitRoundTrips(int rounds)
         request.AddSpecifier("Playlist");
         if (BMessenger(kSignature).SendMessage(&request, &reply, B_INFINITE_TIMEOUT,
                 B_INFINITE_TIMEOUT) != B_OK)
-            break;
+            return false;
         const char* title = nullptr;
         if (reply.FindString("title", &title) != B_OK)
-            break;
-        samples.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+            return false;
+        samples->push_back(std::chrono::duration<double, std::micro>(
+            std::chrono::steady_clock::now() - start).count());
     }
-    return samples;
+    return true;
 }
 
 void Print(const char* name, const Summary& summary)
@@ -132,27 +131,24 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "messaging_bench: the server did not start\n");
         return 1;
     }
-    KitRoundTrips(rounds / 10);   // warm-up: connection made, buffers grown
-    RawPingPong(requestSize, replySize, rounds / 10);
-    // Alternate halves so drift in the machine's load hits both alike.
-    std::vector<double> raw, kit;
-    for (int half = 0; half < 2; half++) {
-        auto r = RawPingPong(requestSize, replySize, rounds / 2);
-        auto k = KitRoundTrips(rounds / 2);
-        raw.insert(raw.end(), r.begin(), r.end());
-        kit.insert(kit.end(), k.begin(), k.end());
-    }
+    RawPingPong raw(requestSize, replySize);
+    std::vector<double> rawSamples, kitSamples, warmUp;
+    // Warm-up (connection made, buffers grown), then short blocks taken in
+    // turn so drift in the machine's load hits both alike.
+    bool ok = raw.Started() && raw.Run(rounds / 10, &warmUp) && KitRoundTrips(rounds / 10, &warmUp);
+    constexpr int kBlocks = 40;
+    for (int block = 0; ok && block < kBlocks; block++)
+        ok = raw.Run(rounds / kBlocks, &rawSamples) && KitRoundTrips(rounds / kBlocks, &kitSamples);
     kill(server, SIGTERM);
     int status = 0;
     waitpid(server, &status, 0);
     rmdir(runtime);
-
-    if (raw.size() < size_t(rounds / 2) || kit.size() < size_t(rounds / 2)) {
+    if (!ok) {
         std::fprintf(stderr, "messaging_bench: a run stopped early\n");
         return 1;
     }
-    Summary rawSummary = Summarize(raw);
-    Summary kitSummary = Summarize(kit);
+    Summary rawSummary = Summarize(rawSamples);
+    Summary kitSummary = Summarize(kitSamples);
     Print("raw socket ping-pong", rawSummary);
     Print("BMessenger title request", kitSummary);
     std::printf("ratio (kit / raw): median %.2f   p99 %.2f   (target <= 1.5)\n",

@@ -36,33 +36,43 @@ bool WriteExactly(int fd, const char* buffer, size_t size)
 
 }  // namespace
 
-std::vector<double> RawPingPong(size_t requestSize, size_t replySize, int rounds)
+RawPingPong::RawPingPong(size_t requestSize, size_t replySize)
+    : fRequest(requestSize, 'q'), fReply(replySize, 'r')
 {
     int fds[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0)
-        return {};
-    std::vector<char> request(requestSize, 'q');
-    std::vector<char> reply(replySize, 'r');
-    pid_t child = fork();
-    if (child == 0) {
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
+        return;
+    fChild = fork();
+    if (fChild == 0) {
         close(fds[0]);
-        while (ReadExactly(fds[1], request.data(), requestSize)
-            && WriteExactly(fds[1], reply.data(), replySize)) {
+        while (ReadExactly(fds[1], fRequest.data(), fRequest.size())
+            && WriteExactly(fds[1], fReply.data(), fReply.size())) {
         }
         _exit(0);
     }
     close(fds[1]);
-    std::vector<double> samples;
-    samples.reserve(size_t(rounds));
+    fFd = fds[0];
+}
+
+RawPingPong::~RawPingPong()
+{
+    if (fFd >= 0)
+        close(fFd);   // the child's read ends and it exits
+    if (fChild > 0) {
+        int status = 0;
+        waitpid(fChild, &status, 0);
+    }
+}
+
+bool RawPingPong::Run(int rounds, std::vector<double>* samples)
+{
     for (int i = 0; i < rounds; i++) {
         auto start = std::chrono::steady_clock::now();
-        if (!WriteExactly(fds[0], request.data(), requestSize)
-            || !ReadExactly(fds[0], reply.data(), replySize))
-            break;
-        samples.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+        if (!WriteExactly(fFd, fRequest.data(), fRequest.size())
+            || !ReadExactly(fFd, fReply.data(), fReply.size()))
+            return false;
+        samples->push_back(std::chrono::duration<double, std::micro>(
+            std::chrono::steady_clock::now() - start).count());
     }
-    close(fds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return samples;
+    return true;
 }

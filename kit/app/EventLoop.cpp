@@ -1,6 +1,7 @@
 // The looper engine. The queue is woken through an eventfd so that the loop
-// can wait on it and on sockets in the same ppoll call: one wake-up per
-// event, whatever its source.
+// can wait on it and on sockets in the same epoll set: one wake-up per
+// event, whatever its source. epoll rather than poll because the set stays
+// registered between waits instead of being rebuilt on every call.
 #include "internal/EventLoop.h"
 
 #include "internal/ThreadId.h"
@@ -30,6 +31,14 @@ EventLoop::EventLoop(int32 capacity)
     : fCapacity(capacity > 0 ? capacity : 1)
 {
     fWakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    fEpollFd = epoll_create1(EPOLL_CLOEXEC);
+    if (fWakeFd >= 0 && fEpollFd >= 0) {
+        epoll_event event {};
+        event.events = EPOLLIN;
+        event.data.fd = fWakeFd;
+        epoll_ctl(fEpollFd, EPOLL_CTL_ADD, fWakeFd, &event);
+    }
+    fEvents.resize(32);
 }
 
 EventLoop::~EventLoop()
@@ -42,6 +51,8 @@ EventLoop::~EventLoop()
     }
     if (fWakeFd >= 0)
         close(fWakeFd);
+    if (fEpollFd >= 0)
+        close(fEpollFd);
 }
 
 status_t EventLoop::Post(std::unique_ptr<BMessage> message, BHandler* handler)
@@ -69,7 +80,7 @@ status_t EventLoop::StartThread(std::function<void()> body)
 {
     {
         std::lock_guard<std::mutex> guard(fStateMutex);
-        if (fStarted || fWakeFd < 0)
+        if (fStarted || fWakeFd < 0 || fEpollFd < 0)
             return B_BAD_VALUE;
         fStarted = true;
     }
@@ -111,8 +122,9 @@ void EventLoop::MarkEnded()
         dropped.swap(fQueue);
     }
     dropped.clear();
+    for (const auto& [fd, watch] : fWatches)
+        epoll_ctl(fEpollFd, EPOLL_CTL_DEL, fd, nullptr);
     fWatches.clear();
-    fPollWatches.clear();
     std::lock_guard<std::mutex> guard(fStateMutex);
     fEnded = true;
     fStateChanged.notify_all();
@@ -149,67 +161,57 @@ bool EventLoop::HasEnded() const
 
 status_t EventLoop::Watch(int fd, short events, FdCallback callback)
 {
-    if (fd < 0 || !callback)
+    if (fd < 0 || fd == fWakeFd || !callback)
         return B_BAD_VALUE;
+    epoll_event event {};
+    event.events = uint32(events);
+    event.data.fd = fd;
+    bool known = fWatches.count(fd) > 0;
+    if (epoll_ctl(fEpollFd, known ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, fd, &event) != 0) {
+        // The number may have been closed and reused without an Unwatch.
+        if (!known || epoll_ctl(fEpollFd, EPOLL_CTL_ADD, fd, &event) != 0)
+            return B_BAD_VALUE;
+    }
     fWatches[fd] = std::make_shared<FdWatch>(FdWatch { fd, events, std::move(callback) });
-    fPollSetDirty = true;
     return B_OK;
 }
 
 void EventLoop::Unwatch(int fd)
 {
     if (fWatches.erase(fd) > 0)
-        fPollSetDirty = true;
+        epoll_ctl(fEpollFd, EPOLL_CTL_DEL, fd, nullptr);
 }
 
-void EventLoop::RebuildPollSet()
+int EventLoop::Wait(bigtime_t deadline)
 {
-    fPollSet.clear();
-    fPollWatches.clear();
-    fPollSet.push_back(pollfd { fWakeFd, POLLIN, 0 });
-    fPollWatches.push_back(nullptr);
-    for (const auto& [fd, watch] : fWatches) {
-        fPollSet.push_back(pollfd { fd, watch->events, 0 });
-        fPollWatches.push_back(watch);
-    }
-    fPollSetDirty = false;
-}
-
-namespace {
-
-// ppoll's timeout for an absolute deadline; nullptr waits forever.
-timespec* TimeoutFor(bigtime_t deadline, timespec* storage)
-{
+    int count = int(fEvents.size());
     if (deadline == B_INFINITE_TIMEOUT)
-        return nullptr;
+        return epoll_wait(fEpollFd, fEvents.data(), count, -1);
     bigtime_t left = deadline - system_time();
     if (left < 0)
         left = 0;
-    storage->tv_sec = time_t(left / 1000000);
-    storage->tv_nsec = long(left % 1000000) * 1000;
-    return storage;
+    if (fHavePwait2) {
+        timespec timeout { time_t(left / 1000000), long(left % 1000000) * 1000 };
+        int ready = epoll_pwait2(fEpollFd, fEvents.data(), count, &timeout, nullptr);
+        if (ready >= 0 || errno != ENOSYS)
+            return ready;
+        fHavePwait2 = false;   // kernels before 5.11
+    }
+    // Rounded up: waking before the deadline would only wait again.
+    return epoll_wait(fEpollFd, fEvents.data(), count, int((left + 999) / 1000));
 }
-
-}  // namespace
 
 void EventLoop::WaitAndServe(bigtime_t deadline, const Dispatch& dispatch)
 {
-    if (fPollSetDirty)
-        RebuildPollSet();
-    for (auto& entry : fPollSet)
-        entry.revents = 0;
-    timespec storage {};
-    timespec* timeout = TimeoutFor(deadline, &storage);
-
     int holds = ReleaseAll();
-    int ready = ppoll(fPollSet.data(), nfds_t(fPollSet.size()), timeout, nullptr);
+    int ready = Wait(deadline);
     Reacquire(holds);
     if (ready <= 0)
         return;
     EventLoop* outer = tServingLoop;
     tServingLoop = this;
     fServingDispatch = &dispatch;
-    ServeReady(dispatch);
+    ServeReady(ready, dispatch);
     fServingDispatch = nullptr;
     tServingLoop = outer;
 }
@@ -225,19 +227,21 @@ bool EventLoop::QuitRequestedOnThisThread()
     return tServingLoop == nullptr || tServingLoop->QuitRequested();
 }
 
-void EventLoop::ServeReady(const Dispatch& dispatch)
+void EventLoop::ServeReady(int ready, const Dispatch& dispatch)
 {
-    // Callbacks may change the watch set; work on what this poll reported.
+    // Callbacks may change the watch set; work on what this wait reported.
     auto& fired = fFired;
     fired.clear();
     bool queueReady = false;
-    for (size_t i = 0; i < fPollSet.size(); i++) {
-        if (fPollSet[i].revents == 0)
-            continue;
-        if (i == 0)
+    for (int i = 0; i < ready; i++) {
+        int fd = fEvents[size_t(i)].data.fd;
+        if (fd == fWakeFd) {
             queueReady = true;
-        else
-            fired.emplace_back(fPollWatches[i], fPollSet[i].revents);
+            continue;
+        }
+        auto found = fWatches.find(fd);
+        if (found != fWatches.end())
+            fired.emplace_back(found->second, short(fEvents[size_t(i)].events));
     }
     for (auto& [watch, revents] : fired) {
         if (QuitRequested())

@@ -59,8 +59,8 @@ void BMessage::Impl::CopyContentFrom(const Impl& other)
         copy->name = field->name;
         copy->type = field->type;
         copy->fixed = field->fixed;
-        for (const auto& text : field->strings)
-            copy->strings.push_back(std::make_unique<std::string>(*text));
+        for (size_t i = 0; i < field->strings.size(); i++)
+            copy->strings.Add(field->strings[i]);
         for (const auto& message : field->messages)
             copy->messages.push_back(std::make_unique<BMessage>(*message));
         fields.push_back(std::move(copy));
@@ -81,6 +81,8 @@ status_t FieldForAdd(kit::MessageCodec::Impl& impl, const char* name, type_code 
         return B_BAD_VALUE;
     MessageField* field = impl.Find(name);
     if (field == nullptr) {
+        if (impl.fields.empty())
+            impl.fields.reserve(4);   // most messages have a few fields
         auto created = std::make_unique<MessageField>();
         created->name = name;
         created->type = type;
@@ -115,7 +117,7 @@ status_t AddFixed(kit::MessageCodec::Impl& impl, const char* name, type_code typ
     if (status != B_OK)
         return status;
     const char* bytes = reinterpret_cast<const char*>(&value);
-    field->fixed.insert(field->fixed.end(), bytes, bytes + sizeof(T));
+    field->fixed.append(bytes, sizeof(T));
     return B_OK;
 }
 
@@ -190,7 +192,7 @@ status_t BMessage::AddString(const char* name, const std::string& value)
     status_t status = FieldForAdd(*fImpl, name, B_STRING_TYPE, &field);
     if (status != B_OK)
         return status;
-    field->strings.push_back(std::make_unique<std::string>(value));
+    field->strings.Add(value);
     return B_OK;
 }
 
@@ -251,7 +253,7 @@ status_t BMessage::FindString(const char* name, int32 index, const char** value)
     const MessageField* field = nullptr;
     status_t status = FieldForFind(*fImpl, name, B_STRING_TYPE, index, &field);
     if (value != nullptr)
-        *value = status == B_OK ? field->strings[size_t(index)]->c_str() : nullptr;
+        *value = status == B_OK ? field->strings[size_t(index)].c_str() : nullptr;
     return status;
 }
 
@@ -332,7 +334,7 @@ void BMessage::PrintToStream() const
     for (const auto& field : fImpl->fields) {
         std::printf("  %s (%d values)", field->name.c_str(), int(field->Count()));
         if (field->type == B_STRING_TYPE && !field->strings.empty())
-            std::printf(" = \"%s\"", field->strings[0]->c_str());
+            std::printf(" = \"%s\"", field->strings[0].c_str());
         if (field->type == B_INT32_TYPE) {
             int32 first = 0;
             std::memcpy(&first, field->fixed.data(), sizeof first);

@@ -97,8 +97,8 @@ ssize_t MeasureField(const MessageField& field, int depth)
 {
     ssize_t size = ssize_t(1 + field.name.size() + 4 + 4);
     if (field.type == B_STRING_TYPE) {
-        for (const auto& text : field.strings)
-            size += ssize_t(4 + text->size());
+        for (size_t i = 0; i < field.strings.size(); i++)
+            size += ssize_t(4 + field.strings[i].size());
     } else if (field.type == B_MESSAGE_TYPE) {
         for (const auto& nested : field.messages) {
             ssize_t nestedSize = MessageCodec::Measure(*nested, depth + 1);
@@ -134,10 +134,11 @@ char* WriteField(const MessageField& field, char* out)
     out = WriteU32(out, field.type);
     out = WriteU32(out, uint32(field.Count()));
     if (field.type == B_STRING_TYPE) {
-        for (const auto& text : field.strings) {
-            out = WriteU32(out, uint32(text->size()));
-            std::memcpy(out, text->data(), text->size());
-            out += text->size();
+        for (size_t i = 0; i < field.strings.size(); i++) {
+            const std::string& text = field.strings[i];
+            out = WriteU32(out, uint32(text.size()));
+            std::memcpy(out, text.data(), text.size());
+            out += text.size();
         }
     } else if (field.type == B_MESSAGE_TYPE) {
         for (const auto& nested : field.messages)
@@ -164,14 +165,14 @@ status_t ReadValues(Reader& reader, MessageField& field, uint32 count, int depth
     if (field.type == B_STRING_TYPE) {
         if (count > reader.Left() / 4)
             return B_BAD_DATA;
-        field.strings.reserve(count);
+        field.strings.Reserve(count);
         for (uint32 i = 0; i < count; i++) {
             uint32 length = 0;
             const char* bytes = nullptr;
             if (!reader.U32(&length) || !reader.Bytes(length, &bytes)
                 || std::memchr(bytes, '\0', length) != nullptr)
                 return B_BAD_DATA;
-            field.strings.push_back(std::make_unique<std::string>(bytes, length));
+            field.strings.Add(std::string(bytes, length));
         }
         return B_OK;
     }

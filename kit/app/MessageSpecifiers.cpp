@@ -3,34 +3,46 @@
 // the last one added, the outermost, and pops towards the first.
 #include <Message.h>
 
-#include "internal/MessageImpl.h"
+#include "internal/MessageCodec.h"
+
+namespace {
+
+// Specifiers are built in place: requests are made often, copies add up.
+status_t Push(kit::MessageCodec::Impl& impl, std::unique_ptr<BMessage> specifier)
+{
+    if (impl.specifiers.empty())
+        impl.specifiers.reserve(2);   // requests carry one or two
+    impl.specifiers.push_back(std::move(specifier));
+    impl.currentSpecifier = int32(impl.specifiers.size()) - 1;
+    return B_OK;
+}
+
+}  // namespace
 
 status_t BMessage::AddSpecifier(const char* property)
 {
     if (property == nullptr)
         return B_BAD_VALUE;
-    BMessage specifier(B_DIRECT_SPECIFIER);
-    specifier.AddString("property", property);
-    return AddSpecifier(&specifier);
+    auto specifier = std::make_unique<BMessage>(B_DIRECT_SPECIFIER);
+    specifier->AddString("property", property);
+    return Push(*fImpl, std::move(specifier));
 }
 
 status_t BMessage::AddSpecifier(const char* property, int32 index)
 {
     if (property == nullptr)
         return B_BAD_VALUE;
-    BMessage specifier(B_INDEX_SPECIFIER);
-    specifier.AddString("property", property);
-    specifier.AddInt32("index", index);
-    return AddSpecifier(&specifier);
+    auto specifier = std::make_unique<BMessage>(B_INDEX_SPECIFIER);
+    specifier->AddString("property", property);
+    specifier->AddInt32("index", index);
+    return Push(*fImpl, std::move(specifier));
 }
 
 status_t BMessage::AddSpecifier(const BMessage* specifier)
 {
     if (specifier == nullptr)
         return B_BAD_VALUE;
-    fImpl->specifiers.push_back(std::make_unique<BMessage>(*specifier));
-    fImpl->currentSpecifier = int32(fImpl->specifiers.size()) - 1;
-    return B_OK;
+    return Push(*fImpl, std::make_unique<BMessage>(*specifier));
 }
 
 bool BMessage::HasSpecifiers() const

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include <poll.h>
+#include <sys/epoll.h>
 
 class BHandler;
 class BMessage;
@@ -95,9 +96,9 @@ private:
     };
 
     void Wake();
-    void ServeReady(const Dispatch& dispatch);
+    int Wait(bigtime_t deadline);
+    void ServeReady(int ready, const Dispatch& dispatch);
     void DrainQueue(const Dispatch& dispatch);
-    void RebuildPollSet();
 
     const int32 fCapacity;
     int fWakeFd = -1;
@@ -115,11 +116,11 @@ private:
     std::thread fOwnThread;
     std::mutex fJoinMutex;
 
+    int fEpollFd = -1;
+    bool fHavePwait2 = true;
     std::map<int, std::shared_ptr<FdWatch>> fWatches;
-    std::vector<pollfd> fPollSet;
-    std::vector<std::shared_ptr<FdWatch>> fPollWatches;
+    std::vector<epoll_event> fEvents;
     std::vector<std::pair<std::shared_ptr<FdWatch>, short>> fFired;
-    bool fPollSetDirty = true;
     BMessage* fCurrent = nullptr;
     const Dispatch* fServingDispatch = nullptr;
 
