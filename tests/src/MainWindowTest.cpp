@@ -50,6 +50,14 @@ TEST(MainWindow, OkWhileHiddenShowsTheWindowAndGoesNoFurther)
     EXPECT_EQ(session.RequestsSince(mark), kRebuild);
     Snapshot shot = session.Shot();
     ExpectCurrentPanel(session, shot, true);
+    // The marker points right: 20 high at its left edge, its tip at the
+    // panel's left edge, 24 below the panel's top.
+    const BPoint p = PlaylistFrame(session.Frame()).LeftTop() + BPoint(-20, 14);
+    EXPECT_EQ(shot.At(int(p.x) + 2, int(p.y) + 18), frontend::kGreen);
+    EXPECT_EQ(shot.At(int(p.x) + 17, int(p.y) + 10), frontend::kGreen);
+    EXPECT_EQ(shot.At(int(p.x) + 14, int(p.y) + 2), frontend::kBackground);
+    EXPECT_EQ(shot.At(int(p.x) + 14, int(p.y) + 18), frontend::kBackground);
+    EXPECT_EQ(shot.At(int(p.x) + 5, int(p.y) - 3), frontend::kBackground);
     EXPECT_FALSE(shot.Has(PlaylistFrame(session.Frame()), frontend::kGreen)) << "no row is selected yet";
     EXPECT_TRUE(shot.Has(RowFrame(session.Frame(), 0), frontend::kWhite));
 
