@@ -14,8 +14,10 @@ build_programs() {  # dir
   mkdir -p "$dir"
   cmake -S . -B "$dir" -G Ninja -DQUORVANT_TESTS=OFF -DQUORVANT_BENCH=OFF >"$log" 2>&1 \
     || { cat "$log"; echo "run-demo: configure failed (log: $log)" >&2; return 1; }
+  local known
+  known=$(ninja -C "$dir" -t targets all 2>/dev/null)
   for p in "${programs[@]}"; do
-    if ninja -C "$dir" -t targets all 2>/dev/null | grep -q "^$p:"; then
+    if grep -q "^$p:" <<<"$known"; then
       cmake --build "$dir" -j "$JOBS" --target "$p" || return 1
     fi
     [[ -x $dir/bin/$p ]] || missing+=("$p")
