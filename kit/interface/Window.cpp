@@ -7,7 +7,8 @@
 
 #include "WindowImpl.h"
 
-#include <poll.h>
+#include <algorithm>
+
 
 BWindow::BWindow(BRect frame, const char* title, window_look, window_feel, uint32, uint32)
     : BLooper(title), fImpl(std::make_unique<Impl>(this, frame, title))

@@ -77,7 +77,8 @@ private:
 
 namespace kit {
 
-// The kit's own way in to a window's data (painter, capture).
+// The kit's own way in to a window's data (painter, screen capture); what
+// it reaches belongs to the window thread.
 class WindowAccess {
 public:
     using Data = BWindow::Impl;
