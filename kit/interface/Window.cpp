@@ -9,7 +9,6 @@
 
 #include <algorithm>
 
-
 BWindow::BWindow(BRect frame, const char* title, window_look, window_feel, uint32, uint32)
     : BLooper(title), fImpl(std::make_unique<Impl>(this, frame, title))
 {
