@@ -148,7 +148,8 @@ void BWindow::TimerExpired(bigtime_t now)
 {
     if (now >= fImpl->nextPulse) {
         fImpl->PulseViews(fImpl->top);
-        fImpl->SchedulePulse(now);
+        // After the hooks: time a slow pulse took is not owed to the next ones.
+        fImpl->SchedulePulse(system_time());
         fImpl->PumpDisplay();
     }
     if (now >= fImpl->nextPump)

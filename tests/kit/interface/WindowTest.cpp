@@ -118,6 +118,31 @@ TEST(Window, PulsesArriveAtTheRateSetWhileHidden)
     EXPECT_EQ(pulsing->pulses.load(), stopped);
 }
 
+TEST(Window, PulsesThatFellBehindAreDroppedNotQueued)
+{
+    testsupport::Watchdog watchdog(20s, "slow pulse");
+    HeadlessScreen screen;
+    auto window = MakeWindow(BRect(0, 0, 99, 99));
+    auto* view = new ProbeView(BRect(0, 0, 99, 99), kBlue, B_WILL_DRAW | B_PULSE_NEEDED);
+    std::atomic<int> afterSlowOne {-1};
+    view->onPulse = [&](ProbeView* probe) {
+        if (probe->pulses.load() == 1) {
+            std::this_thread::sleep_for(500ms);     // ten periods
+            afterSlowOne = 0;
+        } else if (afterSlowOne.load() >= 0) {
+            ++afterSlowOne;
+        }
+    };
+    window->AddChild(view);
+    window->SetPulseRate(50000);
+    window->Run();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return afterSlowOne.load() >= 0; }, 5s));
+    std::this_thread::sleep_for(120ms);
+    // Owed pulses would all come at once; dropped ones leave two or three.
+    EXPECT_LE(afterSlowOne.load(), 4);
+    EXPECT_GE(afterSlowOne.load(), 1);
+}
+
 TEST(Window, ActivationFollowsTheFirstUpdateOfShowAndHideDeactivates)
 {
     testsupport::Watchdog watchdog(20s, "activation");
