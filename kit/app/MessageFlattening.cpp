@@ -24,6 +24,7 @@
 // and leaves the target message empty.
 #include <Message.h>
 
+#include "internal/FlatFormat.h"
 #include "internal/MessageCodec.h"
 #include "internal/Wire.h"
 
@@ -33,65 +34,6 @@ using kit::MessageCodec;
 using kit::MessageField;
 
 namespace {
-
-constexpr uint32 kMagic = 0x47534d51;
-constexpr uint32 kVersion = 1;
-constexpr size_t kHeaderSize = 24;
-constexpr size_t kMinFieldSize = 1 + 1 + 4 + 4 + 1;
-
-// Reads from a byte range and refuses to go past its end.
-class Reader {
-public:
-    Reader(const char* data, size_t size) : fData(data), fLeft(size) {}
-
-    size_t Left() const { return fLeft; }
-
-    bool Bytes(size_t count, const char** out)
-    {
-        if (count > fLeft)
-            return false;
-        *out = fData;
-        fData += count;
-        fLeft -= count;
-        return true;
-    }
-
-    bool U32(uint32* value)
-    {
-        const char* raw = nullptr;
-        if (!Bytes(4, &raw))
-            return false;
-        *value = kit::GetU32(raw);
-        return true;
-    }
-
-    bool U8(uint8* value)
-    {
-        const char* raw = nullptr;
-        if (!Bytes(1, &raw))
-            return false;
-        *value = uint8(raw[0]);
-        return true;
-    }
-
-private:
-    const char* fData;
-    size_t fLeft;
-};
-
-// The fixed values of a field are kept in host order; the wire is
-// little-endian, so on a big-endian host each value is reversed.
-void CopyFixedValues(char* out, const char* in, size_t count, size_t size)
-{
-    if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) {
-        std::memcpy(out, in, count * size);
-    } else {
-        for (size_t i = 0; i < count; i++) {
-            for (size_t b = 0; b < size; b++)
-                out[i * size + b] = in[i * size + size - 1 - b];
-        }
-    }
-}
 
 ssize_t MeasureField(const MessageField& field, int depth)
 {
@@ -145,116 +87,10 @@ char* WriteField(const MessageField& field, char* out)
             out = WriteNested(*nested, out);
     } else {
         size_t size = kit::FixedValueSize(field.type);
-        CopyFixedValues(out, field.fixed.data(), field.fixed.size() / size, size);
+        kit::CopyFixedValues(out, field.fixed.data(), field.fixed.size() / size, size);
         out += field.fixed.size();
     }
     return out;
-}
-
-status_t ReadNested(Reader& reader, BMessage& nested, int depth)
-{
-    uint32 length = 0;
-    const char* bytes = nullptr;
-    if (!reader.U32(&length) || !reader.Bytes(length, &bytes))
-        return B_BAD_DATA;
-    return MessageCodec::Read(bytes, length, nested, depth + 1);
-}
-
-status_t ReadValues(Reader& reader, MessageField& field, uint32 count, int depth)
-{
-    if (field.type == B_STRING_TYPE) {
-        if (count > reader.Left() / 4)
-            return B_BAD_DATA;
-        field.strings.Reserve(count);
-        for (uint32 i = 0; i < count; i++) {
-            uint32 length = 0;
-            const char* bytes = nullptr;
-            if (!reader.U32(&length) || !reader.Bytes(length, &bytes)
-                || std::memchr(bytes, '\0', length) != nullptr)
-                return B_BAD_DATA;
-            field.strings.Add(std::string(bytes, length));
-        }
-        return B_OK;
-    }
-    if (field.type == B_MESSAGE_TYPE) {
-        if (count > reader.Left() / (4 + kHeaderSize))
-            return B_BAD_DATA;
-        field.messages.reserve(count);
-        for (uint32 i = 0; i < count; i++) {
-            auto nested = std::make_unique<BMessage>();
-            if (ReadNested(reader, *nested, depth) != B_OK)
-                return B_BAD_DATA;
-            field.messages.push_back(std::move(nested));
-        }
-        return B_OK;
-    }
-    size_t size = kit::FixedValueSize(field.type);
-    const char* bytes = nullptr;
-    if (count > reader.Left() / size || !reader.Bytes(count * size, &bytes))
-        return B_BAD_DATA;
-    if (field.type == B_BOOL_TYPE) {
-        for (uint32 i = 0; i < count; i++) {
-            if (uint8(bytes[i]) > 1)
-                return B_BAD_DATA;
-        }
-    }
-    field.fixed.resize(count * size);
-    CopyFixedValues(field.fixed.data(), bytes, count, size);
-    return B_OK;
-}
-
-status_t ReadField(Reader& reader, kit::MessageCodec::Impl& impl, int depth)
-{
-    uint8 nameLength = 0;
-    const char* name = nullptr;
-    uint32 type = 0;
-    uint32 count = 0;
-    if (!reader.U8(&nameLength) || nameLength == 0 || !reader.Bytes(nameLength, &name)
-        || std::memchr(name, '\0', nameLength) != nullptr || !reader.U32(&type)
-        || !reader.U32(&count) || count == 0 || !kit::IsKnownFieldType(type))
-        return B_BAD_DATA;
-    auto field = std::make_unique<MessageField>();
-    field->name.assign(name, nameLength);
-    field->type = type;
-    if (impl.Find(field->name.c_str()) != nullptr)
-        return B_BAD_DATA;
-    if (ReadValues(reader, *field, count, depth) != B_OK)
-        return B_BAD_DATA;
-    impl.fields.push_back(std::move(field));
-    return B_OK;
-}
-
-status_t ReadBody(Reader& reader, BMessage& message, int depth)
-{
-    uint32 magic = 0, version = 0, what = 0, fieldCount = 0, specCount = 0, current = 0;
-    if (!reader.U32(&magic) || magic != kMagic || !reader.U32(&version) || version != kVersion
-        || !reader.U32(&what) || !reader.U32(&fieldCount) || !reader.U32(&specCount)
-        || !reader.U32(&current))
-        return B_BAD_DATA;
-    int32 currentIndex = int32(current);
-    if (currentIndex < -1 || (specCount > 0 && currentIndex >= int64(specCount))
-        || (specCount == 0 && currentIndex != -1))
-        return B_BAD_DATA;
-    if (fieldCount > reader.Left() / kMinFieldSize)
-        return B_BAD_DATA;
-    kit::MessageCodec::Impl& impl = MessageCodec::ImplOf(message);
-    message.what = what;
-    impl.fields.reserve(fieldCount);
-    for (uint32 i = 0; i < fieldCount; i++) {
-        if (ReadField(reader, impl, depth) != B_OK)
-            return B_BAD_DATA;
-    }
-    if (specCount > reader.Left() / (4 + kHeaderSize))
-        return B_BAD_DATA;
-    impl.specifiers.reserve(specCount);
-    for (uint32 i = 0; i < specCount; i++) {
-        auto specifier = std::make_unique<BMessage>();
-        if (ReadNested(reader, *specifier, depth) != B_OK)
-            return B_BAD_DATA;
-        impl.specifiers.push_back(std::move(specifier));
-    }
-    impl.currentSpecifier = currentIndex;
-    return reader.Left() == 0 ? B_OK : B_BAD_DATA;
 }
 
 }  // namespace
@@ -266,7 +102,7 @@ ssize_t MessageCodec::Measure(const BMessage& message, int depth)
     if (depth >= kMaxNestingDepth)
         return -1;
     const kit::MessageCodec::Impl& impl = ImplOf(message);
-    ssize_t size = ssize_t(kHeaderSize);
+    ssize_t size = ssize_t(kit::kMessageHeaderSize);
     for (const auto& field : impl.fields) {
         ssize_t fieldSize = MeasureField(*field, depth);
         if (fieldSize < 0)
@@ -285,8 +121,8 @@ ssize_t MessageCodec::Measure(const BMessage& message, int depth)
 char* MessageCodec::Write(const BMessage& message, char* out)
 {
     const kit::MessageCodec::Impl& impl = ImplOf(message);
-    out = WriteU32(out, kMagic);
-    out = WriteU32(out, kVersion);
+    out = WriteU32(out, kit::kMessageMagic);
+    out = WriteU32(out, kit::kMessageVersion);
     out = WriteU32(out, message.what);
     out = WriteU32(out, uint32(impl.fields.size()));
     out = WriteU32(out, uint32(impl.specifiers.size()));
@@ -296,14 +132,6 @@ char* MessageCodec::Write(const BMessage& message, char* out)
     for (const auto& specifier : impl.specifiers)
         out = WriteNested(*specifier, out);
     return out;
-}
-
-status_t MessageCodec::Read(const char* in, size_t size, BMessage& message, int depth)
-{
-    if (depth >= kMaxNestingDepth)
-        return B_BAD_DATA;
-    Reader reader(in, size);
-    return ReadBody(reader, message, depth);
 }
 
 }  // namespace kit
@@ -333,18 +161,4 @@ std::string BMessage::Flatten() const
     std::string out(size_t(needed), '\0');
     MessageCodec::Write(*this, out.data());
     return out;
-}
-
-status_t BMessage::Unflatten(const char* buffer, ssize_t size)
-{
-    MakeEmpty();
-    what = 0;
-    if (buffer == nullptr || size < 0)
-        return B_BAD_VALUE;
-    status_t status = MessageCodec::Read(buffer, size_t(size), *this, 0);
-    if (status != B_OK) {
-        MakeEmpty();
-        what = 0;
-    }
-    return status;
 }
