@@ -75,13 +75,25 @@ status_t RuntimeDirectory(bool create, std::string* path)
 
 status_t SocketPathUnchecked(const char* signature, std::string* path)
 {
+    // Senders ask for the same target over and over: remember the last
+    // answer of this thread, for as long as the environment agrees.
+    thread_local std::string lastSignature, lastDirectory, lastPath;
+    std::string directory = ChooseDirectory();
+    if (signature != nullptr && !lastPath.empty() && lastSignature == signature
+        && lastDirectory == directory) {
+        *path = lastPath;
+        return B_OK;
+    }
     std::string name;
     status_t status = SocketNameFor(signature, &name);
     if (status != B_OK)
         return status;
-    std::string full = ChooseDirectory() + "/" + name;
+    std::string full = directory + "/" + name;
     if (full.size() >= sizeof(sockaddr_un::sun_path))
         return B_BAD_VALUE;
+    lastSignature = signature;
+    lastDirectory = directory;
+    lastPath = full;
     *path = std::move(full);
     return B_OK;
 }
