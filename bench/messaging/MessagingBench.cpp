@@ -142,6 +142,8 @@ int main(int argc, char** argv)
     kill(server, SIGTERM);
     int status = 0;
     waitpid(server, &status, 0);
+    // The server leaves its lock file behind (see AppServer.cpp).
+    unlink((std::string(runtime) + "/application_x-vnd.quorvant-bench-player.sock.lock").c_str());
     rmdir(runtime);
     if (!ok) {
         std::fprintf(stderr, "messaging_bench: a run stopped early\n");
