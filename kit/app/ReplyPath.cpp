@@ -22,7 +22,12 @@ status_t ReplyPath::Reply(const BMessage& reply)
         return B_BAD_REPLY;
     if (fReplied.exchange(true))
         return B_DUPLICATE_REPLY;
-    return fConnection->Send(reply, fSerial, kFrameIsReply);
+    status_t status = fConnection->Send(reply, fSerial, kFrameIsReply);
+    // Nothing went out (a reply too large to encode, say): the sender still
+    // waits, so it may be answered again, and at worst gets B_NO_REPLY.
+    if (status != B_OK)
+        fReplied.store(false);
+    return status;
 }
 
 void ReplyPath::Abandon()

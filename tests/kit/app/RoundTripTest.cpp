@@ -66,6 +66,18 @@ TEST_F(RoundTrip, NobodyServingFailsAtOnceWithAnEmptyReply)
     }
 }
 
+TEST_F(RoundTrip, AReplyTooLargeToSendCanBeAnsweredAgain)
+{
+    testsupport::Watchdog watchdog(10s, "oversized reply");
+    BMessage request(kPeerHuge);
+    BMessage reply;
+    ASSERT_EQ(BMessenger(kPeerSignature).SendMessage(&request, &reply), B_OK);
+    int32 sent = B_OK;
+    ASSERT_EQ(reply.FindInt32("sent", &sent), B_OK);
+    EXPECT_EQ(sent, B_MESSAGE_TOO_LARGE);
+    EXPECT_FALSE(reply.HasField("title"));
+}
+
 TEST_F(RoundTrip, UnansweredRequestGetsNoReply)
 {
     testsupport::Watchdog watchdog(10s, "unanswered request");

@@ -7,6 +7,8 @@
 //   kPeerSlow (int64 "usec")               -> answers after sleeping
 //   kPeerNote (int32 "n")                  -> one-way; remembered in order
 //   kPeerNotes                             -> "n" = every note, in order
+//   kPeerHuge                              -> tries a reply over the frame limit,
+//                                             then answers "sent" = that status
 // Anything else gets the kit's default answer. It prints "ready" on stdout
 // once ReadyToRun has run.
 #include "TestPeer.h"
@@ -63,6 +65,15 @@ public:
             BMessage reply(B_REPLY);
             for (int32 n : fNotes)
                 reply.AddInt32("n", n);
+            message->SendReply(&reply);
+            break;
+        }
+        case kPeerHuge: {
+            BMessage huge(B_REPLY);
+            huge.AddString("title", std::string(2 << 20, 'x'));
+            status_t status = message->SendReply(&huge);
+            BMessage reply(B_REPLY);
+            reply.AddInt32("sent", status);
             message->SendReply(&reply);
             break;
         }

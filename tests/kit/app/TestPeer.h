@@ -8,5 +8,6 @@ constexpr uint32 kPeerExit = FourCC("Texi");
 constexpr uint32 kPeerSlow = FourCC("Tslo");
 constexpr uint32 kPeerNote = FourCC("Tnot");
 constexpr uint32 kPeerNotes = FourCC("Tnts");
+constexpr uint32 kPeerHuge = FourCC("Thug");
 
 constexpr const char* kPeerSignature = "application/x-vnd.quorvant-test-peer";
