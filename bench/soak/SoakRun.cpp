@@ -84,6 +84,7 @@ private:
     std::optional<ProcessSample> fLastSample;
     Clock::time_point fLastSampleTime;
     Clock::time_point fStart;
+    int fMinute = 0;
 };
 
 bool Soak::StartFrontEnd()
@@ -182,9 +183,9 @@ void Soak::SampleMinute(int minute, Clock::time_point now)
 
 int Soak::Run()
 {
-    printf("soak: %.1f min, %.0f keys/s, player restarted every %.0f s, hang limit %.1f s, seed %u\n",
+    printf("soak: %.1f min, %.0f keys/s, player restarted every %.0f s, hang limit %.1f s, screen %dx%d, seed %u\n",
         fSettings.minutes, fSettings.keysPerSecond, fSettings.playerRestartSeconds, fSettings.hangSeconds,
-        fSettings.seed);
+        fSettings.screenWidth, fSettings.screenHeight, fSettings.seed);
     signal(SIGPIPE, SIG_IGN);
     if (!StartPlayer() || !StartFrontEnd()) {
         fprintf(stderr, "soak: the programs did not start; logs in %s\n", fWork.Path().c_str());
@@ -196,7 +197,6 @@ int Soak::Run()
     const auto end = fStart + Period(fSettings.minutes * 60);
     auto nextKey = fStart, nextProbe = fStart + 1s, nextMinute = fStart + 60s;
     auto nextRestart = fStart + Period(fSettings.playerRestartSeconds);
-    int minute = 0;
     while (fFailure.empty()) {
         const auto now = Clock::now();
         if (now >= end)
@@ -215,7 +215,7 @@ int Soak::Run()
             nextProbe = now + 1s;
         }
         if (now >= nextMinute) {
-            SampleMinute(++minute, now);
+            SampleMinute(++fMinute, now);
             nextMinute += 60s;
         }
         if (now >= nextRestart) {
@@ -229,8 +229,9 @@ int Soak::Run()
 
 int Soak::Finish()
 {
-    if (fFailure.empty() && fResidentKiB.empty())
-        SampleMinute(1, Clock::now());
+    // The last minute ends with the run.
+    if (fFailure.empty() && Seconds(Clock::now() - fLastSampleTime).count() > 30)
+        SampleMinute(++fMinute, Clock::now());
     const MemoryVerdict memory = JudgeMemory(fResidentKiB);
     if (fFailure.empty() && memory.growing)
         fFailure = "resident memory keeps growing";

@@ -16,8 +16,10 @@ struct SoakSettings {
     double playerRestartSeconds = 180;
     double hangSeconds = 2;
     uint32_t seed = 0;
-    int screenWidth = 1920;
-    int screenHeight = 1080;
+    // Small, so the once-a-second snapshot (a PNG of the whole screen, made
+    // by the front end) adds little to the CPU figure.
+    int screenWidth = 960;
+    int screenHeight = 540;
 };
 
 // 0 when the front end neither crashed, hung nor kept growing; 1 otherwise.

@@ -1,6 +1,6 @@
 // quorvant-soak: a long run of random keys against the real programs; see
 // SoakRun.h. Usage: quorvant-soak [--minutes M] [--rate KEYS_PER_SECOND]
-//                   [--restart-every SECONDS] [--seed N]
+//                   [--restart-every SECONDS] [--seed N] [--screen WxH]
 #include "SoakRun.h"
 
 #include <cstdio>
@@ -28,9 +28,16 @@ int main(int argc, char** argv)
             settings.playerRestartSeconds = atof(value);
         else if (option == "--seed")
             settings.seed = uint32_t(strtoul(value, nullptr, 10));
+        else if (option == "--screen") {
+            if (sscanf(value, "%dx%d", &settings.screenWidth, &settings.screenHeight) != 2
+                || settings.screenWidth <= 0 || settings.screenHeight <= 0) {
+                fprintf(stderr, "quorvant-soak: --screen needs WIDTHxHEIGHT\n");
+                return 2;
+            }
+        }
         else {
             fprintf(stderr, "usage: quorvant-soak [--minutes M] [--rate KEYS_PER_SECOND] "
-                            "[--restart-every SECONDS] [--seed N]\n");
+                            "[--restart-every SECONDS] [--seed N] [--screen WxH]\n");
             return 2;
         }
     }
