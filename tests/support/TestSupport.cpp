@@ -60,6 +60,36 @@ ScopedRuntimeDir::~ScopedRuntimeDir()
 
 namespace {
 
+// The children still running, so a firing watchdog can stop exactly them
+// before it ends the test binary (its _exit skips every destructor).
+struct LiveChildren {
+    std::mutex lock;
+    std::vector<pid_t> pids;
+
+    void Add(pid_t pid)
+    {
+        std::lock_guard guard(lock);
+        pids.push_back(pid);
+    }
+    void Remove(pid_t pid)
+    {
+        std::lock_guard guard(lock);
+        std::erase(pids, pid);
+    }
+    void KillAll()
+    {
+        std::lock_guard guard(lock);
+        for (pid_t pid : pids)
+            kill(pid, SIGKILL);
+    }
+};
+
+LiveChildren& Children()
+{
+    static LiveChildren children;
+    return children;
+}
+
 std::vector<std::string> BuildEnvironment(const SpawnOptions& options)
 {
     std::map<std::string, std::string> merged;
@@ -133,6 +163,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const SpawnOpti
         fPid = -1;
         throw std::runtime_error("cannot start " + args[0] + ": " + strerror(error));
     }
+    Children().Add(fPid);
 }
 
 ChildProcess::~ChildProcess()
@@ -169,6 +200,7 @@ bool ChildProcess::Running()
     pid_t result = waitpid(fPid, &status, WNOHANG);
     if (result == fPid) {
         fStatus = status;
+        Children().Remove(fPid);
         return false;
     }
     return result == 0;
@@ -197,8 +229,10 @@ int ChildProcess::Stop(int signal, std::chrono::milliseconds grace)
         if (!Wait(grace)) {
             Signal(SIGKILL);
             int status = 0;
-            if (waitpid(fPid, &status, 0) == fPid)
+            if (waitpid(fPid, &status, 0) == fPid) {
                 fStatus = status;
+                Children().Remove(fPid);
+            }
         }
     }
     return fStatus.value_or(-1);
@@ -230,6 +264,7 @@ Watchdog::Watchdog(std::chrono::milliseconds limit, std::string what)
             fprintf(stderr, "watchdog: '%s' still waiting after %lld ms; aborting\n", what.c_str(),
                 static_cast<long long>(limit.count()));
             fflush(stderr);
+            Children().KillAll();
             _exit(124);
         }
     });
