@@ -51,10 +51,10 @@ bool ServerConnection::ReadFrames(const FrameHandler& handler)
             return errno == EAGAIN || errno == EWOULDBLOCK;
         }
         fInUsed += size_t(got);
-        if (!ParseBuffered(handler))
-            return false;
-        if (size_t(got) < kReadChunk)
-            return true;
+        // One read per wake-up: the loop comes back while more is waiting,
+        // after serving everyone else, so a client that never runs dry
+        // cannot keep the thread to itself.
+        return ParseBuffered(handler);
     }
 }
 

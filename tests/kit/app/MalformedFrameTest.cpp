@@ -6,6 +6,9 @@
 #include <Message.h>
 #include <Messenger.h>
 
+#include <atomic>
+#include <thread>
+#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -119,4 +122,40 @@ TEST_F(MalformedFrame, LargestFrameIsServedAndOneMoreByteIsRefused)
     EXPECT_EQ(BMessenger(kPeerSignature).SendMessage(&tooLarge, &reply), B_MESSAGE_TOO_LARGE);
     EXPECT_TRUE(reply.IsEmpty());
     ExpectStillServing();
+}
+
+TEST_F(MalformedFrame, AFloodingClientDoesNotStarveOthers)
+{
+    testsupport::Watchdog watchdog(60s, "flooding client");
+    // A client that writes one-way messages faster than they can be handled
+    // (many fields each), so its socket never runs dry.
+    BMessage note(FourCC("Tign"));
+    for (int i = 0; i < 400; i++)
+        note.AddInt32(("n" + std::to_string(i)).c_str(), i);
+    std::string frame = rawsocket::Frame(note, 0, 0);
+    std::string burst;
+    while (burst.size() < (256u << 10))
+        burst += frame;
+    int flood = rawsocket::Connect(Path());
+    ASSERT_GE(flood, 0);
+    std::atomic<bool> stop { false };
+    std::atomic<size_t> bursts { 0 };
+    std::thread flooder([&] {
+        while (!stop && rawsocket::WriteAll(flood, burst))
+            bursts++;
+    });
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return bursts >= 8; }, 10s));
+
+    BMessage request(B_GET_PROPERTY);
+    request.AddSpecifier("Entry", 4);
+    request.AddSpecifier("Playlist");
+    BMessage reply;
+    EXPECT_EQ(BMessenger(kPeerSignature).SendMessage(&request, &reply, B_INFINITE_TIMEOUT, 10000000),
+        B_OK) << "another client was not served while one flooded";
+    EXPECT_TRUE(reply.HasField("title"));
+
+    stop = true;
+    shutdown(flood, SHUT_RDWR);
+    flooder.join();
+    close(flood);
 }
