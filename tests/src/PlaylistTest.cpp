@@ -170,6 +170,33 @@ TEST(Playlist, AfterTheListShrinksUpTakesOneOffAPress)
     }
 }
 
+TEST(Playlist, TheGreenRowIsScrolledIntoView)
+{
+    FrontEndSession session({Titles(40)});
+    session.Keys({kKeyOk, kKeyOk});
+    const BRect panel = PlaylistFrame(session.Frame());
+    int32 fitting = 0;
+    while (RowFrame(session.Frame(), fitting).bottom <= panel.bottom)
+        fitting++;
+    ASSERT_LT(fitting + 2, 40);
+
+    // Three rows past the last one that fits: the list scrolls until the
+    // selected row's bottom is the panel's bottom.
+    session.Keys(std::vector<uint32>(size_t(fitting + 2), kKeyDown));
+    const Snapshot shot = session.Shot();
+    const float rowHeight = RowFrame(session.Frame(), 0).Height() + 1;
+    const BRect lastSlot(panel.left, panel.bottom - rowHeight + 2, panel.right, panel.bottom);
+    EXPECT_TRUE(shot.Has(lastSlot, frontend::kGreen));
+    EXPECT_FALSE(shot.Has(BRect(panel.left, panel.top, panel.right, lastSlot.top - 2), frontend::kGreen));
+    size_t mark = session.Requests().size();
+    session.Keys({kKeyOk});
+    EXPECT_EQ(session.RequestsSince(mark), std::vector<std::string>{PlayRequest(fitting + 2)});
+
+    // And back up to the first row, scrolled to the top again.
+    session.Keys(std::vector<uint32>(size_t(fitting + 2), kKeyUp));
+    EXPECT_EQ(GreenRow(session, fitting), 0);
+}
+
 // Indices of the size requests in the log from `from` on.
 std::vector<size_t> CountRequestsAt(const std::vector<std::string>& lines, size_t from)
 {
