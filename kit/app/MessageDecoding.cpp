@@ -8,6 +8,9 @@
 #include "internal/Wire.h"
 
 #include <cstring>
+#include <optional>
+#include <string_view>
+#include <unordered_set>
 
 using kit::MessageCodec;
 using kit::MessageField;
@@ -53,6 +56,12 @@ private:
     const char* fData;
     size_t fLeft;
 };
+
+// The names already read in one message. A message usually has a few
+// fields and its own look-up is quickest; a peer's frame may carry tens of
+// thousands, which must not cost a comparison with every earlier one.
+constexpr uint32 kLinearNameCheck = 32;
+using NameSet = std::unordered_set<std::string_view>;
 
 status_t ReadNested(Reader& reader, BMessage& nested, int depth)
 {
@@ -106,7 +115,7 @@ status_t ReadValues(Reader& reader, MessageField& field, uint32 count, int depth
     return B_OK;
 }
 
-status_t ReadField(Reader& reader, kit::MessageCodec::Impl& impl, int depth)
+status_t ReadField(Reader& reader, kit::MessageCodec::Impl& impl, NameSet* names, int depth)
 {
     uint8 nameLength = 0;
     const char* name = nullptr;
@@ -119,7 +128,9 @@ status_t ReadField(Reader& reader, kit::MessageCodec::Impl& impl, int depth)
     auto field = std::make_unique<MessageField>();
     field->name.assign(name, nameLength);
     field->type = type;
-    if (impl.Find(field->name.c_str()) != nullptr)
+    bool duplicate = names != nullptr ? !names->insert(field->name).second
+                                      : impl.Find(field->name.c_str()) != nullptr;
+    if (duplicate)
         return B_BAD_DATA;
     if (ReadValues(reader, *field, count, depth) != B_OK)
         return B_BAD_DATA;
@@ -143,8 +154,11 @@ status_t ReadBody(Reader& reader, BMessage& message, int depth)
     kit::MessageCodec::Impl& impl = MessageCodec::ImplOf(message);
     message.what = what;
     impl.fields.reserve(fieldCount);
+    std::optional<NameSet> names;
+    if (fieldCount > kLinearNameCheck)
+        names.emplace(fieldCount);
     for (uint32 i = 0; i < fieldCount; i++) {
-        if (ReadField(reader, impl, depth) != B_OK)
+        if (ReadField(reader, impl, names ? &*names : nullptr, depth) != B_OK)
             return B_BAD_DATA;
     }
     if (specCount > reader.Left() / (4 + kit::kMessageHeaderSize))

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -172,5 +173,32 @@ TEST(MessageFlattening, NestingIsLimitedOnBothSides)
         bytes = outer;
         EXPECT_EQ(back.Unflatten(bytes.data(), ssize_t(bytes.size())),
             levels <= 16 ? B_OK : B_BAD_DATA) << levels;
+    }
+}
+
+TEST(MessageFlattening, DuplicatesAreFoundAmongManyFields)
+{
+    BMessage many(FourCC("many"));
+    char name[8];
+    for (int i = 0; i < 1000; i++) {
+        std::snprintf(name, sizeof name, "f%04d", i);
+        ASSERT_EQ(many.AddInt32(name, i), B_OK);
+    }
+    std::string flat = many.Flatten();
+    BMessage back;
+    ASSERT_EQ(back.Unflatten(flat.data(), ssize_t(flat.size())), B_OK);
+    EXPECT_EQ(back.CountNames(), 1000);
+    int32 value = 0;
+    EXPECT_EQ(back.FindInt32("f0999", &value), B_OK);
+    EXPECT_EQ(value, 999);
+
+    // The last name made equal to an earlier one, far or near.
+    for (const char* earlier : { "f0000", "f0500", "f0998" }) {
+        std::string damaged = flat;
+        size_t last = damaged.rfind("f0999");
+        ASSERT_NE(last, std::string::npos);
+        damaged.replace(last, 5, earlier);
+        EXPECT_EQ(back.Unflatten(damaged.data(), ssize_t(damaged.size())), B_BAD_DATA) << earlier;
+        EXPECT_TRUE(back.IsEmpty());
     }
 }

@@ -1,0 +1,102 @@
+// Decoding the largest frame a peer may send, packed with as many fields as
+// fit, against decoding a frame of the same size holding one string: the
+// ratio tells whether the decoder's cost grows with the input alone.
+// Usage: decode_bench [rounds].
+#include "Stats.h"
+
+#include <AppDefs.h>
+#include <Message.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr size_t kFrameLimit = 1u << 20;
+constexpr size_t kEnvelope = 8;           // serial and flags, inside the length
+constexpr size_t kMessageHeader = 24;
+constexpr size_t kFieldSize = 13;         // 3-byte name, type, count, one bool
+
+void PutU32(std::string& out, uint32 value)
+{
+    for (int i = 0; i < 4; i++)
+        out += char(value >> (8 * i));
+}
+
+std::string Header(uint32 fieldCount)
+{
+    std::string out;
+    PutU32(out, 0x47534d51);
+    PutU32(out, 1);
+    PutU32(out, FourCC("many"));
+    PutU32(out, fieldCount);
+    PutU32(out, 0);
+    PutU32(out, uint32(-1));
+    return out;
+}
+
+// Written by hand: adding this many fields through BMessage is slow itself.
+std::string ManyFields()
+{
+    const size_t count = (kFrameLimit - kEnvelope - kMessageHeader) / kFieldSize;
+    std::string out = Header(uint32(count));
+    for (size_t i = 0; i < count; i++) {
+        out += char(3);
+        out += char('a' + i % 26);
+        out += char(1 + (i / 26) % 255);
+        out += char(1 + (i / 26 / 255) % 255);
+        PutU32(out, B_BOOL_TYPE);
+        PutU32(out, 1);
+        out += char(0);
+    }
+    return out;
+}
+
+std::string OneString(size_t size)
+{
+    BMessage message(FourCC("many"));
+    BMessage probe(FourCC("many"));
+    probe.AddString("pad", "");
+    message.AddString("pad", std::string(size - probe.Flatten().size(), 'x'));
+    return message.Flatten();
+}
+
+double DecodeMicros(const std::string& bytes)
+{
+    BMessage message;
+    auto start = std::chrono::steady_clock::now();
+    status_t status = message.Unflatten(bytes.data(), ssize_t(bytes.size()));
+    auto end = std::chrono::steady_clock::now();
+    if (status != B_OK) {
+        std::fprintf(stderr, "decode_bench: input refused (%d)\n", int(status));
+        std::exit(1);
+    }
+    return std::chrono::duration<double, std::micro>(end - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int rounds = argc > 1 ? std::atoi(argv[1]) : 20;
+    if (rounds < 1)
+        rounds = 1;
+    std::string many = ManyFields();
+    std::string single = OneString(many.size());
+    std::vector<double> manyTimes, singleTimes;
+    for (int i = 0; i < rounds; i++) {
+        manyTimes.push_back(DecodeMicros(many));
+        singleTimes.push_back(DecodeMicros(single));
+    }
+    Summary a = Summarize(manyTimes);
+    Summary b = Summarize(singleTimes);
+    std::printf("decode of a %zu-byte message, median (p99) in us\n", many.size());
+    std::printf("  %zu fields:   %10.1f (%10.1f)\n", size_t((many.size() - kMessageHeader) / kFieldSize),
+        a.median, a.p99);
+    std::printf("  one string:   %10.1f (%10.1f)\n", b.median, b.p99);
+    std::printf("  ratio:        %10.1f\n", a.median / b.median);
+    return 0;
+}
