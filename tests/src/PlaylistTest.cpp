@@ -170,6 +170,31 @@ TEST(Playlist, AfterTheListShrinksUpTakesOneOffAPress)
     }
 }
 
+TEST(Playlist, RebuiltWhenHighlightedOrEnteredButNotWhileEntered)
+{
+    FrontEndSession session({Titles(2)});
+    session.Keys({kKeyOk});
+    const std::vector<std::string> rebuild = {kCountRequest, TitleRequest(0), TitleRequest(1)};
+    const std::vector<std::string> none;
+    const struct {
+        uint32 key;
+        const std::vector<std::string>& requests;
+    } steps[] = {
+        {kKeyOk, rebuild},        // entered
+        {kKeyDown, none},
+        {kKeyUp, none},
+        {kKeyCancel, rebuild},    // left: the highlight rebuilds, leaving itself asks nothing
+        {kKeyDown, rebuild},      // no longer current
+        {kKeyUp, rebuild},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.key);
+        const size_t mark = session.Requests().size();
+        session.Keys({step.key});
+        EXPECT_EQ(session.RequestsSince(mark), step.requests);
+    }
+}
+
 TEST(Playlist, TheGreenRowIsScrolledIntoView)
 {
     FrontEndSession session({Titles(40)});
