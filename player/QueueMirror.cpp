@@ -1,5 +1,6 @@
 #include "QueueMirror.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -65,7 +66,13 @@ status_t QueueMirror::TitleLocked(int32 index, std::string* title) const
 void ApplyQueueChanges(TitleList* titles, unsigned newLength,
     const std::vector<ChangedEntry>& changed)
 {
-    titles->resize(newLength);
+    // Every new position comes with its song, so the list grows no further
+    // than the entries sent: a length MPD announces but never fills (or a
+    // bogus one) costs no memory.
+    size_t reached = titles->size();
+    for (const ChangedEntry& entry : changed)
+        reached = std::max(reached, size_t(entry.position) + 1);
+    titles->resize(std::min(size_t(newLength), reached));
     for (const ChangedEntry& entry : changed) {
         if (entry.position < newLength)
             (*titles)[entry.position] = entry.title;

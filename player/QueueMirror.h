@@ -41,7 +41,7 @@ private:
 // The queue after a change: cut or grown to newLength, then each changed
 // (position, title) written in. MPD reports changed and added positions
 // but not removed ones, hence the cut; positions past the new length are
-// ignored.
+// ignored, and it grows only as far as the changed positions reach.
 struct ChangedEntry {
     unsigned position;
     std::string title;

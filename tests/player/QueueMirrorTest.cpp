@@ -24,6 +24,7 @@ TEST(QueueMirror, AppliesChangesTheWayPlchangesReportsThem)
         {"move", {"a", "b", "c"}, 3, {{0, "c"}, {2, "a"}}, {"c", "b", "a"}},
         {"clear", {"a", "b"}, 0, {}, {}},
         {"stale position past the end", {"a"}, 1, {{5, "x"}}, {"a"}},
+        {"length beyond the entries sent", {"a", "b"}, 1000000, {{2, "c"}}, {"a", "b", "c"}},
     };
     for (const auto& c : cases) {
         TitleList titles = c.before;
