@@ -159,3 +159,31 @@ TEST_F(MalformedFrame, AFloodingClientDoesNotStarveOthers)
     flooder.join();
     close(flood);
 }
+
+TEST_F(MalformedFrame, AClientThatNeverReadsItsRepliesIsLetGo)
+{
+    testsupport::Watchdog watchdog(60s, "client that never reads");
+    // Requests whose replies fill the socket and more, from a client that
+    // stays connected and reads nothing: the replies' writes must give up.
+    BMessage request(B_GET_PROPERTY);
+    request.AddSpecifier("Entry", 4);
+    request.AddSpecifier("Playlist");
+    std::string frame = rawsocket::Frame(request, 1, rawsocket::kWantsReply);
+    std::string burst;
+    for (int i = 0; i < 20000; i++)
+        burst += frame;
+    int stalled = rawsocket::Connect(Path());
+    ASSERT_GE(stalled, 0);
+    // The writes end only when the receiver gives up on this connection.
+    std::atomic<bool> written { true };
+    std::thread writer([&] { written = rawsocket::WriteAll(stalled, burst); });
+
+    BMessage reply;
+    EXPECT_EQ(BMessenger(kPeerSignature).SendMessage(&request, &reply, B_INFINITE_TIMEOUT, 20000000),
+        B_OK) << "a client that reads nothing held up the others";
+    writer.join();
+    EXPECT_FALSE(written) << "every request was read although no reply was";
+    EXPECT_TRUE(rawsocket::ClosedByPeer(stalled, 5000)) << "the stalled client was kept";
+    close(stalled);
+    ExpectStillServing();
+}
