@@ -1,7 +1,9 @@
 // Loopers register when their thread starts and leave when destroyed. The
-// mutex is held while quitting so a looper cannot be destroyed half-way;
-// it is recursive because a looper destroyed from a loop that is being
-// quit leaves from the same thread.
+// mutex is not held while a looper is being quit: its loop may destroy
+// other loopers on the way out, and they must be able to leave. Instead the
+// one looper being quit cannot be destroyed half-way by another thread:
+// its destructor waits here until Quit has returned. The quitting thread
+// itself (a Quit that deletes its looper) does not wait.
 #include "internal/LooperRegistry.h"
 
 #include <Looper.h>
@@ -12,25 +14,35 @@ namespace kit {
 
 void LooperRegistry::Add(BLooper* looper)
 {
-    std::lock_guard<std::recursive_mutex> guard(fMutex);
+    std::lock_guard<std::mutex> guard(fMutex);
     if (std::find(fLoopers.begin(), fLoopers.end(), looper) == fLoopers.end())
         fLoopers.push_back(looper);
 }
 
 void LooperRegistry::Remove(BLooper* looper)
 {
-    std::lock_guard<std::recursive_mutex> guard(fMutex);
+    std::unique_lock<std::mutex> lock(fMutex);
     fLoopers.erase(std::remove(fLoopers.begin(), fLoopers.end(), looper), fLoopers.end());
+    fQuitDone.wait(lock, [this, looper] {
+        return fQuitting != looper || fQuitter == std::this_thread::get_id();
+    });
 }
 
 void LooperRegistry::QuitAll()
 {
-    std::lock_guard<std::recursive_mutex> guard(fMutex);
-    std::vector<BLooper*> loopers = fLoopers;
-    for (BLooper* looper : loopers) {
-        if (std::find(fLoopers.begin(), fLoopers.end(), looper) != fLoopers.end())
-            looper->Quit();
+    std::unique_lock<std::mutex> lock(fMutex);
+    fQuitter = std::this_thread::get_id();
+    while (!fLoopers.empty()) {
+        BLooper* looper = fLoopers.front();
+        fLoopers.erase(fLoopers.begin());
+        fQuitting = looper;
+        lock.unlock();
+        looper->Quit();
+        lock.lock();
+        fQuitting = nullptr;
+        fQuitDone.notify_all();
     }
+    fQuitter = std::thread::id();
 }
 
 }  // namespace kit

@@ -136,3 +136,52 @@ TEST(Application, OnlyTheReceivedMessageCanAnswerAndOnlyOnce)
     EXPECT_FALSE(BMessenger(kSignature).IsValid()) << "still reachable after Run returned";
     delete app.other;
 }
+
+namespace {
+
+// Owns a looper of its own and deletes it when its loop ends, as a window
+// with a helper looper would.
+class OwningLooper : public BLooper {
+public:
+    BLooper* child = nullptr;
+    std::atomic<bool> childGone { false };
+
+protected:
+    void LoopEnded() override
+    {
+        delete child;
+        child = nullptr;
+        childGone = true;
+    }
+};
+
+class OwnerApp : public BApplication {
+public:
+    explicit OwnerApp(status_t* status) : BApplication(kSignature, status) {}
+
+    void ReadyToRun() override
+    {
+        owner = new OwningLooper;
+        owner->Run();
+        owner->child = new BLooper("child");
+        owner->child->Run();
+        PostMessage(B_QUIT_REQUESTED);
+    }
+
+    OwningLooper* owner = nullptr;
+};
+
+}  // namespace
+
+TEST(Application, RunEndsALooperThatDeletesAnotherOnItsWayOut)
+{
+    testsupport::Watchdog watchdog(20s, "application run with an owning looper");
+    testsupport::ScopedRuntimeDir runtime;
+    status_t status = B_ERROR;
+    OwnerApp app(&status);
+    ASSERT_EQ(status, B_OK);
+    app.Run();
+    ASSERT_NE(app.owner, nullptr);
+    EXPECT_TRUE(app.owner->childGone.load());
+    delete app.owner;
+}
