@@ -128,13 +128,12 @@ TEST_F(MalformedFrame, AFloodingClientDoesNotStarveOthers)
 {
     testsupport::Watchdog watchdog(60s, "flooding client");
     // A client that writes one-way messages faster than they can be handled
-    // (many fields each), so its socket never runs dry.
-    BMessage note(FourCC("Tign"));
-    for (int i = 0; i < 400; i++)
-        note.AddInt32(("n" + std::to_string(i)).c_str(), i);
+    // (each takes the receiver a while), so its socket never runs dry.
+    BMessage note(kPeerSlow);
+    note.AddInt64("usec", 200);
     std::string frame = rawsocket::Frame(note, 0, 0);
     std::string burst;
-    while (burst.size() < (256u << 10))
+    while (burst.size() < (16u << 10))
         burst += frame;
     int flood = rawsocket::Connect(Path());
     ASSERT_GE(flood, 0);
@@ -144,7 +143,7 @@ TEST_F(MalformedFrame, AFloodingClientDoesNotStarveOthers)
         while (!stop && rawsocket::WriteAll(flood, burst))
             bursts++;
     });
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return bursts >= 8; }, 10s));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return bursts >= 16; }, 10s));
 
     BMessage request(B_GET_PROPERTY);
     request.AddSpecifier("Entry", 4);
