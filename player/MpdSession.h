@@ -26,7 +26,9 @@ class MpdConnection;
 class MpdSession {
 public:
     struct Timing {
-        unsigned callTimeoutMs = 2000;      // every call to MPD
+        // Every call to MPD. Longer than the player's 2 s limit on a command,
+        // so a hung MPD shows as that command timing out, not as MPD lost.
+        unsigned callTimeoutMs = 3000;
         bigtime_t firstRetry = 100000;      // back-off after a failed connect
         bigtime_t longestRetry = 2000000;
     };
