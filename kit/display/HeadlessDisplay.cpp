@@ -26,10 +26,14 @@ namespace {
 // handler (which may use nothing else). -1 marks a free slot.
 constexpr int kMaxBackends = 16;
 std::atomic<int> sSnapshotPipes[kMaxBackends];
+// Set by every signal before it looks for pipes, so a backend registered
+// while (or after) the signal came still sees the request.
+std::atomic<bool> sSnapshotPending{false};
 
 void OnSnapshotSignal(int)
 {
     const int savedErrno = errno;
+    sSnapshotPending.store(true);
     for (auto& slot : sSnapshotPipes) {
         const int fd = slot.load();
         if (fd >= 0) {
@@ -73,6 +77,9 @@ public:
                 fSlot = &slot;
                 break;
             }
+        }
+        if (sSnapshotPending.load()) {
+            [[maybe_unused]] ssize_t ignored = write(fWriteEnd, "s", 1);
         }
     }
 
@@ -123,8 +130,10 @@ public:
         bool requested = false;
         while (read(fReadEnd, bytes, sizeof bytes) > 0)
             requested = true;
-        if (requested)
+        if (requested) {
+            sSnapshotPending.store(false);
             WriteSnapshot();
+        }
         return {};
     }
 

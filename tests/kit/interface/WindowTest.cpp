@@ -4,6 +4,7 @@
 
 #include <Message.h>
 #include <TestSupport.h>
+#include <DisplayBackend.h>
 #include <WindowImpl.h>
 
 #include <gtest/gtest.h>
@@ -242,4 +243,25 @@ TEST(Window, SignalWritesTheScreenAsPngBlackWhileHidden)
     EXPECT_EQ(PngPixel(hidden, 50, 30), kBlack);
     cairo_surface_destroy(hidden);
     EXPECT_EQ(access((path + ".tmp-" + std::to_string(getpid())).c_str(), F_OK), -1) << "temporary file left";
+}
+
+TEST(Window, SignalThatCameBeforeTheDisplayStillGivesASnapshot)
+{
+    testsupport::Watchdog watchdog(20s, "early snapshot");
+    testsupport::TempDir dir;
+    const std::string path = dir.File("early.png");
+    HeadlessScreen screen(64, 32);
+    ScopedEnv snapshot("QUORVANT_SNAPSHOT", path.c_str());
+    // The handler is in place but no display exists yet to take the request.
+    kit::display::CatchSnapshotSignal();
+    kill(getpid(), SIGUSR1);
+
+    auto window = MakeWindow(BRect(0, 0, 31, 15));
+    window->Run();
+    OnWindowThread(window.get(), [] {});
+    cairo_surface_t* png = WaitForPng(path);
+    ASSERT_NE(png, nullptr) << "the early request was lost";
+    EXPECT_EQ(cairo_image_surface_get_width(png), 64);
+    EXPECT_EQ(PngPixel(png, 10, 10), kBlack);
+    cairo_surface_destroy(png);
 }
