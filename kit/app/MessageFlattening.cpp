@@ -8,13 +8,13 @@
 //                nspecs   u32
 //                current  i32   index of the current specifier, -1..nspecs-1
 //                field * nfields
-//                spec * nspecs
+//                specifier * nspecs
 //   field     := namelen u8 (1..255)  name (no NUL byte)  type u32  count u32 (>= 1)
 //                value * count
 //   value     := bool: u8 0 or 1 | int32, float: 4 bytes | int64, double: 8 bytes
 //                string:  len u32, bytes (no NUL byte; none appended)
 //                message: len u32, a nested message of exactly len bytes
-//   spec      := len u32, a nested message of exactly len bytes
+//   specifier := len u32, a nested message of exactly len bytes
 //
 // Field names are unique within a message. Nesting (messages in fields or
 // specifiers) is limited to kMaxNestingDepth levels, on both sides. The
