@@ -1,5 +1,7 @@
 #include "MpdAddress.h"
 
+#include <TestSupport.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -68,34 +70,7 @@ TEST(MpdAddress, DescriptionNeverShowsThePassword)
     EXPECT_EQ(MpdAddress().Describe(), "the default MPD address");
 }
 
-namespace {
-
-// Sets or clears an environment variable for one scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : fName(name)
-    {
-        if (const char* old = getenv(name))
-            fOld = old;
-        if (value != nullptr)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (fOld)
-            setenv(fName, fOld->c_str(), 1);
-        else
-            unsetenv(fName);
-    }
-
-private:
-    const char* fName;
-    std::optional<std::string> fOld;
-};
-
-}  // namespace
+using testsupport::ScopedEnv;
 
 TEST(MpdAddress, ReadsMpdHostAndPortFromTheEnvironment)
 {

@@ -41,22 +41,42 @@ TempDir::~TempDir()
     fs::remove_all(fPath, ignored);
 }
 
-ScopedRuntimeDir::ScopedRuntimeDir()
-    : fPath(fDir.File("run"))
+ScopedEnv::ScopedEnv(const char* name, const char* value)
+    : fName(name)
 {
-    if (const char* old = getenv("QUORVANT_RUNTIME_DIR"))
+    if (const char* old = getenv(name))
         fOld = old;
-    mkdir(fPath.c_str(), 0700);
-    setenv("QUORVANT_RUNTIME_DIR", fPath.c_str(), 1);
+    if (value != nullptr)
+        setenv(name, value, 1);
+    else
+        unsetenv(name);
 }
 
-ScopedRuntimeDir::~ScopedRuntimeDir()
+ScopedEnv::~ScopedEnv()
 {
     if (fOld)
-        setenv("QUORVANT_RUNTIME_DIR", fOld->c_str(), 1);
+        setenv(fName.c_str(), fOld->c_str(), 1);
     else
-        unsetenv("QUORVANT_RUNTIME_DIR");
+        unsetenv(fName.c_str());
 }
+
+namespace {
+
+std::string MadePrivate(const std::string& path)
+{
+    mkdir(path.c_str(), 0700);
+    return path;
+}
+
+}  // namespace
+
+ScopedRuntimeDir::ScopedRuntimeDir()
+    : fPath(MadePrivate(fDir.File("run"))),
+      fVariable("QUORVANT_RUNTIME_DIR", fPath.c_str())
+{
+}
+
+ScopedRuntimeDir::~ScopedRuntimeDir() = default;
 
 namespace {
 

@@ -31,6 +31,20 @@ private:
     std::string fPath;
 };
 
+// Sets (or with nullptr unsets) one environment variable for its lifetime,
+// then puts back what was there.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string fName;
+    std::optional<std::string> fOld;
+};
+
 // Points QUORVANT_RUNTIME_DIR at a fresh private directory for as long as it
 // lives; children started meanwhile inherit it. Restores the old value.
 class ScopedRuntimeDir {
@@ -45,7 +59,7 @@ public:
 private:
     TempDir fDir;
     std::string fPath;
-    std::optional<std::string> fOld;
+    ScopedEnv fVariable;
 };
 
 struct SpawnOptions {

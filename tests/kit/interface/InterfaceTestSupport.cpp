@@ -36,25 +36,6 @@ public:
 
 }  // namespace
 
-ScopedEnv::ScopedEnv(const char* name, const char* value)
-    : fName(name)
-{
-    if (const char* old = getenv(name))
-        fOld = old;
-    if (value != nullptr)
-        setenv(name, value, 1);
-    else
-        unsetenv(name);
-}
-
-ScopedEnv::~ScopedEnv()
-{
-    if (fOld)
-        setenv(fName.c_str(), fOld->c_str(), 1);
-    else
-        unsetenv(fName.c_str());
-}
-
 HeadlessScreen::HeadlessScreen(int width, int height)
     : fDisplay("QUORVANT_DISPLAY", "headless"),
       fScreen("QUORVANT_SCREEN", (std::to_string(width) + "x" + std::to_string(height)).c_str())

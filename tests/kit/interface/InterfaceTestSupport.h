@@ -5,6 +5,7 @@
 #pragma once
 
 #include <ScreenCapture.h>
+#include <TestSupport.h>
 #include <View.h>
 #include <Window.h>
 
@@ -17,18 +18,7 @@
 
 namespace interfacetest {
 
-// Sets (or with nullptr unsets) one environment variable for its lifetime.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value);
-    ~ScopedEnv();
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string fName;
-    std::optional<std::string> fOld;
-};
+using testsupport::ScopedEnv;
 
 // The headless backend with a screen of the given size.
 class HeadlessScreen {
