@@ -12,7 +12,7 @@
 #include <vector>
 
 class BMessenger;
-namespace kit { class ReplyPath; struct MessageField; struct MessageCodec; }
+namespace kit { class ReplyPath; struct MessageCodec; }
 
 class BMessage {
 public:
@@ -94,7 +94,6 @@ public:
     void PrintToStream() const;
 
 private:
-    friend class kit::ReplyPath;
     friend struct kit::MessageCodec;
     struct Impl;
     std::unique_ptr<Impl> fImpl;
@@ -102,5 +101,4 @@ private:
 public:
     // Kit-internal: the path a reply takes back to a waiting sender.
     void SetReplyPath_(std::shared_ptr<kit::ReplyPath> path);
-    std::shared_ptr<kit::ReplyPath> TakeReplyPath_();
 };

@@ -37,8 +37,3 @@ void BMessage::SetReplyPath_(std::shared_ptr<kit::ReplyPath> path)
         fImpl->replyPath->Abandon();
     fImpl->replyPath = std::move(path);
 }
-
-std::shared_ptr<kit::ReplyPath> BMessage::TakeReplyPath_()
-{
-    return std::move(fImpl->replyPath);
-}
