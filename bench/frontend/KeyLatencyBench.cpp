@@ -18,6 +18,8 @@
 // printed beside it.
 #include "FakePlayer.h"
 
+#include "Stats.h"
+
 #include <Message.h>
 #include <Messenger.h>
 #include <QuorvantProtocol.h>
@@ -97,8 +99,7 @@ private:
 
 double Median(std::vector<double> values)
 {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
+    return Summarize(std::move(values)).median;
 }
 
 // The median round trip from a separate client process, or -1.

@@ -1,5 +1,7 @@
 #include "Measurements.h"
 
+#include "Stats.h"
+
 #include "DemoPlayer.h"
 #include "RequestTable.h"
 
@@ -25,12 +27,10 @@ using namespace quorvant;
 
 namespace {
 
+// -1 marks a measurement that did not come about.
 double Median(std::vector<double> samples)
 {
-    if (samples.empty())
-        return -1;
-    std::sort(samples.begin(), samples.end());
-    return samples[samples.size() / 2];
+    return samples.empty() ? -1 : Summarize(std::move(samples)).median;
 }
 
 BMessage EntryRequest(int32 index)
