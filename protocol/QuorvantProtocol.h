@@ -5,6 +5,7 @@
 #pragma once
 
 #include <AppDefs.h>
+#include <Message.h>
 #include <SupportDefs.h>
 
 namespace quorvant {
@@ -45,5 +46,62 @@ inline constexpr const char* kFieldTitle = "title";     // string
 // A request the player could not carry out gets a reply with this int32
 // field (a status_t) and neither "result" nor "title".
 inline constexpr const char* kFieldError = "error";
+
+// Builders for the requests above, one per row, so every sender writes
+// the same shapes on the wire. Callable from any thread.
+inline BMessage CountEntriesRequest()
+{
+    BMessage request(B_COUNT_PROPERTIES);
+    request.AddSpecifier(kPropertyEntry);
+    request.AddSpecifier(kPropertyPlaylist);
+    return request;
+}
+
+inline BMessage EntryTitleRequest(int32 index)
+{
+    BMessage request(B_GET_PROPERTY);
+    request.AddSpecifier(kPropertyEntry, index);
+    request.AddSpecifier(kPropertyPlaylist);
+    return request;
+}
+
+inline BMessage CurrentTitleRequest()
+{
+    return EntryTitleRequest(kCurrentEntryIndex);
+}
+
+inline BMessage PlayEntryRequest(int32 index)
+{
+    BMessage request(B_EXECUTE_PROPERTY);
+    request.AddSpecifier(kPropertyEntry, index);
+    request.AddSpecifier(kPropertyPlaylist);
+    return request;
+}
+
+inline BMessage RemoveCurrentRequest()
+{
+    BMessage request(B_DELETE_PROPERTY);
+    request.AddSpecifier(kPropertyEntry, kCurrentEntryIndex);
+    request.AddSpecifier(kPropertyPlaylist);
+    return request;
+}
+
+// The entry count a count reply gives: one with no "result", or a
+// negative one, is an empty playlist.
+inline int32 EntryCountOf(const BMessage& reply)
+{
+    int32 count = 0;
+    if (reply.FindInt32(kFieldResult, &count) != B_OK || count < 0)
+        return 0;
+    return count;
+}
+
+// command is one of kTransportPrevious..kTransportNext.
+inline BMessage TransportRequest(uint32 command)
+{
+    BMessage request(command);
+    request.AddSpecifier(kPropertyPlayer);
+    return request;
+}
 
 }  // namespace quorvant

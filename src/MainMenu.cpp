@@ -20,18 +20,12 @@ constexpr const char* kCreditLine = "Quorvant \xe2\x80\x94 remote-control front 
 constexpr float kCreditFontSize = 20;
 constexpr bigtime_t kSizeWatchPeriod = 4000000;
 
-// A count reply with no "result", or a negative one, is an empty playlist.
 int32 CountEntries()
 {
-    BMessage request(B_COUNT_PROPERTIES);
-    request.AddSpecifier(kPropertyEntry);
-    request.AddSpecifier(kPropertyPlaylist);
+    BMessage request = CountEntriesRequest();
     BMessage reply;
     BMessenger(kPlayerSignature).SendMessage(&request, &reply, B_INFINITE_TIMEOUT, B_INFINITE_TIMEOUT);
-    int32 count = 0;
-    if (reply.FindInt32(kFieldResult, &count) != B_OK || count < 0)
-        return 0;
-    return count;
+    return EntryCountOf(reply);
 }
 
 }  // namespace

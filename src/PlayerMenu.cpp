@@ -117,15 +117,12 @@ void TPlayerMenu::Highlight(bool on)
 
 void TPlayerMenu::SendTransport(uint32 command)
 {
-    BMessage request(command);
-    request.AddSpecifier(kPropertyPlayer);
+    BMessage request = TransportRequest(command);
     SendToPlayer(&request);
 }
 
 void TPlayerMenu::SendRemoveCurrent()
 {
-    BMessage request(B_DELETE_PROPERTY);
-    request.AddSpecifier(kPropertyEntry, kCurrentEntryIndex);
-    request.AddSpecifier(kPropertyPlaylist);
+    BMessage request = RemoveCurrentRequest();
     SendToPlayer(&request);
 }

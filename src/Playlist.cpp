@@ -20,25 +20,17 @@ namespace {
 // for, but not how much memory to set aside up front.
 constexpr int32 kMaxRowBlock = 1024;
 
-// A count reply with no "result", or a negative one, is an empty playlist.
 int32 CountEntries(const BMessenger& player)
 {
-    BMessage request(B_COUNT_PROPERTIES);
-    request.AddSpecifier(kPropertyEntry);
-    request.AddSpecifier(kPropertyPlaylist);
+    BMessage request = CountEntriesRequest();
     BMessage reply;
     player.SendMessage(&request, &reply, B_INFINITE_TIMEOUT, B_INFINITE_TIMEOUT);
-    int32 count = 0;
-    if (reply.FindInt32(kFieldResult, &count) != B_OK || count < 0)
-        return 0;
-    return count;
+    return EntryCountOf(reply);
 }
 
 void PlayEntry(int32 index)
 {
-    BMessage request(B_EXECUTE_PROPERTY);
-    request.AddSpecifier(kPropertyEntry, index);
-    request.AddSpecifier(kPropertyPlaylist);
+    BMessage request = PlayEntryRequest(index);
     BMessage reply;
     BMessenger(kPlayerSignature).SendMessage(&request, &reply, B_INFINITE_TIMEOUT, B_INFINITE_TIMEOUT);
 }
@@ -97,13 +89,10 @@ void TPlaylist::UpdateEntries()
     const int32 count = CountEntries(player);
     BList rows(std::clamp(count, int32(1), kMaxRowBlock));
 
-    BMessage request(B_GET_PROPERTY);
     BMessage reply;
     for (int32 i = 0; i < count; i++) {
-        request.MakeEmpty();
+        BMessage request = EntryTitleRequest(i);
         reply.MakeEmpty();
-        request.AddSpecifier(kPropertyEntry, i);
-        request.AddSpecifier(kPropertyPlaylist);
         player.SendMessage(&request, &reply, B_INFINITE_TIMEOUT, B_INFINITE_TIMEOUT);
         const char* title = nullptr;
         if (reply.FindString(kFieldTitle, &title) != B_OK || title == nullptr)

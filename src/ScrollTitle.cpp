@@ -59,9 +59,7 @@ float TScrollTitle::MeasureTitle(const char* text) const
 
 void TScrollTitle::Pulse()
 {
-    BMessage request(B_GET_PROPERTY);
-    request.AddSpecifier(kPropertyEntry, kCurrentEntryIndex);
-    request.AddSpecifier(kPropertyPlaylist);
+    BMessage request = CurrentTitleRequest();
     BMessage reply;
     BMessenger(kPlayerSignature).SendMessage(&request, &reply, B_INFINITE_TIMEOUT, B_INFINITE_TIMEOUT);
     const char* received = nullptr;

@@ -21,9 +21,7 @@ int Ping(int rounds)
     const BMessenger player(quorvant::kPlayerSignature);
     std::vector<bigtime_t> times;
     for (int i = 0; i < rounds; i++) {
-        BMessage request(B_GET_PROPERTY);
-        request.AddSpecifier(quorvant::kPropertyEntry, i % 100);
-        request.AddSpecifier(quorvant::kPropertyPlaylist);
+        BMessage request = quorvant::EntryTitleRequest(i % 100);
         BMessage reply;
         const bigtime_t start = system_time();
         if (player.SendMessage(&request, &reply, B_INFINITE_TIMEOUT, B_INFINITE_TIMEOUT) != B_OK)
