@@ -20,6 +20,12 @@ namespace {
 // for, but not how much memory to set aside up front.
 constexpr int32 kMaxRowBlock = 1024;
 
+// Rows one rebuild asks for at most, whatever the count says: 1,048,576
+// (2^20). A row costs a round trip (about 20 µs) and about 200 bytes, so a
+// rebuild stays within some 30 s of the window thread and some 200 MB; a
+// count of 2^31 - 1 would otherwise hold the thread for hours.
+constexpr int32 kMaxRows = 1 << 20;
+
 int32 CountEntries(const BMessenger& player)
 {
     BMessage request = CountEntriesRequest();
@@ -86,14 +92,17 @@ void TPlaylist::UpdateEntries()
     DeleteRows();
 
     const BMessenger player(kPlayerSignature);
-    const int32 count = CountEntries(player);
+    const int32 count = std::min(CountEntries(player), kMaxRows);
     BList rows(std::clamp(count, int32(1), kMaxRowBlock));
 
     BMessage reply;
     for (int32 i = 0; i < count; i++) {
         BMessage request = EntryTitleRequest(i);
         reply.MakeEmpty();
-        player.SendMessage(&request, &reply, B_INFINITE_TIMEOUT, B_INFINITE_TIMEOUT);
+        // A player that is gone would only answer the rest with nothing;
+        // the rows built so far are shown.
+        if (player.SendMessage(&request, &reply, B_INFINITE_TIMEOUT, B_INFINITE_TIMEOUT) != B_OK)
+            break;
         const char* title = nullptr;
         if (reply.FindString(kFieldTitle, &title) != B_OK || title == nullptr)
             continue;

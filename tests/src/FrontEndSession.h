@@ -64,6 +64,7 @@ public:
     // Takes snapshots until one satisfies condition; the last one taken.
     Snapshot WaitForShot(const std::function<bool(const Snapshot&)>& condition, bool* satisfied = nullptr);
     bool FrontEndRunning();
+    pid_t FrontEndPid() const { return fFrontEnd.Pid(); }
 
 private:
     testsupport::ScopedRuntimeDir fRuntime;
