@@ -46,9 +46,18 @@ void FlowTest::WaitForFirstSizeCheck()
     std::this_thread::sleep_until(fSystem.FrontEndStarted() + 5500ms);
 }
 
+void FlowTest::Send(const std::vector<std::string>& keys)
+{
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(fSystem.Send(keys), 0) << fSystem.Logs();
+}
+
 void FlowTest::Expect(const std::string& what, const std::function<bool(const ScreenReading&)>& condition,
     std::chrono::milliseconds timeout)
 {
+    if (HasFatalFailure())
+        return;
     const std::string failure = fSystem.WaitForScreen(what, condition, timeout);
     if (!failure.empty())
         FAIL() << failure;

@@ -33,7 +33,11 @@ protected:
     // row wait for that check to pass first.
     void WaitForFirstSizeCheck();
 
-    void Send(const std::vector<std::string>& keys) { ASSERT_EQ(fSystem.Send(keys), 0) << fSystem.Logs(); }
+    // Steps of a flow. A fatal failure in a helper only returns from the
+    // helper, so once one step has failed every later step does nothing
+    // (instead of sending keys to a screen in an unknown state and piling
+    // up failures that only echo the first).
+    void Send(const std::vector<std::string>& keys);
 
     // Each waits until the screen shows it, and fails the test otherwise.
     void ExpectHidden();

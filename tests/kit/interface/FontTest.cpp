@@ -79,6 +79,7 @@ TEST(Font, EveryThreadMeasuresTheSameWidth)
     float there = 0;
     std::thread other([&] { there = font.StringWidth(title); });
     other.join();
+    EXPECT_GT(here, 200) << "nothing was measured";
     EXPECT_FLOAT_EQ(here, there);
 }
 
