@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace kit {
@@ -79,7 +80,11 @@ TextLayout::TextLayout()
     // Widths in fractions of a pixel, as the Be API measures them; rounded
     // glyph positions would make a string's width depend on its size in steps.
     pango_context_set_round_glyph_positions(fContext, FALSE);
+    // A line reads left to right as the Be API draws it, whatever script
+    // it starts with; right-to-left runs inside it keep their own order.
+    pango_context_set_base_dir(fContext, PANGO_DIRECTION_LTR);
     fLayout = pango_layout_new(fContext);
+    pango_layout_set_auto_dir(fLayout, FALSE);
     pango_layout_set_single_paragraph_mode(fLayout, TRUE);
 }
 
@@ -139,6 +144,40 @@ TextExtents TextLayout::Extents() const
 void TextLayout::Draw(cairo_t* cairo) const
 {
     pango_cairo_show_layout_line(cairo, pango_layout_get_line_readonly(fLayout, 0));
+}
+
+SurfacePtr TextLayout::DrawInk(double x, double y, int width, int height, rgb_color color) const
+{
+    SurfacePtr ink(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+    cairo_t* cairo = cairo_create(ink.get());
+    cairo_set_source_rgb(cairo, color.red / 255.0, color.green / 255.0, color.blue / 255.0);
+    cairo_move_to(cairo, x, y);
+    Draw(cairo);
+    cairo_destroy(cairo);
+    cairo_surface_flush(ink.get());
+    return ink;
+}
+
+SurfacePtr TouchedBy(cairo_surface_t* ink)
+{
+    const int width = cairo_image_surface_get_width(ink);
+    const int height = cairo_image_surface_get_height(ink);
+    SurfacePtr mask(cairo_image_surface_create(CAIRO_FORMAT_A8, width, height));
+    cairo_surface_flush(mask.get());
+    const unsigned char* from = cairo_image_surface_get_data(ink);
+    unsigned char* to = cairo_image_surface_get_data(mask.get());
+    const int fromStride = cairo_image_surface_get_stride(ink);
+    const int toStride = cairo_image_surface_get_stride(mask.get());
+    if (from == nullptr || to == nullptr)
+        return mask;
+    for (int row = 0; row < height; ++row) {
+        const auto* pixels = reinterpret_cast<const uint32_t*>(from + row * fromStride);
+        unsigned char* out = to + row * toStride;
+        for (int column = 0; column < width; ++column)
+            out[column] = (pixels[column] >> 24) != 0 ? 0xff : 0;
+    }
+    cairo_surface_mark_dirty(mask.get());
+    return mask;
 }
 
 font_height TextLayout::Metrics(const BFont& font)

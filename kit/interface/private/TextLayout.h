@@ -7,14 +7,22 @@
 
 #include <Font.h>
 
+#include <GraphicsDefs.h>
+
 #include <pango/pangocairo.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 namespace kit {
+
+struct SurfaceRelease {
+    void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceRelease>;
 
 // Extents in pixels relative to the left end of the baseline (y grows down).
 struct TextExtents {
@@ -41,6 +49,10 @@ public:
     TextExtents Extents() const;
     // Draws the line with the left end of its baseline at the current point.
     void Draw(cairo_t* cairo) const;
+    // The line alone in color on a transparent width x height surface, its
+    // baseline's left end at (x, y): per pixel, the colour the glyphs give
+    // it (their own, for colour glyphs) and how much of it they cover.
+    SurfacePtr DrawInk(double x, double y, int width, int height, rgb_color color) const;
 
     font_height Metrics(const BFont& font);
 
@@ -54,6 +66,9 @@ private:
     std::string fText;
     std::vector<std::pair<std::string, font_height>> fMetrics;
 };
+
+// A mask as large as ink that covers fully every pixel ink touches at all.
+SurfacePtr TouchedBy(cairo_surface_t* ink);
 
 // Text as Pango takes it: valid UTF-8, each byte that is not part of a valid
 // sequence replaced by U+FFFD.

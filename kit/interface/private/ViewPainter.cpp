@@ -225,6 +225,10 @@ void ViewPainter::StrokeLine(const BView* view, BPoint from, BPoint to, const pa
         clip, outside);
 }
 
+// Text in the Be API's default drawing mode: each pixel a glyph touches
+// becomes the high colour blended with the view's low colour by the glyph's
+// coverage, written opaquely; other pixels are left alone. So a label drawn
+// again in place in another colour leaves no fringe of the old one.
 void ViewPainter::DrawText(const BView* view, BPoint pen, const TextLayout& text)
 {
     const BPoint offset = Offset(view);
@@ -232,16 +236,24 @@ void ViewPainter::DrawText(const BView* view, BPoint pen, const TextLayout& text
     const double baseline = double(PixelIndex(pen.y + offset.y)) + 1;
     bool outside = false;
     const PixelRegion clip = ClipFor(view, &outside);
-    cairo_save(fCairo);
-    clip.ClipTo(fCairo);
-    SetColor(fCairo, view->fState->highColor);
-    cairo_move_to(fCairo, x, baseline);
-    text.Draw(fCairo);
-    cairo_restore(fCairo);
     const TextExtents extents = text.Extents();
-    Touched(BoxOf(x + extents.left - 1, baseline + extents.top - 1, x + extents.right + 1,
-                baseline + extents.bottom + 1),
-        clip, outside);
+    PixelRegion area(BoxOf(x + extents.left - 1, baseline + extents.top - 1, x + extents.right + 1,
+        baseline + extents.bottom + 1));
+    area.IntersectWith(clip);
+    const cairo_rectangle_int_t box = area.Extents();
+    if (box.width <= 0 || box.height <= 0)
+        return;
+    const BView::State& state = *view->fState;
+    const SurfacePtr ink = text.DrawInk(x - box.x, baseline - box.y, box.width, box.height, state.highColor);
+    const SurfacePtr touched = TouchedBy(ink.get());
+    cairo_save(fCairo);
+    area.ClipTo(fCairo);
+    SetColor(fCairo, state.lowColor);
+    cairo_mask_surface(fCairo, touched.get(), box.x, box.y);
+    cairo_set_source_surface(fCairo, ink.get(), box.x, box.y);
+    cairo_paint(fCairo);
+    cairo_restore(fCairo);
+    Touched(box, clip, outside);
 }
 
 PixelRegion ViewPainter::TakeDamage()

@@ -1,0 +1,157 @@
+// Text in the default drawing mode, read back pixel by pixel: glyph pixels
+// are the high colour blended with the low colour and written opaquely, the
+// rest is left alone, and a line reads left to right whatever its script.
+#include "InterfaceTestSupport.h"
+
+#include <Font.h>
+#include <TextLayout.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+using namespace interfacetest;
+
+namespace {
+
+constexpr rgb_color kBackground = make_color(60, 100, 130);
+constexpr rgb_color kWhite = make_color(255, 255, 255);
+constexpr rgb_color kDim = make_color(80, 120, 150);
+constexpr rgb_color kRed = make_color(255, 0, 0);
+// Round glyphs, descenders, an accent and a fractional pen: plenty of
+// partly covered pixels.
+constexpr const char* kSample = "prev | Qualité gjpqy";
+constexpr float kPenX = 6.4f;
+constexpr float kPenY = 40;
+
+BFont SampleFont()
+{
+    BFont font(be_bold_font);
+    font.SetSize(27.5f);
+    return font;
+}
+
+// A view with its own background that draws kSample once per colour given.
+ProbeView* TextView(BRect frame, rgb_color viewColor, rgb_color low, std::vector<rgb_color> colors)
+{
+    auto* view = new ProbeView(frame, viewColor);
+    const BFont font = SampleFont();
+    view->SetFont(&font, B_FONT_ALL);
+    view->SetLowColor(low);
+    view->onDraw = [colors](ProbeView* probe, BRect) {
+        for (const rgb_color color : colors) {
+            probe->SetHighColor(color);
+            probe->DrawString(kSample, BPoint(kPenX, kPenY));
+        }
+    };
+    return view;
+}
+
+TEST(TextDrawing, RedrawnInPlaceInAnotherColourItEqualsOneDrawingInThatColour)
+{
+    testsupport::Watchdog watchdog(std::chrono::seconds(20), "text drawn twice");
+    HeadlessScreen screen(400, 120);
+    auto window = MakeWindow(BRect(0, 0, 399, 119));
+    window->AddChild(TextView(BRect(0, 0, 399, 59), kBackground, kBackground, {kWhite, kDim}));
+    window->AddChild(TextView(BRect(0, 60, 399, 119), kBackground, kBackground, {kDim}));
+    window->Run();
+    window->Show();
+
+    const kit::CapturedImage image = Screen(window.get());
+    int dimInk = 0;
+    int differing = 0;
+    for (int y = 0; y < 60; ++y) {
+        for (int x = 0; x < 400; ++x) {
+            const rgb_color twice = image.At(x, y);
+            const rgb_color once = image.At(x, y + 60);
+            if (twice != once && differing++ < 5)
+                ADD_FAILURE() << "at (" << x << ", " << y << "): " << ColorText(twice) << " after white then dim, "
+                              << ColorText(once) << " after dim alone";
+            dimInk += once != kBackground;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(dimInk, 200) << "the sample drew next to nothing";
+}
+
+TEST(TextDrawing, GlyphPixelsBlendHighWithLowAndOtherPixelsAreLeftAlone)
+{
+    testsupport::Watchdog watchdog(std::chrono::seconds(20), "text blending");
+    HeadlessScreen screen(400, 60);
+    auto window = MakeWindow(BRect(0, 0, 399, 59));
+    // The view's own background is red; the low colour the text blends with is not.
+    window->AddChild(TextView(BRect(0, 0, 399, 59), kRed, kBackground, {kWhite}));
+    window->Run();
+    window->Show();
+
+    const kit::CapturedImage image = Screen(window.get());
+    int full = 0;
+    int partial = 0;
+    int stray = 0;
+    for (int y = 0; y < 60; ++y) {
+        for (int x = 0; x < 400; ++x) {
+            const rgb_color c = image.At(x, y);
+            if (c == kRed)
+                continue;
+            // On the line from the low colour to white: one coverage for all three channels.
+            const double a = (c.red - kBackground.red) / double(kWhite.red - kBackground.red);
+            const bool onLine = a >= -0.01 && a <= 1.01
+                && std::abs(c.green - (kBackground.green + a * (kWhite.green - kBackground.green))) <= 1.5
+                && std::abs(c.blue - (kBackground.blue + a * (kWhite.blue - kBackground.blue))) <= 1.5;
+            if (!onLine && stray++ < 5)
+                ADD_FAILURE() << "at (" << x << ", " << y << "): " << ColorText(c) << " is no blend of white and the low colour";
+            full += c == kWhite;
+            partial += onLine && c != kWhite;
+        }
+    }
+    EXPECT_EQ(stray, 0);
+    EXPECT_GT(full, 100);
+    EXPECT_GT(partial, 100) << "edges blend with the low colour, not with what was there";
+}
+
+TEST(TextDrawing, ALineWithRightToLeftTextStillReadsLeftToRight)
+{
+    testsupport::Watchdog watchdog(std::chrono::seconds(20), "right-to-left text");
+    ASSERT_EQ(init_fonts(), B_OK);
+    const std::string arabic = "\xd8\xb9\xd9\x86\xd9\x88\xd8\xa7\xd9\x86";    // عنوان
+    kit::TextLayout& layout = kit::TextLayout::ForThisThread();
+    layout.Set(SampleFont(), arabic);
+    if (layout.UnknownGlyphs() != 0)
+        GTEST_SKIP() << "no font here draws Arabic";
+    const std::string number = "12:";
+    const float numberWidth = SampleFont().StringWidth(number.c_str());
+
+    // Each line drawn in its own band, with "12:" alone in the first band:
+    // left to right, every line starts with exactly those pixels.
+    const std::vector<std::string> lines = {number, number + " " + arabic, number + " \xe2\x80\xae" + arabic + " x",
+        number + " " + arabic + " 7"};
+    HeadlessScreen screen(400, 60 * int(lines.size()));
+    auto window = MakeWindow(BRect(0, 0, 399, 60 * float(lines.size()) - 1));
+    for (size_t i = 0; i < lines.size(); ++i) {
+        auto* view = new ProbeView(BRect(0, 60 * float(i), 399, 60 * float(i) + 59), kBackground);
+        const BFont font = SampleFont();
+        view->SetFont(&font, B_FONT_ALL);
+        view->SetLowColor(kBackground);
+        view->onDraw = [line = lines[i]](ProbeView* probe, BRect) {
+            probe->SetHighColor(kWhite);
+            probe->DrawString(line.c_str(), BPoint(kPenX, kPenY));
+        };
+        window->AddChild(view);
+    }
+    window->Run();
+    window->Show();
+
+    const kit::CapturedImage image = Screen(window.get());
+    const int last = int(kPenX + numberWidth) - 1;   // the colon's right side bearing is inside
+    for (size_t i = 1; i < lines.size(); ++i) {
+        SCOPED_TRACE(i);
+        int differing = 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x <= last; ++x)
+                differing += image.At(x, y) != image.At(x, y + 60 * int(i));
+        EXPECT_EQ(differing, 0) << "the line does not start with its number";
+    }
+}
+
+}  // namespace
