@@ -4,12 +4,24 @@
 #pragma once
 
 #include <GraphicsDefs.h>
+#include <Rect.h>
 #include <SupportDefs.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
 namespace frontend {
+
+// The layout was drawn for a 1152 x 864 screen. Frames take their fractions
+// of the window frame's right and bottom edges; sizes (fonts, the bar's pen,
+// the credit line's margins, the markers) scale by this one factor, the
+// largest that keeps them in proportion on both axes, so that text fits its
+// band on a wide screen and grows with a 4K one. It is 1 at 1152 x 864.
+inline float LayoutScale(BRect windowFrame)
+{
+    return std::min(windowFrame.right / 1152, windowFrame.bottom / 864);
+}
 
 inline constexpr rgb_color kBackground = make_color(60, 100, 130);
 inline constexpr rgb_color kWhite = make_color(255, 255, 255);

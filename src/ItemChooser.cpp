@@ -12,6 +12,11 @@ namespace {
 
 constexpr int32 kItemBlockSize = 20;
 
+// A marker stands left of its panel's corner: a triangle pointing right,
+// kMarkerSize tall and as long, in units of the layout scale.
+constexpr BPoint kMarkerOffset(-20, 14);
+constexpr float kMarkerSize = 20;
+
 }  // namespace
 
 TItemChooser::TItemChooser(BView* owner_)
@@ -66,9 +71,11 @@ bool TItemChooser::HandleEvent(int32 what)
 
 void TItemChooser::Redraw()
 {
+    const float scale = frontend::LayoutScale(owner->Frame());
+    const float size = kMarkerSize * scale;
     for (int32 i = 0; i < items.CountItems(); i++) {
         auto* item = static_cast<TChoosableItem*>(items.ItemAt(i));
-        const BPoint p = item->Position() + BPoint(-20, 14);
+        const BPoint p = item->Position() + BPoint(kMarkerOffset.x * scale, kMarkerOffset.y * scale);
         if (i == current) {
             owner->SetHighColor(frontend::kGreen);
             if (!entered)
@@ -77,6 +84,6 @@ void TItemChooser::Redraw()
             owner->SetHighColor(frontend::kBlack);
             item->Highlight(false);
         }
-        owner->FillTriangle(p, BPoint(p.x, p.y + 20), BPoint(p.x + 20, p.y + 10), B_SOLID_HIGH);
+        owner->FillTriangle(p, BPoint(p.x, p.y + size), BPoint(p.x + size, p.y + size / 2), B_SOLID_HIGH);
     }
 }

@@ -18,6 +18,8 @@ namespace {
 
 constexpr const char* kCreditLine = "Quorvant \xe2\x80\x94 remote-control front end";
 constexpr float kCreditFontSize = 20;
+constexpr float kCreditRightMargin = 10;
+constexpr float kCreditBottomMargin = 20;
 constexpr bigtime_t kSizeWatchPeriod = 4000000;
 
 int32 CountEntries()
@@ -67,13 +69,15 @@ bool TMainMenu::Process(uint32 what)
 
 void TMainMenu::Draw(BRect)
 {
+    const BRect frame = Frame();
+    const float scale = frontend::LayoutScale(frame);
     BFont font(be_bold_font);
-    font.SetSize(kCreditFontSize);
+    font.SetSize(kCreditFontSize * scale);
     SetFont(&font, B_FONT_ALL);
     const rgb_color previous = HighColor();
     SetHighColor(frontend::kWhite);
-    const BRect frame = Frame();
-    MovePenTo(frame.right - 10 - StringWidth(kCreditLine), frame.bottom - 20);
+    MovePenTo(frame.right - kCreditRightMargin * scale - StringWidth(kCreditLine),
+        frame.bottom - kCreditBottomMargin * scale);
     DrawString(kCreditLine);
     SetHighColor(previous);
 }

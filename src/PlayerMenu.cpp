@@ -15,6 +15,7 @@ constexpr const char* kLabelTexts[TPlayerMenu::kLabelCount]
     = {"prev", "play", "pause", "stop", "next", "remove"};
 constexpr int32 kRemoveLabel = 5;
 constexpr float kFontSize = 25;
+constexpr BPoint kPenStart(7, 28);
 
 // Sends request to the player and waits for its reply, which nobody reads.
 void SendToPlayer(BMessage* request)
@@ -28,6 +29,7 @@ void SendToPlayer(BMessage* request)
 TPlayerMenu::TPlayerMenu(BRect windowFrame)
     : BView(rectify(windowFrame), "playermenu", B_FOLLOW_NONE, B_WILL_DRAW),
       position(Frame().LeftTop()),
+      penStart(kPenStart.x * frontend::LayoutScale(windowFrame), kPenStart.y * frontend::LayoutScale(windowFrame)),
       // Dim until the chooser first says whether the bar is current.
       textColor(frontend::kDim),
       active(false),
@@ -37,7 +39,7 @@ TPlayerMenu::TPlayerMenu(BRect windowFrame)
     SetLowColor(frontend::kBackground);
     SetHighColor(frontend::kWhite);
     BFont font(be_bold_font);
-    font.SetSize(kFontSize);
+    font.SetSize(kFontSize * frontend::LayoutScale(windowFrame));
     SetFont(&font, B_FONT_ALL);
     for (int32 i = 0; i < kLabelCount; i++)
         frontend::CopyCut(labels[i], kLabelTexts[i]);
@@ -61,7 +63,7 @@ void TPlayerMenu::Draw(BRect)
 
 void TPlayerMenu::Redraw()
 {
-    MovePenTo(7, 28);
+    MovePenTo(penStart);
     for (int32 i = 0; i < kLabelCount; i++) {
         // A selected label keeps whatever colour is set unless the bar is entered.
         if (i != selected)

@@ -52,7 +52,7 @@ TPlaylist::TPlaylist(BRect windowFrame)
     SetViewColor(frontend::kBackground);
     SetLowColor(frontend::kBackground);
     BFont font(be_bold_font);
-    font.SetSize(windowFrame.right * 35 / 1152);
+    font.SetSize(frontend::LayoutScale(windowFrame) * 35);
     SetFont(&font, B_FONT_ALL);
     UpdateEntries();
     Select(0, false);

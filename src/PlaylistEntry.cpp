@@ -1,7 +1,9 @@
 #include "PlaylistEntry.h"
 
+#include <Font.h>
 #include <View.h>
 
+#include <cmath>
 #include <cstdio>
 
 TPlaylistEntry::TPlaylistEntry(const char* title_, uint32 index_)
@@ -27,7 +29,11 @@ void TPlaylistEntry::DrawItem(BView* owner, BRect frame, bool)
 {
     owner->SetHighColor(IsSelected() ? frontend::kGreen : color);
     owner->FillRect(frame, B_SOLID_LOW);
-    owner->MovePenTo(2, frame.bottom - 2);
+    // The baseline as low as the font's descent allows, so descenders stay
+    // inside the row and the next row's fill does not cut them off.
+    font_height height;
+    owner->GetFontHeight(&height);
+    owner->MovePenTo(2, frame.bottom - std::ceil(height.descent));
     char line[frontend::kRowLineSize];
     FormatLine(line, index, title);
     owner->DrawString(line);

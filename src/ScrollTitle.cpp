@@ -33,7 +33,7 @@ TScrollTitle::TScrollTitle(BRect windowFrame)
     viewWidth = static_cast<int32>(Frame().right);
     viewHeight = static_cast<int32>(Frame().bottom);
     BFont font(be_bold_font);
-    font.SetSize(windowFrame.right * 80 / 1152);
+    font.SetSize(frontend::LayoutScale(windowFrame) * 80);
     SetFont(&font, B_FONT_ALL);
 }
 

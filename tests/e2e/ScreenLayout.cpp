@@ -1,5 +1,6 @@
 #include "ScreenLayout.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -100,13 +101,14 @@ PixelBox ScreenLayout::TransportBar() const
     return {Ceil(left), Ceil(top), Floor(left + fRight * 600 / 1152), Floor(bottom)};
 }
 
-// The marker's tip touches the panel's left edge 24 pixels below its top;
-// this box stays well inside the triangle whatever the rounding.
+// The marker's tip touches the panel's left edge 24 pixels (scaled) below
+// its top; this box stays well inside the triangle whatever the rounding.
 PixelBox ScreenLayout::MarkerBeside(float panelLeft, float panelTop) const
 {
-    const int x = Ceil(panelLeft - 20);
-    const int y = Ceil(panelTop + 14);
-    return {x + 2, y + 8, x + 7, y + 12};
+    const float s = Scale();
+    const int x = Ceil(panelLeft - 20 * s);
+    const int y = Ceil(panelTop + 14 * s);
+    return {x + Ceil(2 * s), y + Ceil(8 * s), x + Floor(7 * s), y + Floor(12 * s)};
 }
 
 PixelBox ScreenLayout::PlaylistMarker() const
@@ -120,15 +122,17 @@ PixelBox ScreenLayout::TransportMarker() const
     return MarkerBeside(fRight * 100 / 1152, bottom - fBottom * 100 / 864);
 }
 
-// The credit line ends 10 pixels from the right edge, its baseline 20 above
-// the bottom.
+// The credit line ends 10 pixels (scaled) from the right edge, its baseline
+// 20 (scaled) above the bottom.
 PixelBox ScreenLayout::Credit() const
 {
-    return {fWidth / 2, fHeight - 50, fWidth - 1, fHeight - 1};
+    return {fWidth / 2, fHeight - Ceil(50 * Scale()), fWidth - 1, fHeight - 1};
 }
 
-float ScreenLayout::PlaylistFontSize() const { return fRight * 35 / 1152; }
-float ScreenLayout::TitleFontSize() const { return fRight * 80 / 1152; }
+float ScreenLayout::Scale() const { return std::min(fRight / 1152, fBottom / 864); }
+float ScreenLayout::PlaylistFontSize() const { return Scale() * 35; }
+float ScreenLayout::TitleFontSize() const { return Scale() * 80; }
+float ScreenLayout::BarFontSize() const { return Scale() * 25; }
 
 ScreenReading::ScreenReading(const Screenshot& shot, const ScreenLayout& layout)
     : fShot(shot), fLayout(layout)
@@ -171,7 +175,7 @@ std::vector<TextRun> ScreenReading::PlaylistRows() const
 std::vector<TextRun> ScreenReading::TransportWords() const
 {
     PixelBox text = fLayout.TransportBar();
-    text.bottom = std::min(text.bottom, text.top + 40);
+    text.bottom = std::min(text.bottom, text.top + Ceil(40 * fLayout.Scale()));
     return Classify(fShot, InkRuns(fShot, text, false, 6));
 }
 

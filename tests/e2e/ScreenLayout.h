@@ -35,6 +35,9 @@ public:
     PixelBox Credit() const;
     float PlaylistFontSize() const;
     float TitleFontSize() const;
+    float BarFontSize() const;
+    // Sizes scale by the smaller of R / 1152 and B / 864; frames by R and B.
+    float Scale() const;
 
 private:
     PixelBox MarkerBeside(float panelLeft, float panelTop) const;

@@ -3,6 +3,7 @@
 #include "FakePlayer.h"
 
 #include <Font.h>
+#include <FrontEndDefs.h>
 #include <ListView.h>
 #include <Message.h>
 #include <Messenger.h>
@@ -214,7 +215,7 @@ BRect RowFrame(BRect windowFrame, int32 row)
     init_fonts();
     BListView list(TPlaylist::rectify(windowFrame), "rows");
     BFont font(be_bold_font);
-    font.SetSize(windowFrame.right * 35 / 1152);
+    font.SetSize(frontend::LayoutScale(windowFrame) * 35);
     list.SetFont(&font, B_FONT_ALL);
     std::vector<std::unique_ptr<Row>> rows(size_t(row + 1));
     for (auto& r : rows) {
@@ -227,23 +228,26 @@ BRect RowFrame(BRect windowFrame, int32 row)
     return BRect(frame.left + origin.x, frame.top + origin.y, frame.right + origin.x, frame.bottom + origin.y);
 }
 
-BRect MarkerProbe(BPoint panelLeftTop)
+BRect MarkerProbe(BRect windowFrame, BPoint panelLeftTop)
 {
-    const BPoint p = panelLeftTop + BPoint(-20, 14);
-    return BRect(p.x + 3, p.y + 8, p.x + 8, p.y + 12);
+    // Inside the triangle whatever the scale: its left part around the middle.
+    const float s = frontend::LayoutScale(windowFrame);
+    const BPoint p = panelLeftTop + BPoint(-20 * s, 14 * s);
+    return BRect(p.x + 3 * s, p.y + 8 * s, p.x + 8 * s, p.y + 12 * s);
 }
 
 BRect LabelBox(BRect windowFrame, int32 label)
 {
     static const char* const kLabels[] = {"prev", "play", "pause", "stop", "next", "remove"};
     init_fonts();
+    const float s = frontend::LayoutScale(windowFrame);
     BFont font(be_bold_font);
-    font.SetSize(25);
+    font.SetSize(25 * s);
     const BRect bar = TPlayerMenu::rectify(windowFrame);
-    float x = bar.left + 7;
+    float x = bar.left + 7 * s;
     for (int32 i = 0; i < label; i++)
         x += font.StringWidth(kLabels[i]) + font.StringWidth(" | ");
-    return BRect(x, bar.top + 28 - 25, x + font.StringWidth(kLabels[label]), bar.top + 28 + 7);
+    return BRect(x, bar.top + (28 - 25) * s, x + font.StringWidth(kLabels[label]), bar.top + (28 + 7) * s);
 }
 
 BRect BarFrame(BRect windowFrame)

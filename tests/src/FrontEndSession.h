@@ -80,7 +80,7 @@ private:
 // Playlist row (before any scrolling), as the list lays it out.
 BRect RowFrame(BRect windowFrame, int32 row);
 // A small square inside the marker of the panel whose frame starts at panelLeftTop.
-BRect MarkerProbe(BPoint panelLeftTop);
+BRect MarkerProbe(BRect windowFrame, BPoint panelLeftTop);
 // The box that transport label 0..5 is drawn in.
 BRect LabelBox(BRect windowFrame, int32 label);
 // The whole transport bar, the whole playlist panel, the title band.

@@ -56,7 +56,7 @@ TEST(HugeCount, APlayerThatDiesMidRebuildLeavesTheRowsBuiltAndAResponsiveFrontEn
     session.Key(kKeyDown);
     bool moved = false;
     session.WaitForShot([&](const Snapshot& s) {
-        return s.All(MarkerProbe(BarFrame(frame).LeftTop()), frontend::kGreen);
+        return s.All(MarkerProbe(frame, BarFrame(frame).LeftTop()), frontend::kGreen);
     }, &moved);
     EXPECT_TRUE(moved) << "the front end no longer takes keys";
     EXPECT_TRUE(session.FrontEndRunning());

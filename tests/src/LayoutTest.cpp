@@ -49,11 +49,19 @@ TEST(Layout, PanelsAreBuiltWithTheirFramesAndFontSizes)
     ASSERT_EQ(init_fonts(), B_OK);
     // No player: the playlist's first build finds nobody and stays empty.
     testsupport::ScopedRuntimeDir runtime;
+    // Sizes follow the smaller of the two scales: the height's on a wide
+    // screen, the width's on a tall one.
     const struct {
         BRect window;
         float titleSize;
         float playlistSize;
-    } cases[] = {{BRect(0, 0, 1152, 864), 80, 35}, {BRect(0, 0, 2304, 1728), 160, 70}};
+        float barSize;
+    } cases[] = {
+        {BRect(0, 0, 1152, 864), 80, 35, 25},
+        {BRect(0, 0, 2304, 1728), 160, 70, 50},
+        {BRect(0, 0, 1920, 1080), 100, 43.75f, 31.25f},
+        {BRect(0, 0, 1152, 1728), 80, 35, 25},
+    };
     for (const auto& c : cases) {
         TScrollTitle title(c.window);
         TPlaylist playlist(c.window);
@@ -64,7 +72,7 @@ TEST(Layout, PanelsAreBuiltWithTheirFramesAndFontSizes)
         playlist.GetFont(&font);
         EXPECT_FLOAT_EQ(font.Size(), c.playlistSize);
         bar.GetFont(&font);
-        EXPECT_FLOAT_EQ(font.Size(), 25);
+        EXPECT_FLOAT_EQ(font.Size(), c.barSize);
         EXPECT_EQ(title.Frame(), TScrollTitle::rectify(c.window));
         EXPECT_EQ(playlist.Frame(), TPlaylist::rectify(c.window));
         EXPECT_EQ(bar.Frame(), TPlayerMenu::rectify(c.window));

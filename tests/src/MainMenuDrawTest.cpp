@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -49,6 +50,7 @@ TEST(MainMenuDraw, CreditLineInTheCornerAndMarkersLeftOffByAnUpdate)
         const int32 width = std::atoi(screen);
         const int32 height = std::atoi(std::strchr(screen, 'x') + 1);
         const BRect frame(0, 0, float(width - 1), float(height - 1));
+        const float s = frontend::LayoutScale(frame);
         auto* window = new BWindow(frame, "menu", B_NO_BORDER_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, 0);
         auto* menu = new TMainMenu(frame);
         window->AddChild(menu);
@@ -60,23 +62,23 @@ TEST(MainMenuDraw, CreditLineInTheCornerAndMarkersLeftOffByAnUpdate)
         const int32 right = int32(frame.right);
         const int32 bottom = int32(frame.bottom);
         // The corner holds only the credit line. Its last letters stand on
-        // the baseline, 20 above the bottom, and end at most a side bearing
-        // before the point 10 from the right edge.
+        // the baseline, 20 (scaled) above the bottom, and end at most a side
+        // bearing before the point 10 (scaled) from the right edge.
         const Ink corner = InkOf(shot, frontend::kWhite, right - 200, bottom - 60, right, bottom);
         ASSERT_GE(corner.right, 0) << "no credit line";
-        EXPECT_LE(corner.right, right - 10);
-        EXPECT_GE(corner.right, right - 14);
+        EXPECT_LE(corner.right, right - 10 * s);
+        EXPECT_GE(corner.right, right - 14 * s - 1);   // a pixel for rounding at small sizes
         const Ink end = InkOf(shot, frontend::kWhite, right - 30, bottom - 60, right, bottom);
-        EXPECT_EQ(end.bottom, bottom - 20);
-        // The same size on every screen, 20: letters with ascenders reach
-        // 0.7 to 0.8 of it above the baseline (a 25 would reach 19 or more).
+        EXPECT_EQ(end.bottom, std::lround(frame.bottom - 20 * s));
+        // Size 20 scaled: letters with ascenders reach 0.7 to 0.8 of it
+        // above the baseline (a 25 would reach 19 or more at 1152 x 864).
         const int32 inkHeight = end.bottom - end.top + 1;
-        EXPECT_GE(inkHeight, 12);
-        EXPECT_LE(inkHeight, 17);
+        EXPECT_GE(inkHeight, 12 * s);
+        EXPECT_LE(inkHeight, 17 * s);
 
         // The markers are there after the activation; the chooser left the
         // main menu's high colour at the last marker's, the transport bar's black.
-        const BPoint marker = TPlaylist::rectify(frame).LeftTop() + BPoint(-20 + 5, 14 + 10);
+        const BPoint marker = TPlaylist::rectify(frame).LeftTop() + BPoint((-20 + 5) * s, (14 + 10) * s);
         EXPECT_EQ(shot.At(int32(marker.x), int32(marker.y)), frontend::kGreen);
         ASSERT_TRUE(window->Lock());
         EXPECT_EQ(menu->HighColor(), frontend::kBlack);

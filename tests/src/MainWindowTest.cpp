@@ -24,8 +24,8 @@ bool AllBlack(const Snapshot& shot)
 // Which panel's marker is green, and that the other one's is black.
 void ExpectCurrentPanel(FrontEndSession& session, const Snapshot& shot, bool playlistCurrent)
 {
-    const BRect playlistMarker = MarkerProbe(PlaylistFrame(session.Frame()).LeftTop());
-    const BRect barMarker = MarkerProbe(BarFrame(session.Frame()).LeftTop());
+    const BRect playlistMarker = MarkerProbe(session.Frame(), PlaylistFrame(session.Frame()).LeftTop());
+    const BRect barMarker = MarkerProbe(session.Frame(), BarFrame(session.Frame()).LeftTop());
     EXPECT_TRUE(shot.All(playlistMarker, playlistCurrent ? frontend::kGreen : frontend::kBlack));
     EXPECT_TRUE(shot.All(barMarker, playlistCurrent ? frontend::kBlack : frontend::kGreen));
 }

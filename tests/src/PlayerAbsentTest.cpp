@@ -19,12 +19,12 @@ TEST(PlayerAbsent, NothingIsShownAndCommandsAreLostUntilThePlayerAnswers)
     session.Key(kKeyOk);
     bool shown = false;
     Snapshot shot = session.WaitForShot([&](const Snapshot& s) {
-        return s.All(MarkerProbe(PlaylistFrame(frame).LeftTop()), frontend::kGreen);
+        return s.All(MarkerProbe(frame, PlaylistFrame(frame).LeftTop()), frontend::kGreen);
     }, &shown);
     ASSERT_TRUE(shown) << "OK did not bring the window up";
     EXPECT_TRUE(shot.All(PlaylistFrame(frame), frontend::kBackground)) << "no rows";
     EXPECT_TRUE(shot.All(TitleFrame(frame), frontend::kBackground)) << "no title";
-    EXPECT_TRUE(shot.All(MarkerProbe(BarFrame(frame).LeftTop()), frontend::kBlack));
+    EXPECT_TRUE(shot.All(MarkerProbe(frame, BarFrame(frame).LeftTop()), frontend::kBlack));
 
     // Into the bar and "play": the command goes nowhere.
     session.Key(kKeyDown);

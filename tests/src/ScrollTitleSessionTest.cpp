@@ -36,7 +36,7 @@ Ink InkIn(const Snapshot& shot, BRect area)
 float TitleWidth(BRect frame, const char* title)
 {
     BFont font(be_bold_font);
-    font.SetSize(frame.right * 80 / 1152);
+    font.SetSize(frontend::LayoutScale(frame) * 80);
     return font.StringWidth(title);
 }
 
@@ -68,8 +68,8 @@ TEST(ScrollTitleOnScreen, AStillTitleStandsNearTheMiddleOnItsBaseline)
         EXPECT_NEAR(ink.bottom, int32(band.bottom) / 2, 1);
         EXPECT_TRUE(shot.Has(band, frontend::kWhite));
         // The rest of the screen follows the same scale.
-        EXPECT_TRUE(shot.All(MarkerProbe(PlaylistFrame(session.Frame()).LeftTop()), frontend::kGreen));
-        EXPECT_TRUE(shot.All(MarkerProbe(BarFrame(session.Frame()).LeftTop()), frontend::kBlack));
+        EXPECT_TRUE(shot.All(MarkerProbe(session.Frame(), PlaylistFrame(session.Frame()).LeftTop()), frontend::kGreen));
+        EXPECT_TRUE(shot.All(MarkerProbe(session.Frame(), BarFrame(session.Frame()).LeftTop()), frontend::kBlack));
     }
 }
 
