@@ -61,6 +61,8 @@ public:
         std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
 
     Snapshot Shot();
+    // The file the last Shot was read from (until the next Shot).
+    std::string ShotPath() const { return fDir.File("shot.png"); }
     // Takes snapshots until one satisfies condition; the last one taken.
     Snapshot WaitForShot(const std::function<bool(const Snapshot&)>& condition, bool* satisfied = nullptr);
     bool FrontEndRunning();
