@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -146,16 +147,29 @@ void TextLayout::Draw(cairo_t* cairo) const
     pango_cairo_show_layout_line(cairo, pango_layout_get_line_readonly(fLayout, 0));
 }
 
-SurfacePtr TextLayout::DrawInk(double x, double y, int width, int height, rgb_color color) const
+cairo_surface_t* TextLayout::DrawInk(double x, double y, int width, int height, rgb_color color)
 {
-    SurfacePtr ink(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
-    cairo_t* cairo = cairo_create(ink.get());
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    if (!fInk || cairo_image_surface_get_width(fInk.get()) < width
+        || cairo_image_surface_get_height(fInk.get()) < height) {
+        const int oldWidth = fInk ? cairo_image_surface_get_width(fInk.get()) : 0;
+        const int oldHeight = fInk ? cairo_image_surface_get_height(fInk.get()) : 0;
+        fInk.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(width, oldWidth),
+            std::max(height, oldHeight)));
+    }
+    cairo_t* cairo = cairo_create(fInk.get());
+    cairo_rectangle(cairo, 0, 0, width, height);
+    cairo_clip(cairo);
+    cairo_set_operator(cairo, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cairo);
+    cairo_set_operator(cairo, CAIRO_OPERATOR_OVER);
     cairo_set_source_rgb(cairo, color.red / 255.0, color.green / 255.0, color.blue / 255.0);
     cairo_move_to(cairo, x, y);
     Draw(cairo);
     cairo_destroy(cairo);
-    cairo_surface_flush(ink.get());
-    return ink;
+    cairo_surface_flush(fInk.get());
+    return fInk.get();
 }
 
 SurfacePtr TouchedBy(cairo_surface_t* ink)
@@ -178,6 +192,74 @@ SurfacePtr TouchedBy(cairo_surface_t* ink)
     }
     cairo_surface_mark_dirty(mask.get());
     return mask;
+}
+
+namespace {
+
+// x / 255, rounded as pixman rounds its compositing.
+inline uint32_t Div255(uint32_t x)
+{
+    x += 128;
+    return (x + (x >> 8)) >> 8;
+}
+
+}  // namespace
+
+bool WriteOver(cairo_surface_t* target, cairo_surface_t* ink, int originX, int originY,
+    const std::vector<cairo_rectangle_int_t>& rects, rgb_color low)
+{
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE)
+        return false;
+    const cairo_format_t format = cairo_image_surface_get_format(target);
+    if (format != CAIRO_FORMAT_RGB24 && format != CAIRO_FORMAT_ARGB32)
+        return false;
+    cairo_surface_flush(target);
+    unsigned char* to = cairo_image_surface_get_data(target);
+    const unsigned char* from = cairo_image_surface_get_data(ink);
+    if (to == nullptr || from == nullptr)
+        return false;
+    const int toStride = cairo_image_surface_get_stride(target);
+    const int fromStride = cairo_image_surface_get_stride(ink);
+    const int targetWidth = cairo_image_surface_get_width(target);
+    const int targetHeight = cairo_image_surface_get_height(target);
+    const int inkWidth = cairo_image_surface_get_width(ink);
+    const int inkHeight = cairo_image_surface_get_height(ink);
+    for (const cairo_rectangle_int_t& rect : rects) {
+        // Both surfaces bound every index, whatever the rectangles say.
+        const int x0 = std::max({rect.x, 0, originX});
+        const int y0 = std::max({rect.y, 0, originY});
+        const int x1 = std::min({rect.x + rect.width, targetWidth, originX + inkWidth});
+        const int y1 = std::min({rect.y + rect.height, targetHeight, originY + inkHeight});
+        for (int y = y0; y < y1; ++y) {
+            const auto* source = reinterpret_cast<const uint32_t*>(from + (y - originY) * fromStride);
+            auto* pixels = reinterpret_cast<uint32_t*>(to + y * toStride);
+            for (int x = x0; x < x1; ++x) {
+                // Most of a line's box is bare: step over four bare pixels at once.
+                if (x + 4 <= x1
+                    && ((source[x - originX] | source[x - originX + 1] | source[x - originX + 2]
+                            | source[x - originX + 3]) >> 24) == 0) {
+                    x += 3;
+                    continue;
+                }
+                const uint32_t pixel = source[x - originX];
+                const uint32_t alpha = pixel >> 24;
+                if (alpha == 0)
+                    continue;
+                if (alpha == 255) {     // inside a stroke: nothing of the low colour shows
+                    pixels[x] = pixel;
+                    continue;
+                }
+                const uint32_t rest = 255 - alpha;
+                const uint32_t red = ((pixel >> 16) & 0xff) + Div255(low.red * rest);
+                const uint32_t green = ((pixel >> 8) & 0xff) + Div255(low.green * rest);
+                const uint32_t blue = (pixel & 0xff) + Div255(low.blue * rest);
+                pixels[x] = 0xff000000u | (red << 16) | (green << 8) | blue;
+            }
+        }
+        if (x1 > x0 && y1 > y0)
+            cairo_surface_mark_dirty_rectangle(target, x0, y0, x1 - x0, y1 - y0);
+    }
+    return true;
 }
 
 font_height TextLayout::Metrics(const BFont& font)

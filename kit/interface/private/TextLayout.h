@@ -49,10 +49,12 @@ public:
     TextExtents Extents() const;
     // Draws the line with the left end of its baseline at the current point.
     void Draw(cairo_t* cairo) const;
-    // The line alone in color on a transparent width x height surface, its
-    // baseline's left end at (x, y): per pixel, the colour the glyphs give
-    // it (their own, for colour glyphs) and how much of it they cover.
-    SurfacePtr DrawInk(double x, double y, int width, int height, rgb_color color) const;
+    // The line alone in color on a transparent surface, its baseline's left
+    // end at (x, y): per pixel of the width x height rectangle at (0, 0), the
+    // colour the glyphs give it (their own, for colour glyphs) premultiplied
+    // by how much of it they cover. The surface is the layout's own and may
+    // be larger; it is drawn over by the next call.
+    cairo_surface_t* DrawInk(double x, double y, int width, int height, rgb_color color);
 
     font_height Metrics(const BFont& font);
 
@@ -65,10 +67,19 @@ private:
     std::string fFontKey;
     std::string fText;
     std::vector<std::pair<std::string, font_height>> fMetrics;
+    // Kept between drawings: a fresh surface each time costs page faults.
+    SurfacePtr fInk;
 };
 
 // A mask as large as ink that covers fully every pixel ink touches at all.
 SurfacePtr TouchedBy(cairo_surface_t* ink);
+
+// Writes ink (as DrawInk makes it, its (0, 0) at origin on target) over the
+// opaque colour low into target's pixels inside rects, in one pass: every
+// pixel ink touches becomes opaque, every other one is left alone. False,
+// with nothing written, when target is not a 32-bit image surface.
+bool WriteOver(cairo_surface_t* target, cairo_surface_t* ink, int originX, int originY,
+    const std::vector<cairo_rectangle_int_t>& rects, rgb_color low);
 
 // Text as Pango takes it: valid UTF-8, each byte that is not part of a valid
 // sequence replaced by U+FFFD.

@@ -229,7 +229,7 @@ void ViewPainter::StrokeLine(const BView* view, BPoint from, BPoint to, const pa
 // becomes the high colour blended with the view's low colour by the glyph's
 // coverage, written opaquely; other pixels are left alone. So a label drawn
 // again in place in another colour leaves no fringe of the old one.
-void ViewPainter::DrawText(const BView* view, BPoint pen, const TextLayout& text)
+void ViewPainter::DrawText(const BView* view, BPoint pen, TextLayout& text)
 {
     const BPoint offset = Offset(view);
     const double x = std::clamp(double(pen.x + offset.x), -1e8, 1e8);
@@ -244,15 +244,19 @@ void ViewPainter::DrawText(const BView* view, BPoint pen, const TextLayout& text
     if (box.width <= 0 || box.height <= 0)
         return;
     const BView::State& state = *view->fState;
-    const SurfacePtr ink = text.DrawInk(x - box.x, baseline - box.y, box.width, box.height, state.highColor);
-    const SurfacePtr touched = TouchedBy(ink.get());
-    cairo_save(fCairo);
-    area.ClipTo(fCairo);
-    SetColor(fCairo, state.lowColor);
-    cairo_mask_surface(fCairo, touched.get(), box.x, box.y);
-    cairo_set_source_surface(fCairo, ink.get(), box.x, box.y);
-    cairo_paint(fCairo);
-    cairo_restore(fCairo);
+    cairo_surface_t* ink = text.DrawInk(x - box.x, baseline - box.y, box.width, box.height, state.highColor);
+    if (!WriteOver(cairo_get_target(fCairo), ink, box.x, box.y, area.Rects(), state.lowColor)) {
+        // The same in two cairo steps: the low colour under every touched
+        // pixel, then the ink over it (both clipped to the text's area).
+        const SurfacePtr touched = TouchedBy(ink);
+        cairo_save(fCairo);
+        area.ClipTo(fCairo);
+        SetColor(fCairo, state.lowColor);
+        cairo_mask_surface(fCairo, touched.get(), box.x, box.y);
+        cairo_set_source_surface(fCairo, ink, box.x, box.y);
+        cairo_paint(fCairo);
+        cairo_restore(fCairo);
+    }
     Touched(box, clip, outside);
 }
 

@@ -41,7 +41,7 @@ public:
     void FillTriangle(const BView* view, const BPoint (&corners)[3], const pattern& fill);
     void StrokeLine(const BView* view, BPoint from, BPoint to, const pattern& stroke);
     // The laid-out text with its baseline's left end at pen (view coordinates).
-    void DrawText(const BView* view, BPoint pen, const TextLayout& text);
+    void DrawText(const BView* view, BPoint pen, TextLayout& text);
 
     // Pixels drawn outside updates since the last call.
     PixelRegion TakeDamage();
