@@ -61,9 +61,11 @@ TEST(HugeCount, APlayerThatDiesMidRebuildLeavesTheRowsBuiltAndAResponsiveFrontEn
     EXPECT_TRUE(moved) << "the front end no longer takes keys";
     EXPECT_TRUE(session.FrontEndRunning());
 
-    // A few thousand rows, not a playlist of 2^31 - 1: well under 64 MB more.
+    // A few thousand rows (about 1 MB, some 70 MB with a sanitizer's shadow
+    // memory), nowhere near what believing 2^31 - 1 would cost: 256 MB more
+    // at most.
     const long resident = ResidentKilobytes(session.FrontEndPid());
-    EXPECT_LT(resident - baseline, 64 * 1024) << "resident " << resident << " kB, at start " << baseline << " kB";
+    EXPECT_LT(resident - baseline, 256 * 1024) << "resident " << resident << " kB, at start " << baseline << " kB";
 }
 
 }  // namespace
