@@ -95,7 +95,8 @@ void MpdServer::WriteConfig(const Options& options)
            << "log_file           \"" << fDir.File("log") << "\"\n"
            << "bind_to_address    \"" << fSocket << "\"\n"
            << "zeroconf_enabled   \"no\"\n"
-           << "auto_update        \"no\"\n";
+           << "auto_update        \"no\"\n"
+           << "log_level          \"info\"\n";   // logs each client connection
     if (options.tcp) {
         fTcpPort = FreeTcpPort();
         config << "bind_to_address    \"127.0.0.1\"\n"
@@ -193,6 +194,15 @@ void MpdServer::Pause()
 void MpdServer::Continue()
 {
     fMpd.Signal(SIGCONT);
+}
+
+int MpdServer::ConnectionsOpened() const
+{
+    const std::string log = testsupport::ReadFile(fDir.File("log"));
+    int count = 0;
+    for (size_t at = log.find("] opened from "); at != std::string::npos; at = log.find("] opened from ", at + 1))
+        count++;
+    return count;
 }
 
 bool MpdServer::Running()

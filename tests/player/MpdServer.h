@@ -54,6 +54,8 @@ public:
     void Pause();      // SIGSTOP: MPD hangs without closing anything
     void Continue();   // SIGCONT
     bool Running();
+    // Client connections MPD accepted so far (from its log), ours included.
+    int ConnectionsOpened() const;
 
     const std::string& Socket() const { return fSocket; }
     unsigned TcpPort() const { return fTcpPort; }
