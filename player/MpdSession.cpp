@@ -68,17 +68,16 @@ void MpdSession::Connect()
 {
     MpdConnection connection(fAddress, fTiming.callTimeoutMs);
     if (!connection.Usable()) {
-        FailPendingCommands(B_NO_INIT);
         if (connection.Refused())
             fReport.Refused(connection.Failure());
         else
             fReport.Unreachable(connection.Failure());
+        FailPendingCommands(B_NO_INIT);
         return;
     }
     fSynchronizedAt = -1;
     const Ending ending = Serve(connection);
     fMirror.Disconnect();
-    FailPendingCommands(B_NO_INIT);
     // Only a connection that lasted counts as a recovery; one that keeps
     // failing soon after it synchronized goes on backing off.
     if (fSynchronizedAt >= 0 && system_time() - fSynchronizedAt >= fBackoff.Cap())
@@ -93,6 +92,7 @@ void MpdSession::Connect()
         fReport.Refused(connection.Failure());
         break;
     }
+    FailPendingCommands(B_NO_INIT);
 }
 
 MpdSession::Ending MpdSession::Serve(MpdConnection& connection)
