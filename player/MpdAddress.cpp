@@ -29,6 +29,8 @@ bool SplitHostPort(std::string_view text, std::string* host, unsigned* port)
         if (close == std::string_view::npos || close == 1)
             return false;
         *host = std::string(text.substr(1, close - 1));
+        if (host->front() == '/' || host->front() == '@')
+            return false;   // brackets hold a network address, never a socket
         const std::string_view rest = text.substr(close + 1);
         if (rest.empty())
             return true;

@@ -42,7 +42,8 @@ TEST(MpdAddress, ParsesEveryFormMpcAccepts)
 TEST(MpdAddress, RefusesMalformedAddresses)
 {
     for (const char* text : {"", "host:", "host:0", "host:65536", "host:12x", ":6600", "secret@",
-             "@", "/", "[::1", "[]:6600", "[::1]6600", "host:-1"}) {
+             "@", "/", "[::1", "[]:6600", "[::1]6600", "host:-1",
+             "[/run/mpd/socket]:6600", "[/odd]"}) {
         MpdAddress address;
         address.host = "kept";
         EXPECT_EQ(MpdAddress::Parse(text, &address), B_BAD_VALUE) << text;
