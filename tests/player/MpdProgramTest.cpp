@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <Backoff.h>
-
 #include <csignal>
 #include <cstdio>
 #include <map>
@@ -49,17 +47,6 @@ std::vector<std::string> Lines(const std::string& text)
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
-}
-
-// The most connections the back-off allows in `elapsed`: one at once, then
-// one after each pause.
-int MostTriesIn(std::chrono::microseconds elapsed)
-{
-    kit::Backoff backoff;
-    int tries = 1;
-    for (bigtime_t at = backoff.Next(); at <= elapsed.count(); at += backoff.Next())
-        tries++;
-    return tries;
 }
 
 class MpdProgramTest : public testing::Test {
@@ -280,7 +267,7 @@ TEST_F(MpdProgramTest, AnMpdThatRefusesUsGetsOneLineWithTheHintAndTheBackOff)
         const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
             std::chrono::steady_clock::now() - start);
         EXPECT_GE(connections, 2) << c.name << ": it keeps trying";
-        EXPECT_LE(connections, MostTriesIn(elapsed)) << c.name << " in " << elapsed.count() << " µs";
+        EXPECT_LE(connections, playertest::MostTriesIn(elapsed)) << c.name << " in " << elapsed.count() << " µs";
 
         const auto lines = Lines(program.Stderr());
         ASSERT_EQ(lines.size(), 1u) << c.name << ":\n" << program.Stderr();

@@ -55,6 +55,14 @@ std::string ExpectedTitle(const Song& song)
     return fs::path(song.file).filename().string();
 }
 
+int MostTriesIn(std::chrono::microseconds elapsed, kit::Backoff backoff)
+{
+    int tries = 1;
+    for (bigtime_t at = backoff.Next(); at <= elapsed.count(); at += backoff.Next())
+        tries++;
+    return tries;
+}
+
 std::string MpdServer::Unavailable()
 {
     for (const char* tool : {"mpd", "mpc", "flac"}) {

@@ -9,6 +9,8 @@
 #include "FlacWriter.h"
 #include "TestSupport.h"
 
+#include <Backoff.h>
+
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -28,6 +30,10 @@ struct Song {
 std::vector<Song> StandardSongs();
 // The title the player should show for a song.
 std::string ExpectedTitle(const Song& song);
+
+// The most connections a client retrying with this back-off can make in
+// `elapsed`: one at once, then one after each pause.
+int MostTriesIn(std::chrono::microseconds elapsed, kit::Backoff backoff = {});
 
 class MpdServer {
 public:
