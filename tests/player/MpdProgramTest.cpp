@@ -278,6 +278,31 @@ TEST_F(MpdProgramTest, AnMpdThatRefusesUsGetsOneLineWithTheHintAndTheBackOff)
     }
 }
 
+TEST_F(MpdProgramTest, ARefusedCommandIsAnsweredAsNotAllowedAndSaidOnce)
+{
+    MpdServer::Options options;
+    options.password = "hunter2";
+    options.guestPermissions = "read";
+    MpdServer server(playertest::StandardSongs(), options);
+    std::string problem;
+    ASSERT_TRUE(server.Start(&problem)) << problem;
+    const int before = server.ConnectionsOpened();
+    PlayerProgram program({"--mpd", server.Socket()});
+    ASSERT_TRUE(program.WaitUntilServing()) << program.Stderr();
+    ASSERT_TRUE(ShowsTheStandardQueue()) << program.Stderr();
+
+    for (uint32 what : {kTransportNext, kTransportPlay, kTransportNext})
+        EXPECT_EQ(SendRequest(what, Target::Player).error, B_NOT_ALLOWED) << what;
+    EXPECT_EQ(SendRequest(B_EXECUTE_PROPERTY, Target::Entry, 1).error, B_NOT_ALLOWED);
+    EXPECT_TRUE(ShowsTheStandardQueue());
+    const auto lines = Lines(program.Stderr());
+    ASSERT_EQ(lines.size(), 2u) << program.Stderr();
+    EXPECT_EQ(lines[0], "quorvant-player: connected to MPD at " + server.Socket());
+    EXPECT_TRUE(lines[1].starts_with("quorvant-player: MPD at " + server.Socket() + " refused a command (")) << lines[1];
+    EXPECT_NE(lines[1].find("MPD_HOST=PASSWORD@HOST"), std::string::npos) << lines[1];
+    EXPECT_EQ(server.ConnectionsOpened() - before, 1) << "a refused command keeps the connection";
+}
+
 TEST_F(MpdProgramTest, MirrorsAQueueTooLargeForOneAnswerFromMpd)
 {
     // 1,200 songs with 8 KB of tags each: one plchanges answer of ~10 MB,

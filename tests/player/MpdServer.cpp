@@ -116,7 +116,7 @@ void MpdServer::WriteConfig(const Options& options)
     }
     if (!options.password.empty()) {
         config << "password \"" << options.password << "@read,add,control,admin\"\n"
-               << "default_permissions \"\"\n";
+               << "default_permissions \"" << options.guestPermissions << "\"\n";
     }
     if (options.maxPlaylistLength > 0)
         config << "max_playlist_length \"" << options.maxPlaylistLength << "\"\n";
