@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include <poll.h>
+#include <sys/socket.h>
 
 namespace player {
 
@@ -38,6 +39,13 @@ MpdSession::~MpdSession()
 {
     fStopping = true;
     fWake.Wake();
+    {
+        // A call blocked on MPD ends at once with an error instead of
+        // waiting out its timeout.
+        std::lock_guard lock(fLiveFdLock);
+        if (fLiveFd >= 0)
+            shutdown(fLiveFd, SHUT_RDWR);
+    }
     fThread.join();
 }
 
@@ -76,7 +84,9 @@ void MpdSession::Connect()
         return;
     }
     fSynchronizedAt = -1;
+    SetLiveFd(connection.Fd());
     const Ending ending = Serve(connection);
+    SetLiveFd(-1);
     fMirror.Disconnect();
     // Only a connection that lasted counts as a recovery; one that keeps
     // failing soon after it synchronized goes on backing off.
@@ -116,10 +126,14 @@ MpdSession::Ending MpdSession::Serve(MpdConnection& connection)
         }
         if (fds[1].revents != 0) {
             fWake.Drain();
+            // Stopping leaves idle unanswered: a hung MPD would hold the
+            // exit for a whole call's timeout.
+            if (fStopping)
+                return Ending::Stopped;
             // Leaving idle answers with whatever changed meanwhile; the
             // synchronisation after the commands covers it.
             mpd_run_noidle(c);
-            if (connection.TakeError() != B_OK || fStopping || !RunPendingCommands(connection))
+            if (connection.TakeError() != B_OK || !RunPendingCommands(connection))
                 return Broken(connection);
         } else {
             mpd_recv_idle(c, false);
@@ -239,6 +253,15 @@ void MpdSession::FailPendingCommands(status_t status)
     }
     for (PendingCommand& pending : batch)
         pending.outcome.set_value(status);
+}
+
+// The descriptor of the connection being served, for the destructor to
+// cut; it is cleared before the connection closes it, so a number the
+// system has handed out again is never touched.
+void MpdSession::SetLiveFd(int fd)
+{
+    std::lock_guard lock(fLiveFdLock);
+    fLiveFd = fd;
 }
 
 // Sleeps until timeout passes (false) or the session stops (true);

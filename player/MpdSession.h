@@ -7,9 +7,10 @@
 // stayed up for the longest pause. What it says about this goes through
 // an OutageReport (one line per outage).
 //
-// The constructor starts the thread and the destructor stops and joins it
-// (waiting at most for one MPD call to time out). Submit may be called
-// from any thread.
+// The constructor starts the thread and the destructor stops and joins it:
+// a call blocked on a connected MPD is cut short, so only a connect in
+// progress can hold it (for at most the call timeout). Submit may be
+// called from any thread.
 #pragma once
 
 #include "MpdAddress.h"
@@ -66,6 +67,7 @@ private:
     status_t Failed(MpdConnection& connection);
     void FailPendingCommands(status_t status);
     bool Pause(bigtime_t timeout);
+    void SetLiveFd(int fd);
 
     const MpdAddress fAddress;
     QueueMirror& fMirror;
@@ -75,6 +77,9 @@ private:
 
     std::mutex fCommandLock;
     std::deque<PendingCommand> fCommands;
+
+    std::mutex fLiveFdLock;
+    int fLiveFd = -1;   // the served connection's, or -1
 
     // MPD thread only.
     OutageReport fReport;

@@ -187,21 +187,36 @@ TEST_F(MpdProgramTest, LogsInWithAPasswordAndNeverPrintsIt)
     }
 }
 
-TEST_F(MpdProgramTest, EndsCleanlyOnSIGTERMWhetherMpdIsUpOrNot)
+// Within a second, whatever MPD does: a hung MPD must not hold the exit
+// for a call's timeout (MPD_TIMEOUT may make that a long time).
+TEST_F(MpdProgramTest, EndsCleanlyOnSIGTERMWithinASecondWhateverMpdDoes)
 {
+    enum class Mpd { Down, Up, Hung, HungMidCommand };
+    const char* names[] = {"MPD down", "MPD up", "MPD hung", "MPD hung mid-command"};
     MpdServer server(playertest::StandardSongs());
-    for (bool mpdUp : {false, true}) {
+    for (Mpd mpd : {Mpd::Down, Mpd::Up, Mpd::Hung, Mpd::HungMidCommand}) {
+        const char* name = names[int(mpd)];
         std::string problem;
-        if (mpdUp) {
+        if (mpd == Mpd::Up) {
             ASSERT_TRUE(server.Start(&problem)) << problem;
         }
-        PlayerProgram program({"--mpd", server.Socket()});
+        testsupport::SpawnOptions spawn;
+        spawn.env["MPD_TIMEOUT"] = "60";
+        PlayerProgram program({"--mpd", server.Socket()}, spawn);
         ASSERT_TRUE(program.WaitUntilServing()) << program.Stderr();
-        if (mpdUp) {
+        if (mpd != Mpd::Down) {
             ASSERT_TRUE(ShowsTheStandardQueue());
         }
-        const int status = program.Process().Stop(SIGTERM, 10000ms);
-        EXPECT_EQ(testsupport::ChildProcess::ExitCode(status), 0) << (mpdUp ? "MPD up" : "MPD down");
+        if (mpd == Mpd::Hung || mpd == Mpd::HungMidCommand)
+            server.Pause();
+        // The command times out for the front end; the MPD thread still
+        // waits on MPD for the rest of MPD_TIMEOUT.
+        if (mpd == Mpd::HungMidCommand) {
+            ASSERT_EQ(SendRequest(kTransportNext, Target::Player).error, B_TIMED_OUT);
+        }
+        const int status = program.Process().Stop(SIGTERM, 1000ms);
+        EXPECT_EQ(testsupport::ChildProcess::ExitCode(status), 0) << name;
+        server.Continue();
     }
 }
 
