@@ -107,6 +107,9 @@ void MpdSession::Connect()
 
 MpdSession::Ending MpdSession::Serve(MpdConnection& connection)
 {
+    // A stop that came while connecting found no descriptor to cut.
+    if (fStopping)
+        return Ending::Stopped;
     fQueueVersion = 0;
     fTitles.reset();
     if (!Synchronize(connection))
