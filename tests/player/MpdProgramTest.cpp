@@ -6,6 +6,9 @@
 
 #include <QuorvantProtocol.h>
 
+#include <Message.h>
+#include <Messenger.h>
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -191,10 +194,11 @@ TEST_F(MpdProgramTest, LogsInWithAPasswordAndNeverPrintsIt)
 // for a call's timeout (MPD_TIMEOUT may make that a long time).
 TEST_F(MpdProgramTest, EndsCleanlyOnSIGTERMWithinASecondWhateverMpdDoes)
 {
-    enum class Mpd { Down, Up, Hung, HungMidCommand };
-    const char* names[] = {"MPD down", "MPD up", "MPD hung", "MPD hung mid-command"};
+    enum class Mpd { Down, Up, Hung, HungMidCommand, HungCommandWaiting };
+    const char* names[] = {"MPD down", "MPD up", "MPD hung", "MPD hung mid-command",
+        "MPD hung, a command waiting for it"};
     MpdServer server(playertest::StandardSongs());
-    for (Mpd mpd : {Mpd::Down, Mpd::Up, Mpd::Hung, Mpd::HungMidCommand}) {
+    for (Mpd mpd : {Mpd::Down, Mpd::Up, Mpd::Hung, Mpd::HungMidCommand, Mpd::HungCommandWaiting}) {
         const char* name = names[int(mpd)];
         std::string problem;
         if (mpd == Mpd::Up) {
@@ -207,12 +211,23 @@ TEST_F(MpdProgramTest, EndsCleanlyOnSIGTERMWithinASecondWhateverMpdDoes)
         if (mpd != Mpd::Down) {
             ASSERT_TRUE(ShowsTheStandardQueue());
         }
-        if (mpd == Mpd::Hung || mpd == Mpd::HungMidCommand)
+        if (mpd == Mpd::Hung || mpd == Mpd::HungMidCommand || mpd == Mpd::HungCommandWaiting)
             server.Pause();
         // The command times out for the front end; the MPD thread still
         // waits on MPD for the rest of MPD_TIMEOUT.
         if (mpd == Mpd::HungMidCommand) {
             ASSERT_EQ(SendRequest(kTransportNext, Target::Player).error, B_TIMED_OUT);
+        }
+        // A one-way command keeps the player's loop waiting on MPD, which
+        // shows as a count left unanswered; the signal comes meanwhile.
+        if (mpd == Mpd::HungCommandWaiting) {
+            BMessage next(kTransportNext), count(B_COUNT_PROPERTIES), reply;
+            next.AddSpecifier(kPropertyPlayer);
+            count.AddSpecifier(kPropertyEntry);
+            count.AddSpecifier(kPropertyPlaylist);
+            ASSERT_EQ(BMessenger(kPlayerSignature).SendMessage(&next), B_OK);
+            ASSERT_EQ(BMessenger(kPlayerSignature).SendMessage(&count, &reply, B_INFINITE_TIMEOUT, 300000),
+                B_TIMED_OUT);
         }
         const int status = program.Process().Stop(SIGTERM, 1000ms);
         EXPECT_EQ(testsupport::ChildProcess::ExitCode(status), 0) << name;
