@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cstdlib>
 
+#include <arpa/inet.h>
+
 namespace player {
 
 namespace {
@@ -27,6 +29,8 @@ bool SplitHostPort(std::string_view text, std::string* host, unsigned* port)
         if (close == std::string_view::npos || close == 1)
             return false;
         *host = std::string(text.substr(1, close - 1));
+        if (host->front() == '/' || host->front() == '@')
+            return false;   // brackets hold a network address, never a socket
         const std::string_view rest = text.substr(close + 1);
         if (rest.empty())
             return true;
@@ -39,6 +43,23 @@ bool SplitHostPort(std::string_view text, std::string* host, unsigned* port)
     }
     *host = std::string(text.substr(0, colon));
     return !host->empty() && ParsePort(text.substr(colon + 1), port);
+}
+
+bool IsIpv6Literal(const std::string& host)
+{
+    in6_addr address;
+    return inet_pton(AF_INET6, host.c_str(), &address) == 1;
+}
+
+// The socket libmpdclient tries first when nothing names MPD.
+std::string DefaultSocket()
+{
+    mpd_settings* settings = mpd_settings_new(nullptr, 0, 0, nullptr, nullptr);
+    const char* host = settings != nullptr ? mpd_settings_get_host(settings) : nullptr;
+    std::string socket = host != nullptr && host[0] == '/' ? host : "/run/mpd/socket";
+    if (settings != nullptr)
+        mpd_settings_free(settings);
+    return socket;
 }
 
 }  // namespace
@@ -87,12 +108,27 @@ MpdAddress MpdAddress::FromEnvironment()
 std::string MpdAddress::Describe() const
 {
     if (host.empty())
-        return "the default MPD address";
+        return "its default address (" + DefaultSocket() + " or localhost:6600)";
     if (IsSocket() || port == 0)
         return host;
+    const std::string portText = std::to_string(port);
+    if (IsIpv6Literal(host))
+        return "[" + host + "]:" + portText;
+    // Only MPD_HOST can give this: libmpdclient looks the whole of it up.
     if (host.find(':') != std::string::npos)
-        return "[" + host + "]:" + std::to_string(port);
-    return host + ":" + std::to_string(port);
+        return "host \"" + host + "\" (a name: MPD_HOST takes no port), port " + portText;
+    return host + ":" + portText;
+}
+
+status_t ParseMpdTimeout(std::string_view text, unsigned* timeoutMs)
+{
+    constexpr unsigned kLongest = 86400;
+    unsigned seconds = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (error != std::errc() || end != text.data() + text.size() || seconds == 0 || seconds > kLongest)
+        return B_BAD_VALUE;
+    *timeoutMs = seconds * 1000;
+    return B_OK;
 }
 
 }  // namespace player

@@ -1,6 +1,7 @@
 // Where to find MPD and how to log in: parsed from the command line's
 // HOST[:PORT], or taken from MPD_HOST / MPD_PORT the way libmpdclient reads
-// them. The password never appears in Describe().
+// them (MPD_HOST takes no port: "host:6601" there is a host name). Describe
+// says what was understood, never with the password.
 #pragma once
 
 #include <SupportDefs.h>
@@ -24,5 +25,9 @@ struct MpdAddress {
     bool IsSocket() const { return !host.empty() && (host[0] == '/' || host[0] == '@'); }
     std::string Describe() const;
 };
+
+// MPD_TIMEOUT as libmpdclient's clients take it: whole seconds, above 0
+// (at most a day here). B_BAD_VALUE for anything else.
+status_t ParseMpdTimeout(std::string_view text, unsigned* timeoutMs);
 
 }  // namespace player

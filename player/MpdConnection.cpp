@@ -35,12 +35,14 @@ int MpdConnection::Fd() const
 
 status_t MpdConnection::TakeError()
 {
+    fRefused = false;
     const mpd_error error = mpd_connection_get_error(fConnection);
     if (error == MPD_ERROR_SUCCESS)
         return B_OK;
     fFailure = mpd_connection_get_error_message(fConnection);
     if (error == MPD_ERROR_SERVER) {
         const mpd_server_error code = mpd_connection_get_server_error(fConnection);
+        fRefused = code == MPD_SERVER_ERROR_PERMISSION || code == MPD_SERVER_ERROR_PASSWORD;
         if (mpd_connection_clear_error(fConnection)) {
             return code == MPD_SERVER_ERROR_ARG || code == MPD_SERVER_ERROR_NO_EXIST
                 ? B_BAD_INDEX : B_NOT_ALLOWED;

@@ -1,7 +1,8 @@
 // The player backed by a real MPD. Counts and titles come from the queue
 // mirror, so they never wait on MPD; commands go to the MPD thread and are
 // waited for at most a command limit (2 s by default), after which the
-// reply says B_TIMED_OUT even though MPD may still carry the command out.
+// reply says B_TIMED_OUT even though MPD may still carry the command out;
+// a termination signal ends the wait at once (B_CANCELED).
 // While MPD is not connected every request fails with B_NO_INIT at once.
 //
 // Application thread only (the MPD thread lives inside the session).

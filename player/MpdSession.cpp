@@ -4,22 +4,31 @@
 
 #include <mpd/client.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 
 #include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
+#include <sys/socket.h>
 
 namespace player {
 
-MpdSession::MpdSession(MpdAddress address, QueueMirror& mirror, Timing timing)
+namespace {
+
+void PrintLine(const std::string& line)
+{
+    std::fprintf(stderr, "quorvant-player: %s\n", line.c_str());
+}
+
+}  // namespace
+
+MpdSession::MpdSession(MpdAddress address, QueueMirror& mirror, Timing timing,
+    OutageReport::Sink report)
     : fAddress(std::move(address)),
       fMirror(mirror),
       fTiming(timing),
-      fWakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+      fReport(fAddress.Describe(), report ? std::move(report) : PrintLine),
+      fBackoff(timing.firstRetry, timing.longestRetry)
 {
     // libmpdclient writes without MSG_NOSIGNAL; a dead MPD must not kill us.
     signal(SIGPIPE, SIG_IGN);
@@ -29,9 +38,15 @@ MpdSession::MpdSession(MpdAddress address, QueueMirror& mirror, Timing timing)
 MpdSession::~MpdSession()
 {
     fStopping = true;
-    Wake();
+    fWake.Wake();
+    {
+        // A call blocked on MPD ends at once with an error instead of
+        // waiting out its timeout.
+        std::lock_guard lock(fLiveFdLock);
+        if (fLiveFd >= 0)
+            shutdown(fLiveFd, SHUT_RDWR);
+    }
     fThread.join();
-    close(fWakeFd);
 }
 
 std::future<status_t> MpdSession::Submit(const MpdCommand& command)
@@ -42,77 +57,107 @@ std::future<status_t> MpdSession::Submit(const MpdCommand& command)
         std::lock_guard lock(fCommandLock);
         fCommands.push_back(std::move(pending));
     }
-    Wake();
+    fWake.Wake();
     return outcome;
 }
 
 void MpdSession::Run()
 {
-    bigtime_t retry = fTiming.firstRetry;
-    bool reportedDown = false;
-    while (!fStopping) {
-        MpdConnection connection(fAddress, fTiming.callTimeoutMs);
-        if (!connection.Usable()) {
-            if (!reportedDown)
-                Report("cannot reach MPD at " + fAddress.Describe() + ": " + connection.Failure() + "; retrying");
-            reportedDown = true;
-            FailPendingCommands(B_NO_INIT);
-            WaitForWakeUp(retry);
-            retry = std::min(retry * 2, fTiming.longestRetry);
-            continue;
-        }
-        if (reportedDown)
-            Report("connected to MPD at " + fAddress.Describe());
-        reportedDown = false;
-        retry = fTiming.firstRetry;
-        const bool stopped = Serve(connection);
-        fMirror.Disconnect();
-        FailPendingCommands(B_NO_INIT);
-        if (!stopped && !fStopping) {
-            Report("lost MPD at " + fAddress.Describe() + ": " + connection.Failure() + "; reconnecting");
-            reportedDown = true;
-        }
+    for (bool first = true; !fStopping; first = false) {
+        if (!first && Pause(fBackoff.Next()))
+            break;
+        Connect();
     }
+    FailPendingCommands(B_NO_INIT);
 }
 
-// Until the connection breaks (false) or the session stops (true).
-bool MpdSession::Serve(MpdConnection& connection)
+// One connection from its first call to its end, and what is said about it.
+void MpdSession::Connect()
 {
+    MpdConnection connection(fAddress, fTiming.callTimeoutMs);
+    if (!connection.Usable()) {
+        if (connection.Refused())
+            fReport.Refused(connection.Failure());
+        else
+            fReport.Unreachable(connection.Failure());
+        FailPendingCommands(B_NO_INIT);
+        return;
+    }
+    fSynchronizedAt = -1;
+    SetLiveFd(connection.Fd());
+    const Ending ending = Serve(connection);
+    SetLiveFd(-1);
+    fMirror.Disconnect();
+    // Only a connection that lasted counts as a recovery; one that keeps
+    // failing soon after it synchronized goes on backing off.
+    if (fSynchronizedAt >= 0 && system_time() - fSynchronizedAt >= fBackoff.Cap())
+        fBackoff.Reset();
+    switch (ending) {
+    case Ending::Stopped:
+        break;
+    case Ending::Lost:
+        fReport.Lost(connection.Failure());
+        break;
+    case Ending::Refused:
+        fReport.Refused(connection.Failure());
+        break;
+    }
+    FailPendingCommands(B_NO_INIT);
+}
+
+MpdSession::Ending MpdSession::Serve(MpdConnection& connection)
+{
+    // A stop that came while connecting found no descriptor to cut.
+    if (fStopping)
+        return Ending::Stopped;
     fQueueVersion = 0;
     fTitles.reset();
     if (!Synchronize(connection))
-        return false;
+        return Broken(connection);
+    fSynchronizedAt = system_time();
+    fReport.Connected();
     mpd_connection* c = connection.Get();
     while (!fStopping) {
         if (!mpd_send_idle_mask(c, mpd_idle(MPD_IDLE_QUEUE | MPD_IDLE_PLAYER))) {
             connection.TakeError();
-            return false;
+            return Broken(connection);
         }
-        pollfd fds[2] = {{connection.Fd(), POLLIN, 0}, {fWakeFd, POLLIN, 0}};
+        pollfd fds[2] = {{connection.Fd(), POLLIN, 0}, {fWake.Fd(), POLLIN, 0}};
         while (poll(fds, 2, -1) < 0) {
             if (errno != EINTR)
-                return false;
+                return fStopping ? Ending::Stopped : Ending::Lost;
         }
         if (fds[1].revents != 0) {
-            DrainWakeUps();
+            fWake.Drain();
+            // Stopping leaves idle unanswered: a hung MPD would hold the
+            // exit for a whole call's timeout.
+            if (fStopping)
+                return Ending::Stopped;
             // Leaving idle answers with whatever changed meanwhile; the
             // synchronisation after the commands covers it.
             mpd_run_noidle(c);
-            if (connection.TakeError() != B_OK || fStopping)
-                return fStopping.load();
-            if (!RunPendingCommands(connection))
-                return false;
+            if (connection.TakeError() != B_OK || !RunPendingCommands(connection))
+                return Broken(connection);
         } else {
             mpd_recv_idle(c, false);
             if (connection.TakeError() != B_OK || !Synchronize(connection))
-                return false;
+                return Broken(connection);
         }
     }
-    return true;
+    return Ending::Stopped;
+}
+
+MpdSession::Ending MpdSession::Broken(const MpdConnection& connection) const
+{
+    if (fStopping)
+        return Ending::Stopped;
+    return connection.Refused() ? Ending::Refused : Ending::Lost;
 }
 
 // Brings the mirror up to MPD's queue: the status for its version, length
 // and current song, then only the entries changed since the last version.
+// Changes made while the blocks are read are caught by the next idle,
+// which reports them, from the version the status gave.
 bool MpdSession::Synchronize(MpdConnection& connection)
 {
     mpd_connection* c = connection.Get();
@@ -128,20 +173,9 @@ bool MpdSession::Synchronize(MpdConnection& connection)
 
     if (!fTitles || version != fQueueVersion) {
         const unsigned since = fTitles ? fQueueVersion : 0;
-        if (!mpd_send_queue_changes_meta(c, since)) {
-            connection.TakeError();
-            return false;
-        }
         std::vector<ChangedEntry> changed;
-        while (mpd_song* song = mpd_recv_song(c)) {
-            changed.push_back({mpd_song_get_pos(song),
-                SongTitle(mpd_song_get_tag(song, MPD_TAG_TITLE, 0), mpd_song_get_uri(song))});
-            mpd_song_free(song);
-        }
-        if (connection.TakeError() != B_OK || !mpd_response_finish(c)) {
-            connection.TakeError();
+        if (!fReader.ReadChanges(connection, since, length, &changed))
             return false;
-        }
         auto titles = fTitles ? std::make_shared<TitleList>(*fTitles) : std::make_shared<TitleList>();
         ApplyQueueChanges(titles.get(), length, changed);
         fTitles = std::move(titles);
@@ -174,36 +208,42 @@ status_t MpdSession::Execute(MpdConnection& connection, const MpdCommand& comman
     mpd_connection* c = connection.Get();
     bool done = false;
     switch (command.kind) {
-        case MpdCommand::Kind::PlayPosition:
-            if (command.position < 0)
-                return B_BAD_INDEX;
-            done = mpd_run_play_pos(c, unsigned(command.position));
-            break;
-        case MpdCommand::Kind::RemoveCurrent: {
-            mpd_status* status = mpd_run_status(c);
-            if (status == nullptr)
-                return connection.TakeError();
-            const int id = mpd_status_get_song_id(status);
-            const int position = mpd_status_get_song_pos(status);
-            mpd_status_free(status);
-            if (position < 0 || id < 0)
-                return B_BAD_INDEX;
-            done = mpd_run_delete_id(c, unsigned(id));
-            break;
-        }
-        case MpdCommand::Kind::Transport:
-            switch (command.transport) {
-                case Transport::Previous: done = mpd_run_previous(c); break;
-                case Transport::Play: done = mpd_run_play(c); break;
-                case Transport::Pause: done = mpd_run_pause(c, true); break;
-                case Transport::Stop: done = mpd_run_stop(c); break;
-                case Transport::Next: done = mpd_run_next(c); break;
-            }
-            break;
+    case MpdCommand::Kind::PlayPosition:
+        if (command.position < 0)
+            return B_BAD_INDEX;
+        done = mpd_run_play_pos(c, unsigned(command.position));
+        break;
+    case MpdCommand::Kind::RemoveCurrent: {
+        mpd_status* status = mpd_run_status(c);
+        if (status == nullptr)
+            return Failed(connection);
+        const int id = mpd_status_get_song_id(status);
+        const int position = mpd_status_get_song_pos(status);
+        mpd_status_free(status);
+        if (position < 0 || id < 0)
+            return B_BAD_INDEX;
+        done = mpd_run_delete_id(c, unsigned(id));
+        break;
     }
-    if (done)
-        return B_OK;
+    case MpdCommand::Kind::Transport:
+        switch (command.transport) {
+        case Transport::Previous: done = mpd_run_previous(c); break;
+        case Transport::Play: done = mpd_run_play(c); break;
+        case Transport::Pause: done = mpd_run_pause(c, true); break;
+        case Transport::Stop: done = mpd_run_stop(c); break;
+        case Transport::Next: done = mpd_run_next(c); break;
+        }
+        break;
+    }
+    return done ? B_OK : Failed(connection);
+}
+
+// The status of a command MPD did not carry out; a refusal is also said.
+status_t MpdSession::Failed(MpdConnection& connection)
+{
     const status_t error = connection.TakeError();
+    if (connection.Refused())
+        fReport.CommandRefused(connection.Failure());
     return error != B_OK ? error : B_ERROR;
 }
 
@@ -218,39 +258,32 @@ void MpdSession::FailPendingCommands(status_t status)
         pending.outcome.set_value(status);
 }
 
-// Sleeps until timeout passes or the session stops; commands that arrive
-// meanwhile fail at once, since there is no MPD to run them.
-bool MpdSession::WaitForWakeUp(bigtime_t timeout)
+// The descriptor of the connection being served, for the destructor to
+// cut; it is cleared before the connection closes it, so a number the
+// system has handed out again is never touched.
+void MpdSession::SetLiveFd(int fd)
+{
+    std::lock_guard lock(fLiveFdLock);
+    fLiveFd = fd;
+}
+
+// Sleeps until timeout passes (false) or the session stops (true);
+// commands that arrive meanwhile fail at once, since there is no MPD to
+// run them.
+bool MpdSession::Pause(bigtime_t timeout)
 {
     const bigtime_t until = system_time() + timeout;
     while (!fStopping) {
         const bigtime_t left = until - system_time();
         if (left <= 0)
             return false;
-        pollfd wake{fWakeFd, POLLIN, 0};
+        pollfd wake{fWake.Fd(), POLLIN, 0};
         if (poll(&wake, 1, int((left + 999) / 1000)) > 0) {
-            DrainWakeUps();
+            fWake.Drain();
             FailPendingCommands(B_NO_INIT);
         }
     }
     return true;
-}
-
-void MpdSession::DrainWakeUps()
-{
-    uint64_t count;
-    [[maybe_unused]] ssize_t got = read(fWakeFd, &count, sizeof count);
-}
-
-void MpdSession::Wake()
-{
-    const uint64_t one = 1;
-    [[maybe_unused]] ssize_t written = write(fWakeFd, &one, sizeof one);
-}
-
-void MpdSession::Report(const std::string& line)
-{
-    std::fprintf(stderr, "quorvant-player: %s\n", line.c_str());
 }
 
 }  // namespace player

@@ -1,17 +1,26 @@
 // The MPD thread: owns the connection to MPD, keeps the queue mirror
 // current from MPD's idle notifications and plchanges, runs the commands
-// the application thread hands over, and reconnects with back-off when MPD
-// goes away. Its one line on stderr per outage names the address, never
-// the password.
+// the application thread hands over, and reconnects when MPD goes away or
+// refuses us. Every try after the first waits the back-off's pause, so no
+// failure, however quick, makes it reconnect faster than the floor; the
+// pauses grow while failures repeat and start over once a connection has
+// stayed up for the longest pause. What it says about this goes through
+// an OutageReport (one line per outage).
 //
-// The constructor starts the thread and the destructor stops and joins it
-// (waiting at most for one MPD call to time out). Submit may be called
-// from any thread.
+// The constructor starts the thread and the destructor stops and joins it:
+// a call blocked on a connected MPD is cut short, so only a connect in
+// progress can hold it (for at most the call timeout). Submit may be
+// called from any thread.
 #pragma once
 
 #include "MpdAddress.h"
 #include "MpdCommand.h"
+#include "OutageReport.h"
 #include "QueueMirror.h"
+#include "QueueReader.h"
+
+#include <Backoff.h>
+#include <WakeFd.h>
 
 #include <atomic>
 #include <deque>
@@ -29,11 +38,13 @@ public:
         // Every call to MPD. Longer than the player's 2 s limit on a command,
         // so a hung MPD shows as that command timing out, not as MPD lost.
         unsigned callTimeoutMs = 3000;
-        bigtime_t firstRetry = 100000;      // back-off after a failed connect
-        bigtime_t longestRetry = 2000000;
+        bigtime_t firstRetry = kit::Backoff::kFloor;
+        bigtime_t longestRetry = kit::Backoff::kCap;
     };
 
-    MpdSession(MpdAddress address, QueueMirror& mirror, Timing timing);
+    // Lines go to report (stderr when none is given).
+    MpdSession(MpdAddress address, QueueMirror& mirror, Timing timing,
+        OutageReport::Sink report = {});
     MpdSession(MpdAddress address, QueueMirror& mirror) : MpdSession(std::move(address), mirror, Timing()) {}
     ~MpdSession();
     MpdSession(const MpdSession&) = delete;
@@ -44,29 +55,39 @@ public:
     std::future<status_t> Submit(const MpdCommand& command);
 
 private:
+    enum class Ending { Stopped, Lost, Refused };
+
     void Run();
-    bool Serve(MpdConnection& connection);
+    void Connect();
+    Ending Serve(MpdConnection& connection);
+    Ending Broken(const MpdConnection& connection) const;
     bool Synchronize(MpdConnection& connection);
     bool RunPendingCommands(MpdConnection& connection);
     status_t Execute(MpdConnection& connection, const MpdCommand& command);
+    status_t Failed(MpdConnection& connection);
     void FailPendingCommands(status_t status);
-    bool WaitForWakeUp(bigtime_t timeout);
-    void Wake();
-    void DrainWakeUps();
-    void Report(const std::string& line);
+    bool Pause(bigtime_t timeout);
+    void SetLiveFd(int fd);
 
     const MpdAddress fAddress;
     QueueMirror& fMirror;
     const Timing fTiming;
-    int fWakeFd = -1;
+    const kit::WakeFd fWake;
     std::atomic<bool> fStopping{false};
 
     std::mutex fCommandLock;
     std::deque<PendingCommand> fCommands;
 
+    std::mutex fLiveFdLock;
+    int fLiveFd = -1;   // the served connection's, or -1
+
     // MPD thread only.
+    OutageReport fReport;
+    kit::Backoff fBackoff;
+    QueueReader fReader;
     unsigned fQueueVersion = 0;
     std::shared_ptr<const TitleList> fTitles;
+    bigtime_t fSynchronizedAt = -1;   // when this connection first synchronized
 
     std::thread fThread;   // last: starts once everything above exists
 };

@@ -13,8 +13,8 @@ namespace {
 constexpr ssize_t kLargestReply = 512 * 1024;
 }
 
-PlayerApp::PlayerApp()
-    : BApplication(quorvant::kPlayerSignature)
+PlayerApp::PlayerApp(status_t* error)
+    : BApplication(quorvant::kPlayerSignature, error)
 {
 }
 

@@ -17,7 +17,9 @@ namespace player {
 
 class PlayerApp final : public BApplication {
 public:
-    PlayerApp();
+    // *error: B_OK, or why the player's signature could not be taken
+    // (another player serves it, say); the caller then ends.
+    explicit PlayerApp(status_t* error);
     // The backend is made after the application, so a backend thread
     // inherits the signal mask the application sets up.
     void SetBackend(std::unique_ptr<PlayerBackend> backend);

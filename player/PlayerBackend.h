@@ -18,6 +18,7 @@ enum class Transport { Previous, Play, Pause, Stop, Next };
 //   B_NO_INIT      the player behind the backend is not reachable now
 //   B_TIMED_OUT    a command did not finish in time (it may still happen)
 //   B_NOT_ALLOWED  the player refused the command
+//   B_CANCELED     the program is quitting and stopped waiting for it
 class PlayerBackend {
 public:
     virtual ~PlayerBackend() = default;

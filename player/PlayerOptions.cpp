@@ -2,46 +2,34 @@
 
 #include <charconv>
 #include <cmath>
+#include <vector>
+
+#include <getopt.h>
 
 namespace player {
 
 namespace {
 
-// Walks the words, splitting "--name=value" so both spellings read alike.
-class ArgumentReader {
-public:
-    explicit ArgumentReader(std::span<const std::string_view> words) : fWords(words) {}
+enum OptionCode : int { kDemo = 1000, kPlaylist, kMpd, kAdvanceEvery, kHelp = 'h', kVersion };
 
-    bool Next(std::string_view* name)
-    {
-        if (fAt == fWords.size())
-            return false;
-        std::string_view word = fWords[fAt++];
-        fInlineValue.reset();
-        if (const size_t equals = word.find('='); word.starts_with("--") && equals != std::string_view::npos) {
-            fInlineValue = word.substr(equals + 1);
-            word = word.substr(0, equals);
-        }
-        *name = word;
-        return true;
-    }
-    bool HasInlineValue() const { return fInlineValue.has_value(); }
-    // The value of the option just read: inline, else the next word.
-    // An optional value is never taken from a word that is an option.
-    std::optional<std::string_view> Value(bool optional)
-    {
-        if (fInlineValue)
-            return fInlineValue;
-        if (fAt == fWords.size() || (optional && fWords[fAt].starts_with("-")))
-            return std::nullopt;
-        return fWords[fAt++];
-    }
-
-private:
-    std::span<const std::string_view> fWords;
-    size_t fAt = 0;
-    std::optional<std::string_view> fInlineValue;
+constexpr option kOptions[] = {
+    {"demo", no_argument, nullptr, kDemo},
+    {"playlist", required_argument, nullptr, kPlaylist},
+    {"mpd", optional_argument, nullptr, kMpd},
+    {"advance-every", required_argument, nullptr, kAdvanceEvery},
+    {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
 };
+
+std::string LongName(int code)
+{
+    for (const option& entry : kOptions) {
+        if (entry.name != nullptr && entry.val == code)
+            return std::string("--") + entry.name;
+    }
+    return "-" + std::string(1, char(code));
+}
 
 bool ParseSeconds(std::string_view text, bigtime_t* period)
 {
@@ -54,62 +42,148 @@ bool ParseSeconds(std::string_view text, bigtime_t* period)
     return true;
 }
 
+// The C-style argument vector getopt_long wants, backed by copies.
+class ArgumentVector {
+public:
+    explicit ArgumentVector(std::span<const std::string_view> arguments)
+    {
+        fWords.emplace_back("quorvant-player");
+        fWords.insert(fWords.end(), arguments.begin(), arguments.end());
+        for (std::string& word : fWords)
+            fPointers.push_back(word.data());
+        fPointers.push_back(nullptr);
+    }
+    int Count() const { return int(fWords.size()); }
+    char** Get() { return fPointers.data(); }
+
+private:
+    std::vector<std::string> fWords;
+    std::vector<char*> fPointers;
+};
+
+class Parser {
+public:
+    explicit Parser(std::string* problem) : fProblem(problem) {}
+
+    bool Option(int code, const char* value);
+    bool Refuse(int code, int option, std::string_view word);
+    bool Operands(std::span<char*> operands);
+    bool Consistent();
+    PlayerOptions& Result() { return fParsed; }
+
+private:
+    bool Fail(std::string problem)
+    {
+        *fProblem = std::move(problem);
+        return false;
+    }
+    bool Choose(PlayerOptions::Source source);
+    bool MpdAddressFrom(std::string_view text);
+
+    std::string* fProblem;
+    PlayerOptions fParsed;
+    bool fSourceChosen = false;
+    bool fAdvanceGiven = false;
+    bool fMpdValueGiven = false;
+};
+
+bool Parser::Option(int code, const char* value)
+{
+    switch (code) {
+    case kDemo:
+        return Choose(PlayerOptions::Source::Demo);
+    case kPlaylist:
+        if (value[0] == '\0')
+            return Fail("--playlist needs a file");
+        fParsed.playlistPath = value;
+        return Choose(PlayerOptions::Source::Playlist);
+    case kMpd:
+        fMpdValueGiven = value != nullptr;
+        return Choose(PlayerOptions::Source::Mpd) && (value == nullptr || MpdAddressFrom(value));
+    case kAdvanceEvery:
+        fAdvanceGiven = true;
+        return ParseSeconds(value, &fParsed.advancePeriod)
+            || Fail("--advance-every needs a number of seconds (0 turns it off)");
+    case kHelp:
+        fParsed.help = true;
+        return true;
+    case kVersion:
+        fParsed.version = true;
+        return true;
+    }
+    return Fail("unknown option (try --help)");
+}
+
+// What getopt_long flags: ':' a value missing, '?' an option unknown or
+// given a value it does not take.
+bool Parser::Refuse(int code, int option, std::string_view word)
+{
+    if (code == ':') {
+        const char* value = option == kPlaylist ? "FILE" : option == kAdvanceEvery ? "SECONDS" : "value";
+        return Fail("option " + LongName(option) + " is missing its " + value + " (try --help)");
+    }
+    if (!word.starts_with("--"))
+        return Fail("unknown option '-" + std::string(1, char(option)) + "' (try --help)");
+    if (option != 0)
+        return Fail("option " + LongName(option) + " takes no value");
+    return Fail("unknown option '" + std::string(word.substr(0, word.find('='))) + "' (try --help)");
+}
+
+bool Parser::Operands(std::span<char*> operands)
+{
+    // The one word --mpd may take without '=' ("--mpd music-box:6600").
+    if (operands.size() == 1 && fParsed.source == PlayerOptions::Source::Mpd && !fMpdValueGiven)
+        return MpdAddressFrom(operands[0]);
+    if (!operands.empty())
+        return Fail("unexpected argument '" + std::string(operands[0]) + "' (try --help)");
+    return true;
+}
+
+bool Parser::Consistent()
+{
+    if (fAdvanceGiven && fParsed.source == PlayerOptions::Source::Mpd)
+        return Fail("--advance-every applies to --demo and --playlist, not to --mpd");
+    return true;
+}
+
+bool Parser::Choose(PlayerOptions::Source source)
+{
+    if (fSourceChosen && fParsed.source != source)
+        return Fail("choose one of --demo, --playlist and --mpd");
+    fSourceChosen = true;
+    fParsed.source = source;
+    return true;
+}
+
+bool Parser::MpdAddressFrom(std::string_view text)
+{
+    MpdAddress address;
+    if (MpdAddress::Parse(text, &address) != B_OK)
+        return Fail("--mpd: not an MPD address (HOST[:PORT], /path/socket or @name)");
+    fParsed.mpdAddress = std::move(address);
+    return true;
+}
+
 }  // namespace
 
 status_t ParseOptions(std::span<const std::string_view> arguments, PlayerOptions* options,
     std::string* problem)
 {
-    PlayerOptions parsed;
-    ArgumentReader reader(arguments);
-    bool sourceChosen = false;
-    std::string_view name;
-    auto chooseSource = [&](PlayerOptions::Source source) {
-        if (sourceChosen && parsed.source != source) {
-            *problem = "choose one of --demo, --playlist and --mpd";
-            return false;
-        }
-        sourceChosen = true;
-        parsed.source = source;
-        return true;
-    };
-    while (reader.Next(&name)) {
-        if (name == "--help" || name == "-h") {
-            parsed.help = true;
-        } else if (name == "--demo" && !reader.HasInlineValue()) {
-            if (!chooseSource(PlayerOptions::Source::Demo))
-                return B_BAD_VALUE;
-        } else if (name == "--playlist") {
-            const auto file = reader.Value(false);
-            if (!file || file->empty()) {
-                *problem = "--playlist needs a file";
-                return B_BAD_VALUE;
-            }
-            if (!chooseSource(PlayerOptions::Source::Playlist))
-                return B_BAD_VALUE;
-            parsed.playlistPath = std::string(*file);
-        } else if (name == "--mpd") {
-            if (!chooseSource(PlayerOptions::Source::Mpd))
-                return B_BAD_VALUE;
-            if (const auto host = reader.Value(true)) {
-                MpdAddress address;
-                if (MpdAddress::Parse(*host, &address) != B_OK) {
-                    *problem = "--mpd: not an MPD address (HOST[:PORT], /path/socket or @name)";
-                    return B_BAD_VALUE;
-                }
-                parsed.mpdAddress = std::move(address);
-            }
-        } else if (name == "--advance-every") {
-            const auto seconds = reader.Value(false);
-            if (!seconds || !ParseSeconds(*seconds, &parsed.advancePeriod)) {
-                *problem = "--advance-every needs a number of seconds (0 turns it off)";
-                return B_BAD_VALUE;
-            }
-        } else {
-            *problem = "unknown option '" + std::string(name) + "' (try --help)";
+    ArgumentVector argv(arguments);
+    Parser parser(problem);
+    optind = 0;   // start over, as for a fresh process
+    opterr = 0;   // the problems are worded here
+    int code;
+    while ((code = getopt_long(argv.Count(), argv.Get(), ":h", kOptions, nullptr)) != -1) {
+        const bool accepted = code == ':' || code == '?'
+            ? parser.Refuse(code, optopt, argv.Get()[optind - 1])
+            : parser.Option(code, optarg);
+        if (!accepted)
             return B_BAD_VALUE;
-        }
     }
-    *options = std::move(parsed);
+    if (!parser.Operands({argv.Get() + optind, size_t(argv.Count() - optind)}) || !parser.Consistent())
+        return B_BAD_VALUE;
+    *options = std::move(parser.Result());
     return B_OK;
 }
 
@@ -117,6 +191,7 @@ std::string UsageText()
 {
     return "Usage: quorvant-player [--demo | --playlist FILE | --mpd [HOST[:PORT]]]\n"
            "                       [--advance-every SECONDS]\n"
+           "       quorvant-player --help | --version\n"
            "Answers the Quorvant front end's player requests.\n"
            "\n"
            "  --demo                 a built-in playlist (the default)\n"
@@ -126,7 +201,8 @@ std::string UsageText()
            "                         MPD_HOST and MPD_PORT are used as mpc uses them\n"
            "  --advance-every SECONDS  move to the next entry this often while\n"
            "                         playing (--demo, --playlist; default 20, 0 = never)\n"
-           "  --help                 this text\n";
+           "  --help                 this text\n"
+           "  --version              the version of Quorvant\n";
 }
 
 }  // namespace player

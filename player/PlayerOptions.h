@@ -1,7 +1,12 @@
 // The command line of quorvant-player:
 //   quorvant-player [--demo | --playlist FILE | --mpd [HOST[:PORT]]]
-//                   [--advance-every SECONDS] [--help]
-// Options taking a value accept it as the next word or after '='.
+//                   [--advance-every SECONDS] [--help] [--version]
+// Read with getopt_long, so values come as the next word or after '=',
+// long names may be shortened while unambiguous, and "--" ends the
+// options. The address of --mpd is its "=" value or the one word left
+// over; --advance-every belongs to the in-memory modes only.
+//
+// Main thread only (getopt keeps its state in the C library's globals).
 #pragma once
 
 #include "MpdAddress.h"
@@ -22,9 +27,11 @@ struct PlayerOptions {
     std::optional<MpdAddress> mpdAddress;      // none: MPD_HOST / MPD_PORT
     bigtime_t advancePeriod = 20000000;        // 0: no auto-advance
     bool help = false;
+    bool version = false;
 };
 
-// B_OK, or B_BAD_VALUE with a one-line *problem.
+// The words after the program's name. B_OK, or B_BAD_VALUE with a
+// one-line *problem.
 status_t ParseOptions(std::span<const std::string_view> arguments, PlayerOptions* options,
     std::string* problem);
 

@@ -7,7 +7,10 @@
 #include "PlayerOptions.h"
 #include "PlaylistFile.h"
 
+#include <QuorvantVersion.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -15,22 +18,49 @@
 namespace {
 
 constexpr int kExitBadOptions = 2;
-constexpr int kExitUnreadable = 1;
+constexpr int kExitCannotStart = 1;
+
+// MPD_TIMEOUT bounds every call to MPD, as for libmpdclient's clients.
+player::MpdPlayer::Options MpdOptions()
+{
+    player::MpdPlayer::Options options;
+    const char* timeout = std::getenv("MPD_TIMEOUT");
+    if (timeout != nullptr && timeout[0] != '\0'
+        && player::ParseMpdTimeout(timeout, &options.timing.callTimeoutMs) != B_OK) {
+        std::fprintf(stderr, "quorvant-player: ignoring MPD_TIMEOUT=%s (not a whole number of "
+            "seconds from 1 to 86400); each call to MPD may take %u s\n",
+            timeout, options.timing.callTimeoutMs / 1000);
+    }
+    return options;
+}
 
 std::unique_ptr<player::PlayerBackend> MakeBackend(const player::PlayerOptions& options,
     std::vector<std::string> playlist)
 {
     using Source = player::PlayerOptions::Source;
     switch (options.source) {
-        case Source::Demo:
-            return std::make_unique<player::DemoPlayer>(player::DemoTitles(), options.advancePeriod);
-        case Source::Playlist:
-            return std::make_unique<player::DemoPlayer>(std::move(playlist), options.advancePeriod);
-        case Source::Mpd:
-            return std::make_unique<player::MpdPlayer>(
-                options.mpdAddress ? *options.mpdAddress : player::MpdAddress::FromEnvironment());
+    case Source::Demo:
+        return std::make_unique<player::DemoPlayer>(player::DemoTitles(), options.advancePeriod);
+    case Source::Playlist:
+        return std::make_unique<player::DemoPlayer>(std::move(playlist), options.advancePeriod);
+    case Source::Mpd:
+        return std::make_unique<player::MpdPlayer>(
+            options.mpdAddress ? *options.mpdAddress : player::MpdAddress::FromEnvironment(),
+            MpdOptions());
     }
     return nullptr;
+}
+
+const char* StartFailure(status_t status)
+{
+    switch (status) {
+    case B_NAME_IN_USE:
+        return "another quorvant-player already serves this user's front end";
+    case B_PERMISSION_DENIED:
+        return "the runtime directory (QUORVANT_RUNTIME_DIR or XDG_RUNTIME_DIR) is not private to this user";
+    default:
+        return "cannot take the player's place in the runtime directory";
+    }
 }
 
 }  // namespace
@@ -48,6 +78,10 @@ int main(int argc, char** argv)
         std::fputs(player::UsageText().c_str(), stdout);
         return 0;
     }
+    if (options.version) {
+        std::printf("quorvant-player %s\n", quorvant::kVersion);
+        return 0;
+    }
     // The playlist is read before the signature is taken, so a bad file
     // never leaves a half-started player behind.
     std::vector<std::string> titles;
@@ -56,10 +90,15 @@ int main(int argc, char** argv)
         if (player::LoadPlaylistFile(options.playlistPath, &titles, &reason) != B_OK) {
             std::fprintf(stderr, "quorvant-player: cannot read playlist %s: %s\n",
                 options.playlistPath.c_str(), reason.c_str());
-            return kExitUnreadable;
+            return kExitCannotStart;
         }
     }
-    player::PlayerApp app;
+    status_t status = B_OK;
+    player::PlayerApp app(&status);
+    if (status != B_OK) {
+        std::fprintf(stderr, "quorvant-player: %s\n", StartFailure(status));
+        return kExitCannotStart;
+    }
     app.SetBackend(MakeBackend(options, std::move(titles)));
     app.Run();
     return 0;

@@ -7,7 +7,7 @@
 // ends at its end. Loop thread only.
 #pragma once
 
-#include "Backoff.h"
+#include <Backoff.h>
 #include "EventLoop.h"
 #include "KeySink.h"
 #include "InputEventDecoder.h"
@@ -46,7 +46,7 @@ private:
     int fFd = -1;
     bool fPlainFile = false;
     bigtime_t fRetryAt = 0;
-    Backoff fBackoff;
+    kit::Backoff fBackoff;
     InputRecordBuffer fRecords;
     bool fOutageReported = false;
     bool fGrabFailureReported = false;

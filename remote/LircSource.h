@@ -4,7 +4,7 @@
 // tries again with back-off and says so once per outage. Loop thread only.
 #pragma once
 
-#include "Backoff.h"
+#include <Backoff.h>
 #include "EventLoop.h"
 #include "KeySink.h"
 #include "LineSplitter.h"
@@ -39,7 +39,7 @@ private:
     KeySink& fSink;
     int fFd = -1;
     bigtime_t fRetryAt = 0;
-    Backoff fBackoff;
+    kit::Backoff fBackoff;
     LineSplitter fLines;
     bool fOutageReported = false;
 };

@@ -42,7 +42,8 @@ TEST(MpdAddress, ParsesEveryFormMpcAccepts)
 TEST(MpdAddress, RefusesMalformedAddresses)
 {
     for (const char* text : {"", "host:", "host:0", "host:65536", "host:12x", ":6600", "secret@",
-             "@", "/", "[::1", "[]:6600", "[::1]6600", "host:-1"}) {
+             "@", "/", "[::1", "[]:6600", "[::1]6600", "host:-1",
+             "[/run/mpd/socket]:6600", "[/odd]"}) {
         MpdAddress address;
         address.host = "kept";
         EXPECT_EQ(MpdAddress::Parse(text, &address), B_BAD_VALUE) << text;
@@ -67,7 +68,7 @@ TEST(MpdAddress, DescriptionNeverShowsThePassword)
         ASSERT_EQ(MpdAddress::Parse(c.text, &address), B_OK);
         EXPECT_EQ(address.Describe(), c.description) << c.text;
     }
-    EXPECT_EQ(MpdAddress().Describe(), "the default MPD address");
+    EXPECT_TRUE(MpdAddress().Describe().starts_with("its default address (/")) << MpdAddress().Describe();
 }
 
 using testsupport::ScopedEnv;
@@ -98,5 +99,44 @@ TEST(MpdAddress, ReadsMpdHostAndPortFromTheEnvironment)
             EXPECT_EQ(address.port, c.expectPort) << label;
         }
         EXPECT_EQ(address.password, c.expectPassword) << label;
+    }
+}
+
+// What the player says it understood from the environment: MPD_HOST takes
+// no port, so "host:port" there is one host name, and the line says so.
+TEST(MpdAddress, DescribesWhatItUnderstoodFromTheEnvironment)
+{
+    const struct {
+        const char* host;
+        const char* port;
+        const char* description;
+    } cases[] = {
+        {"127.0.0.1:6611", nullptr, "host \"127.0.0.1:6611\" (a name: MPD_HOST takes no port), port 6600"},
+        {"pw@127.0.0.1", "6611", "127.0.0.1:6611"},
+        {"::1", "6602", "[::1]:6602"},
+        {"/run/mpd/socket", "6602", "/run/mpd/socket"},
+    };
+    for (const auto& c : cases) {
+        ScopedEnv host("MPD_HOST", c.host);
+        ScopedEnv port("MPD_PORT", c.port);
+        EXPECT_EQ(MpdAddress::FromEnvironment().Describe(), c.description) << c.host;
+    }
+}
+
+TEST(MpdAddress, TimeoutIsWholeSecondsAboveZero)
+{
+    const struct {
+        const char* text;
+        std::optional<unsigned> milliseconds;
+    } cases[] = {
+        {"1", 1000}, {"30", 30000}, {"86400", 86400000},
+        {"0", std::nullopt}, {"86401", std::nullopt}, {"-1", std::nullopt}, {"2.5", std::nullopt},
+        {"", std::nullopt}, {"5s", std::nullopt}, {" 5", std::nullopt}, {"99999999999", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        unsigned milliseconds = 7;
+        const status_t status = player::ParseMpdTimeout(c.text, &milliseconds);
+        EXPECT_EQ(status == B_OK, c.milliseconds.has_value()) << c.text;
+        EXPECT_EQ(milliseconds, c.milliseconds.value_or(7)) << c.text;
     }
 }

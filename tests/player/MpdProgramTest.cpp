@@ -6,10 +6,16 @@
 
 #include <QuorvantProtocol.h>
 
+#include <Message.h>
+#include <Messenger.h>
+
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <map>
+#include <sstream>
+#include <thread>
 
 using namespace std::chrono_literals;
 using namespace quorvant;
@@ -20,6 +26,31 @@ using playertest::Target;
 using testsupport::WaitUntil;
 
 namespace {
+
+// Every request the front end sends; while MPD cannot be used each one is
+// answered at once, with only an error in it.
+const struct {
+    uint32 what;
+    Target target;
+    int32 index;
+} kEveryRequest[] = {
+    {B_COUNT_PROPERTIES, Target::Entries, 0},
+    {B_GET_PROPERTY, Target::Entry, 0},
+    {B_GET_PROPERTY, Target::Entry, kCurrentEntryIndex},
+    {B_EXECUTE_PROPERTY, Target::Entry, 0},
+    {B_DELETE_PROPERTY, Target::Entry, kCurrentEntryIndex},
+    {kTransportPlay, Target::Player, 0},
+    {kTransportNext, Target::Player, 0},
+};
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
 
 class MpdProgramTest : public testing::Test {
 protected:
@@ -41,6 +72,15 @@ protected:
         return reply.sendStatus == B_OK && reply.error && !reply.result && !reply.title;
     }
 
+    static void ExpectEveryRequestRefused(const std::string& when)
+    {
+        for (const auto& request : kEveryRequest) {
+            const auto reply = SendRequest(request.what, request.target, request.index);
+            EXPECT_TRUE(Refused(reply)) << when << ": what " << request.what << ", index " << request.index;
+            EXPECT_EQ(reply.error, B_NO_INIT) << when << ": what " << request.what << ", index " << request.index;
+        }
+    }
+
     testsupport::ScopedRuntimeDir fRuntime;
     testsupport::Watchdog fWatchdog{90s, "MpdProgramTest"};
     std::vector<std::string> fTitles;
@@ -53,9 +93,7 @@ TEST_F(MpdProgramTest, WaitsForAnMpdThatIsNotUpYet)
     MpdServer server(playertest::StandardSongs());
     PlayerProgram program({"--mpd", server.Socket()});
     ASSERT_TRUE(program.WaitUntilServing()) << program.Stderr();
-    EXPECT_TRUE(Refused(SendRequest(B_COUNT_PROPERTIES, Target::Entries)));
-    EXPECT_TRUE(Refused(SendRequest(B_GET_PROPERTY, Target::Entry, kCurrentEntryIndex)));
-    EXPECT_TRUE(Refused(SendRequest(kTransportPlay, Target::Player)));
+    ExpectEveryRequestRefused("before MPD is up");
 
     std::string problem;
     ASSERT_TRUE(server.Start(&problem)) << problem;
@@ -77,15 +115,12 @@ TEST_F(MpdProgramTest, RecoversWhenMpdIsKilledAndRestartedMidSession)
     ASSERT_TRUE(program.WaitUntilServing()) << program.Stderr();
     ASSERT_TRUE(ShowsTheStandardQueue());
     ASSERT_EQ(SendRequest(B_EXECUTE_PROPERTY, Target::Entry, 1).fieldCount, 0);
+    const std::string connected = "quorvant-player: connected to MPD at " + server.Socket();
+    EXPECT_EQ(Lines(program.Stderr()), std::vector<std::string>{connected});
 
     server.Kill();
-    // While MPD is away every request is answered, with nothing in it.
     ASSERT_TRUE(WaitUntil([] { return Refused(SendRequest(B_COUNT_PROPERTIES, Target::Entries)); }, 10s));
-    EXPECT_TRUE(Refused(SendRequest(B_GET_PROPERTY, Target::Entry, 0)));
-    EXPECT_TRUE(Refused(SendRequest(B_GET_PROPERTY, Target::Entry, kCurrentEntryIndex)));
-    EXPECT_TRUE(Refused(SendRequest(B_EXECUTE_PROPERTY, Target::Entry, 0)));
-    EXPECT_TRUE(Refused(SendRequest(B_DELETE_PROPERTY, Target::Entry, kCurrentEntryIndex)));
-    EXPECT_TRUE(Refused(SendRequest(kTransportNext, Target::Player)));
+    ExpectEveryRequestRefused("MPD killed");
 
     ASSERT_TRUE(server.Start(&problem)) << problem;
     ASSERT_TRUE(WaitUntil([] { return SendRequest(B_COUNT_PROPERTIES, Target::Entries).result.has_value(); }, 10s))
@@ -97,6 +132,12 @@ TEST_F(MpdProgramTest, RecoversWhenMpdIsKilledAndRestartedMidSession)
     EXPECT_EQ(SendRequest(B_EXECUTE_PROPERTY, Target::Entry, 3).fieldCount, 0);
     EXPECT_EQ(playertest::FetchCurrentTitle(), fTitles[3]);
     EXPECT_TRUE(program.Process().Running());
+    // One line when it went, one when it came back, none for the retries.
+    const auto lines = Lines(program.Stderr());
+    ASSERT_EQ(lines.size(), 3u) << program.Stderr();
+    EXPECT_EQ(lines[0], connected);
+    EXPECT_TRUE(lines[1].starts_with("quorvant-player: lost MPD at " + server.Socket() + ": ")) << lines[1];
+    EXPECT_EQ(lines[2], connected);
 }
 
 TEST_F(MpdProgramTest, AHungMpdNeverStopsTheAnswers)
@@ -149,21 +190,48 @@ TEST_F(MpdProgramTest, LogsInWithAPasswordAndNeverPrintsIt)
     }
 }
 
-TEST_F(MpdProgramTest, EndsCleanlyOnSIGTERMWhetherMpdIsUpOrNot)
+// Within a second, whatever MPD does: a hung MPD must not hold the exit
+// for a call's timeout (MPD_TIMEOUT may make that a long time).
+TEST_F(MpdProgramTest, EndsCleanlyOnSIGTERMWithinASecondWhateverMpdDoes)
 {
+    enum class Mpd { Down, Up, Hung, HungMidCommand, HungCommandWaiting };
+    const char* names[] = {"MPD down", "MPD up", "MPD hung", "MPD hung mid-command",
+        "MPD hung, a command waiting for it"};
     MpdServer server(playertest::StandardSongs());
-    for (bool mpdUp : {false, true}) {
+    for (Mpd mpd : {Mpd::Down, Mpd::Up, Mpd::Hung, Mpd::HungMidCommand, Mpd::HungCommandWaiting}) {
+        const char* name = names[int(mpd)];
         std::string problem;
-        if (mpdUp) {
+        if (mpd == Mpd::Up) {
             ASSERT_TRUE(server.Start(&problem)) << problem;
         }
-        PlayerProgram program({"--mpd", server.Socket()});
+        testsupport::SpawnOptions spawn;
+        spawn.env["MPD_TIMEOUT"] = "60";
+        PlayerProgram program({"--mpd", server.Socket()}, spawn);
         ASSERT_TRUE(program.WaitUntilServing()) << program.Stderr();
-        if (mpdUp) {
+        if (mpd != Mpd::Down) {
             ASSERT_TRUE(ShowsTheStandardQueue());
         }
-        const int status = program.Process().Stop(SIGTERM, 10000ms);
-        EXPECT_EQ(testsupport::ChildProcess::ExitCode(status), 0) << (mpdUp ? "MPD up" : "MPD down");
+        if (mpd == Mpd::Hung || mpd == Mpd::HungMidCommand || mpd == Mpd::HungCommandWaiting)
+            server.Pause();
+        // The command times out for the front end; the MPD thread still
+        // waits on MPD for the rest of MPD_TIMEOUT.
+        if (mpd == Mpd::HungMidCommand) {
+            ASSERT_EQ(SendRequest(kTransportNext, Target::Player).error, B_TIMED_OUT);
+        }
+        // A one-way command keeps the player's loop waiting on MPD, which
+        // shows as a count left unanswered; the signal comes meanwhile.
+        if (mpd == Mpd::HungCommandWaiting) {
+            BMessage next(kTransportNext), count(B_COUNT_PROPERTIES), reply;
+            next.AddSpecifier(kPropertyPlayer);
+            count.AddSpecifier(kPropertyEntry);
+            count.AddSpecifier(kPropertyPlaylist);
+            ASSERT_EQ(BMessenger(kPlayerSignature).SendMessage(&next), B_OK);
+            ASSERT_EQ(BMessenger(kPlayerSignature).SendMessage(&count, &reply, B_INFINITE_TIMEOUT, 300000),
+                B_TIMED_OUT);
+        }
+        const int status = program.Process().Stop(SIGTERM, 1000ms);
+        EXPECT_EQ(testsupport::ChildProcess::ExitCode(status), 0) << name;
+        server.Continue();
     }
 }
 
@@ -197,5 +265,135 @@ TEST_F(MpdProgramTest, FindsMpdByEveryKindOfAddress)
         PlayerProgram program(c.arguments, spawn);
         ASSERT_TRUE(program.WaitUntilServing()) << c.name;
         EXPECT_TRUE(ShowsTheStandardQueue()) << c.name << ": " << program.Stderr();
+    }
+}
+
+TEST_F(MpdProgramTest, AnMpdThatRefusesUsGetsOneLineWithTheHintAndTheBackOff)
+{
+    MpdServer::Options options;
+    options.password = "hunter2";
+    MpdServer server(playertest::StandardSongs(), options);
+    std::string problem;
+    ASSERT_TRUE(server.Start(&problem)) << problem;
+
+    const struct {
+        const char* name;
+        std::string address;
+        const char* why;
+    } cases[] = {
+        {"no password", server.Socket(), "you don't have permission"},
+        {"wrong password", "wrong-secret@" + server.Socket(), "incorrect password"},
+    };
+    for (const auto& c : cases) {
+        const int before = server.ConnectionsOpened();
+        const auto start = std::chrono::steady_clock::now();
+        PlayerProgram program({"--mpd", c.address});
+        ASSERT_TRUE(program.WaitUntilServing()) << c.name;
+        ASSERT_TRUE(WaitUntil([&] { return !program.Stderr().empty(); }, 10s)) << c.name;
+        // Long enough for a dozen tries at the floor, a handful with back-off.
+        std::this_thread::sleep_for(2500ms);
+        ExpectEveryRequestRefused(c.name);
+        const int connections = server.ConnectionsOpened() - before;
+        const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now() - start);
+        EXPECT_GE(connections, 2) << c.name << ": it keeps trying";
+        EXPECT_LE(connections, playertest::MostTriesIn(elapsed)) << c.name << " in " << elapsed.count() << " µs";
+
+        const auto lines = Lines(program.Stderr());
+        ASSERT_EQ(lines.size(), 1u) << c.name << ":\n" << program.Stderr();
+        EXPECT_TRUE(lines[0].starts_with("quorvant-player: MPD at " + server.Socket() + " refused us (")) << lines[0];
+        EXPECT_NE(lines[0].find(c.why), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find("MPD_HOST=PASSWORD@HOST"), std::string::npos) << lines[0];
+        EXPECT_EQ(lines[0].find("wrong-secret"), std::string::npos) << lines[0];
+    }
+}
+
+TEST_F(MpdProgramTest, ARefusedCommandIsAnsweredAsNotAllowedAndSaidOnce)
+{
+    MpdServer::Options options;
+    options.password = "hunter2";
+    options.guestPermissions = "read";
+    MpdServer server(playertest::StandardSongs(), options);
+    std::string problem;
+    ASSERT_TRUE(server.Start(&problem)) << problem;
+    const int before = server.ConnectionsOpened();
+    PlayerProgram program({"--mpd", server.Socket()});
+    ASSERT_TRUE(program.WaitUntilServing()) << program.Stderr();
+    ASSERT_TRUE(ShowsTheStandardQueue()) << program.Stderr();
+
+    for (uint32 what : {kTransportNext, kTransportPlay, kTransportNext})
+        EXPECT_EQ(SendRequest(what, Target::Player).error, B_NOT_ALLOWED) << what;
+    EXPECT_EQ(SendRequest(B_EXECUTE_PROPERTY, Target::Entry, 1).error, B_NOT_ALLOWED);
+    EXPECT_TRUE(ShowsTheStandardQueue());
+    const auto lines = Lines(program.Stderr());
+    ASSERT_EQ(lines.size(), 2u) << program.Stderr();
+    EXPECT_EQ(lines[0], "quorvant-player: connected to MPD at " + server.Socket());
+    EXPECT_TRUE(lines[1].starts_with("quorvant-player: MPD at " + server.Socket() + " refused a command (")) << lines[1];
+    EXPECT_NE(lines[1].find("MPD_HOST=PASSWORD@HOST"), std::string::npos) << lines[1];
+    EXPECT_EQ(server.ConnectionsOpened() - before, 1) << "a refused command keeps the connection";
+}
+
+TEST_F(MpdProgramTest, MirrorsAQueueTooLargeForOneAnswerFromMpd)
+{
+    // 1,200 songs with 8 KB of tags each: one plchanges answer of ~10 MB,
+    // past MPD's default 8 MiB output buffer, after which MPD drops the
+    // client and a player asking for it all at once never gets the queue.
+    std::vector<playertest::Song> songs;
+    for (int i = 0; i < 1200; i++) {
+        char file[32];
+        std::snprintf(file, sizeof file, "d%02d/%04d.flac", i / 100, i);
+        songs.push_back({file, std::to_string(i) + " " + std::string(4000, 't'), std::string(4000, 'a')});
+    }
+    MpdServer server(songs);
+    std::string problem;
+    ASSERT_TRUE(server.Start(&problem)) << problem;
+    std::vector<std::string> expected;
+    for (const auto& song : songs)
+        expected.push_back(playertest::ExpectedTitle(song));
+
+    const int before = server.ConnectionsOpened();
+    PlayerProgram program({"--mpd", server.Socket()});
+    ASSERT_TRUE(program.WaitUntilServing()) << program.Stderr();
+    ASSERT_TRUE(WaitUntil([] { return SendRequest(B_COUNT_PROPERTIES, Target::Entries).result == 1200; }, 30s))
+        << program.Stderr();
+    EXPECT_EQ(playertest::FetchPlaylist(), expected);
+    // One connection did it all: no drop, no reconnect.
+    EXPECT_EQ(server.ConnectionsOpened() - before, 1);
+    EXPECT_EQ(Lines(program.Stderr()),
+        std::vector<std::string>{"quorvant-player: connected to MPD at " + server.Socket()});
+}
+
+// MPD_TIMEOUT bounds every call: below the 2 s command limit, a hung MPD
+// shows as MPD lost after it, not as the command timing out.
+TEST_F(MpdProgramTest, MpdTimeoutBoundsEveryCallToMpd)
+{
+    MpdServer server(playertest::StandardSongs());
+    std::string problem;
+    ASSERT_TRUE(server.Start(&problem)) << problem;
+    const struct {
+        const char* timeout;
+        status_t error;
+    } cases[] = {
+        {"1", B_NO_INIT},
+        {nullptr, B_TIMED_OUT},
+    };
+    for (const auto& c : cases) {
+        testsupport::SpawnOptions spawn;
+        if (c.timeout)
+            spawn.env["MPD_TIMEOUT"] = c.timeout;
+        else
+            spawn.unsetEnv = {"MPD_TIMEOUT"};
+        PlayerProgram program({"--mpd", server.Socket()}, spawn);
+        ASSERT_TRUE(program.WaitUntilServing()) << program.Stderr();
+        ASSERT_TRUE(ShowsTheStandardQueue());
+        server.Pause();
+        EXPECT_EQ(SendRequest(kTransportNext, Target::Player).error, c.error) << (c.timeout ? c.timeout : "unset");
+        if (c.timeout) {
+            EXPECT_TRUE(WaitUntil([&] {
+                return program.Stderr().find("lost MPD at " + server.Socket() + ": Timeout") != std::string::npos;
+            }, 5s)) << program.Stderr();
+        }
+        server.Continue();
+        EXPECT_TRUE(ShowsTheStandardQueue()) << program.Stderr();
     }
 }

@@ -55,6 +55,14 @@ std::string ExpectedTitle(const Song& song)
     return fs::path(song.file).filename().string();
 }
 
+int MostTriesIn(std::chrono::microseconds elapsed, kit::Backoff backoff)
+{
+    int tries = 1;
+    for (bigtime_t at = backoff.Next(); at <= elapsed.count(); at += backoff.Next())
+        tries++;
+    return tries;
+}
+
 std::string MpdServer::Unavailable()
 {
     for (const char* tool : {"mpd", "mpc", "flac"}) {
@@ -95,7 +103,8 @@ void MpdServer::WriteConfig(const Options& options)
            << "log_file           \"" << fDir.File("log") << "\"\n"
            << "bind_to_address    \"" << fSocket << "\"\n"
            << "zeroconf_enabled   \"no\"\n"
-           << "auto_update        \"no\"\n";
+           << "auto_update        \"no\"\n"
+           << "log_level          \"info\"\n";   // logs each client connection
     if (options.tcp) {
         fTcpPort = FreeTcpPort();
         config << "bind_to_address    \"127.0.0.1\"\n"
@@ -107,7 +116,7 @@ void MpdServer::WriteConfig(const Options& options)
     }
     if (!options.password.empty()) {
         config << "password \"" << options.password << "@read,add,control,admin\"\n"
-               << "default_permissions \"\"\n";
+               << "default_permissions \"" << options.guestPermissions << "\"\n";
     }
     if (options.maxPlaylistLength > 0)
         config << "max_playlist_length \"" << options.maxPlaylistLength << "\"\n";
@@ -193,6 +202,15 @@ void MpdServer::Pause()
 void MpdServer::Continue()
 {
     fMpd.Signal(SIGCONT);
+}
+
+int MpdServer::ConnectionsOpened() const
+{
+    const std::string log = testsupport::ReadFile(fDir.File("log"));
+    int count = 0;
+    for (size_t at = log.find("] opened from "); at != std::string::npos; at = log.find("] opened from ", at + 1))
+        count++;
+    return count;
 }
 
 bool MpdServer::Running()

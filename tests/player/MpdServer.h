@@ -9,6 +9,8 @@
 #include "FlacWriter.h"
 #include "TestSupport.h"
 
+#include <Backoff.h>
+
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -29,12 +31,17 @@ std::vector<Song> StandardSongs();
 // The title the player should show for a song.
 std::string ExpectedTitle(const Song& song);
 
+// The most connections a client retrying with this back-off can make in
+// `elapsed`: one at once, then one after each pause.
+int MostTriesIn(std::chrono::microseconds elapsed, kit::Backoff backoff = {});
+
 class MpdServer {
 public:
     struct Options {
         unsigned maxPlaylistLength = 0;   // 0: MPD's default
         double secondsPerSong = 2.0;
-        std::string password;             // set: only it gives any permission
+        std::string password;             // set: it gives every permission
+        std::string guestPermissions;     // with a password: what others may do
         bool tcp = false;                 // also listen on 127.0.0.1:TcpPort()
         bool abstract = false;            // also listen on AbstractSocket()
     };
@@ -54,6 +61,8 @@ public:
     void Pause();      // SIGSTOP: MPD hangs without closing anything
     void Continue();   // SIGCONT
     bool Running();
+    // Client connections MPD accepted so far (from its log), ours included.
+    int ConnectionsOpened() const;
 
     const std::string& Socket() const { return fSocket; }
     unsigned TcpPort() const { return fTcpPort; }

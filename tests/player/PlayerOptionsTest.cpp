@@ -25,6 +25,7 @@ TEST(PlayerOptions, ReadsEveryAcceptedForm)
         const char* mpdHost;   // nullptr: from the environment
         bigtime_t period;
         bool help;
+        bool version = false;
     } cases[] = {
         {{}, Source::Demo, "", nullptr, 20000000, false},
         {{"--demo"}, Source::Demo, "", nullptr, 20000000, false},
@@ -33,7 +34,11 @@ TEST(PlayerOptions, ReadsEveryAcceptedForm)
         {{"--advance-every=0.25", "--demo"}, Source::Demo, "", nullptr, 250000, false},
         {{"--mpd"}, Source::Mpd, "", nullptr, 20000000, false},
         {{"--mpd", "/run/mpd.sock"}, Source::Mpd, "", "/run/mpd.sock", 20000000, false},
-        {{"--mpd", "--advance-every", "3"}, Source::Mpd, "", nullptr, 3000000, false},
+        {{"--mpd=/run/mpd.sock"}, Source::Mpd, "", "/run/mpd.sock", 20000000, false},
+        {{"/run/mpd.sock", "--mpd"}, Source::Mpd, "", "/run/mpd.sock", 20000000, false},
+        {{"--mpd", "--", "@abstract"}, Source::Mpd, "", "@abstract", 20000000, false},
+        {{"--play=l", "--adv", "1"}, Source::Playlist, "l", nullptr, 1000000, false},
+        {{"--version"}, Source::Demo, "", nullptr, 20000000, false, true},
         {{"--mpd=pw@host:6601"}, Source::Mpd, "", "host", 20000000, false},
         {{"--mpd", "@abstract"}, Source::Mpd, "", "@abstract", 20000000, false},
         {{"--help"}, Source::Demo, "", nullptr, 20000000, true},
@@ -52,33 +57,46 @@ TEST(PlayerOptions, ReadsEveryAcceptedForm)
         }
         EXPECT_EQ(options.advancePeriod, c.period) << label;
         EXPECT_EQ(options.help, c.help) << label;
+        EXPECT_EQ(options.version, c.version) << label;
     }
 }
 
-TEST(PlayerOptions, RefusesWhatItDoesNotKnowWithOneLine)
+TEST(PlayerOptions, RefusesWhatItDoesNotKnowWithOneLineSayingWhat)
 {
-    const std::vector<std::vector<std::string_view>> cases = {
-        {"--bogus"},
-        {"stray"},
-        {"--playlist"},
-        {"--playlist="},
-        {"--playlist", "a", "--mpd"},
-        {"--demo", "--mpd"},
-        {"--mpd", "host:99999"},
-        {"--mpd=secret@"},
-        {"--advance-every"},
-        {"--advance-every", "-1"},
-        {"--advance-every", "soon"},
-        {"--advance-every", "nan"},
-        {"--advance-every", "1e300"},
-        {"--demo=yes"},
+    const struct {
+        std::vector<std::string_view> words;
+        const char* says;
+    } cases[] = {
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"--bogus=1"}, "unknown option '--bogus'"},
+        {{"-x"}, "unknown option '-x'"},
+        {{"stray"}, "unexpected argument 'stray'"},
+        {{"--", "--help"}, "unexpected argument '--help'"},
+        {{"--mpd", "a", "b"}, "unexpected argument 'a'"},
+        {{"--mpd=host", "extra"}, "unexpected argument 'extra'"},
+        {{"--playlist"}, "--playlist is missing its FILE"},
+        {{"--playlist="}, "--playlist needs a file"},
+        {{"--advance-every"}, "--advance-every is missing its SECONDS"},
+        {{"--playlist", "a", "--mpd"}, "choose one of"},
+        {{"--demo", "--mpd"}, "choose one of"},
+        {{"--mpd", "--advance-every", "5"}, "--advance-every applies to --demo and --playlist"},
+        {{"--advance-every=5", "--mpd=host"}, "--advance-every applies to --demo and --playlist"},
+        {{"--mpd", "host:99999"}, "not an MPD address"},
+        {{"--mpd=secret@"}, "not an MPD address"},
+        {{"--mpd="}, "not an MPD address"},
+        {{"--advance-every", "-1"}, "number of seconds"},
+        {{"--advance-every", "soon"}, "number of seconds"},
+        {{"--advance-every", "nan"}, "number of seconds"},
+        {{"--advance-every", "1e300"}, "number of seconds"},
+        {{"--demo=yes"}, "--demo takes no value"},
+        {{"--version=2"}, "--version takes no value"},
     };
-    for (const auto& words : cases) {
-        const std::string label = testing::PrintToString(words);
+    for (const auto& c : cases) {
+        const std::string label = testing::PrintToString(c.words);
         PlayerOptions options;
         std::string problem;
-        EXPECT_EQ(Parse(words, &options, &problem), B_BAD_VALUE) << label;
-        EXPECT_FALSE(problem.empty()) << label;
+        EXPECT_EQ(Parse(c.words, &options, &problem), B_BAD_VALUE) << label;
+        EXPECT_NE(problem.find(c.says), std::string::npos) << label << ": " << problem;
         EXPECT_EQ(problem.find('\n'), std::string::npos) << label;
     }
 }

@@ -40,20 +40,20 @@ Reply SendRequest(uint32 what, Target target, int32 index)
 {
     BMessage request(what);
     switch (target) {
-        case Target::Entry:
-            request.AddSpecifier(kPropertyEntry, index);
-            request.AddSpecifier(kPropertyPlaylist);
-            break;
-        case Target::Entries:
-            request.AddSpecifier(kPropertyEntry);
-            request.AddSpecifier(kPropertyPlaylist);
-            break;
-        case Target::Player:
-            request.AddSpecifier(kPropertyPlayer);
-            break;
-        case Target::PlaylistOnly:
-            request.AddSpecifier(kPropertyPlaylist);
-            break;
+    case Target::Entry:
+        request.AddSpecifier(kPropertyEntry, index);
+        request.AddSpecifier(kPropertyPlaylist);
+        break;
+    case Target::Entries:
+        request.AddSpecifier(kPropertyEntry);
+        request.AddSpecifier(kPropertyPlaylist);
+        break;
+    case Target::Player:
+        request.AddSpecifier(kPropertyPlayer);
+        break;
+    case Target::PlaylistOnly:
+        request.AddSpecifier(kPropertyPlaylist);
+        break;
     }
     BMessage answer;
     Reply reply;

@@ -3,6 +3,7 @@
 #include "PlayerProgram.h"
 
 #include <QuorvantProtocol.h>
+#include <QuorvantVersion.h>
 
 #include <Message.h>
 #include <Messenger.h>
@@ -41,18 +42,28 @@ protected:
 
 }  // namespace
 
-TEST_F(PlayerProgramTest, HelpPrintsUsageAndExitsZero)
+TEST_F(PlayerProgramTest, HelpAndVersionPrintToStdoutAndExitZero)
 {
-    PlayerProgram program({"--help"});
-    EXPECT_EQ(ExitCodeOf(program), 0);
-    EXPECT_NE(program.Stdout().find("Usage: quorvant-player"), std::string::npos) << program.Stdout();
-    EXPECT_EQ(program.Stderr(), "");
+    const struct {
+        const char* option;
+        std::string output;
+    } cases[] = {
+        {"--help", "Usage: quorvant-player"},
+        {"--version", std::string("quorvant-player ") + quorvant::kVersion + "\n"},
+    };
+    for (const auto& c : cases) {
+        PlayerProgram program({c.option});
+        EXPECT_EQ(ExitCodeOf(program), 0) << c.option;
+        EXPECT_TRUE(program.Stdout().starts_with(c.output)) << c.option << ": " << program.Stdout();
+        EXPECT_EQ(program.Stderr(), "") << c.option;
+    }
 }
 
 TEST_F(PlayerProgramTest, BadOptionsGiveOneLineAndExitTwo)
 {
     const std::vector<std::vector<std::string>> cases = {
         {"--bogus"}, {"--playlist"}, {"--demo", "--mpd"}, {"--advance-every", "x"}, {"--mpd", "host:0"},
+        {"--mpd", "--advance-every", "5"},
     };
     for (const auto& arguments : cases) {
         PlayerProgram program(arguments);
@@ -70,6 +81,16 @@ TEST_F(PlayerProgramTest, AnUnreadablePlaylistGivesOneLineAndExitsOne)
     const std::string errors = program.Stderr();
     EXPECT_EQ(LineCount(errors), 1u) << errors;
     EXPECT_NE(errors.find("missing.txt"), std::string::npos) << errors;
+}
+
+TEST_F(PlayerProgramTest, ASecondPlayerSaysAnotherOneServesAndExitsOne)
+{
+    PlayerProgram first({});
+    ASSERT_TRUE(first.WaitUntilServing()) << first.Stderr();
+    PlayerProgram second({});
+    EXPECT_EQ(ExitCodeOf(second), 1);
+    EXPECT_EQ(second.Stderr(), "quorvant-player: another quorvant-player already serves this user's front end\n");
+    EXPECT_TRUE(first.Process().Running());
 }
 
 TEST_F(PlayerProgramTest, TheDemoIsTheDefault)

@@ -130,22 +130,22 @@ protected:
             + ", index " + std::to_string(step.index) + ")";
         ASSERT_EQ(reply.sendStatus, B_OK) << where;
         switch (step.answer) {
-            case A::Result:
-                EXPECT_EQ(reply.result, step.result) << where;
-                break;
-            case A::Title:
-                EXPECT_EQ(reply.title, fTitles[size_t(step.titleIndex)]) << where;
-                break;
-            case A::Done:
-                EXPECT_EQ(reply.what, B_REPLY) << where;
-                EXPECT_EQ(reply.fieldCount, 0) << where << ", error " << reply.error.value_or(0);
-                break;
-            case A::Refused:
-                EXPECT_TRUE(reply.error.has_value()) << where;
-                EXPECT_NE(reply.error.value_or(B_OK), B_OK) << where;
-                EXPECT_FALSE(reply.result.has_value()) << where;
-                EXPECT_FALSE(reply.title.has_value()) << where;
-                break;
+        case A::Result:
+            EXPECT_EQ(reply.result, step.result) << where;
+            break;
+        case A::Title:
+            EXPECT_EQ(reply.title, fTitles[size_t(step.titleIndex)]) << where;
+            break;
+        case A::Done:
+            EXPECT_EQ(reply.what, B_REPLY) << where;
+            EXPECT_EQ(reply.fieldCount, 0) << where << ", error " << reply.error.value_or(0);
+            break;
+        case A::Refused:
+            EXPECT_TRUE(reply.error.has_value()) << where;
+            EXPECT_NE(reply.error.value_or(B_OK), B_OK) << where;
+            EXPECT_FALSE(reply.result.has_value()) << where;
+            EXPECT_FALSE(reply.title.has_value()) << where;
+            break;
         }
     }
 

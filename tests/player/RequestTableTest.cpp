@@ -123,34 +123,37 @@ TEST(RequestTable, RefusesWhatItCannotResolveAndChangesNothing)
     oddForm.AddString("property", kPropertyEntry);
     oddForm.AddInt32("index", 0);
 
+    constexpr uint32 kNotUnderstood = B_MESSAGE_NOT_UNDERSTOOD;
     const struct {
         const char* name;
         Build build;
         status_t error;
+        uint32 what;   // not understood, or understood and not carried out
     } cases[] = {
-        {"no specifiers", [] { return BMessage(B_GET_PROPERTY); }, B_BAD_VALUE},
-        {"unknown command", withSpecifiers(FourCC("WHAT"), {{kPropertyPlayer, {}}}), B_BAD_VALUE},
-        {"unknown property", withSpecifiers(B_GET_PROPERTY, {{kPropertyEntry, 0}, {"Library", {}}}), B_NAME_NOT_FOUND},
-        {"entry without playlist", withSpecifiers(B_GET_PROPERTY, {{kPropertyEntry, 0}}), B_BAD_VALUE},
-        {"playlist inside entry", withSpecifiers(B_GET_PROPERTY, {{kPropertyPlaylist, {}}, {kPropertyEntry, 0}}), B_BAD_VALUE},
-        {"too deep", withSpecifiers(B_GET_PROPERTY, {{kPropertyEntry, 0}, {kPropertyPlaylist, {}}, {kPropertyPlayer, {}}}), B_BAD_VALUE},
-        {"count by index", withSpecifiers(B_COUNT_PROPERTIES, {{kPropertyEntry, 0}, {kPropertyPlaylist, {}}}), B_BAD_VALUE},
-        {"get every entry", withSpecifiers(B_GET_PROPERTY, {{kPropertyEntry, {}}, {kPropertyPlaylist, {}}}), B_BAD_VALUE},
-        {"playlist by index", withSpecifiers(B_GET_PROPERTY, {{kPropertyEntry, 0}, {kPropertyPlaylist, 0}}), B_BAD_VALUE},
-        {"transport on playlist", withSpecifiers(kTransportNext, {{kPropertyPlaylist, {}}}), B_BAD_VALUE},
-        {"player by index", withSpecifiers(kTransportStop, {{kPropertyPlayer, 1}}), B_BAD_VALUE},
-        {"index specifier without index", withRawSpecifier(B_GET_PROPERTY, noIndex), B_BAD_VALUE},
-        {"specifier without property", withRawSpecifier(B_GET_PROPERTY, noProperty), B_BAD_VALUE},
-        {"unknown specifier form", withRawSpecifier(B_GET_PROPERTY, oddForm), B_BAD_VALUE},
-        {"title out of range", withSpecifiers(B_GET_PROPERTY, {{kPropertyEntry, 3}, {kPropertyPlaylist, {}}}), B_BAD_INDEX},
-        {"play out of range", withSpecifiers(B_EXECUTE_PROPERTY, {{kPropertyEntry, -1}, {kPropertyPlaylist, {}}}), B_BAD_INDEX},
-        {"remove by index", withSpecifiers(B_DELETE_PROPERTY, {{kPropertyEntry, 0}, {kPropertyPlaylist, {}}}), B_BAD_INDEX},
+        {"no specifiers", [] { return BMessage(B_GET_PROPERTY); }, B_BAD_VALUE, kNotUnderstood},
+        {"unknown command", withSpecifiers(FourCC("WHAT"), {{kPropertyPlayer, {}}}), B_BAD_VALUE, kNotUnderstood},
+        {"unknown property", withSpecifiers(B_GET_PROPERTY, {{kPropertyEntry, 0}, {"Library", {}}}), B_NAME_NOT_FOUND, kNotUnderstood},
+        {"entry without playlist", withSpecifiers(B_GET_PROPERTY, {{kPropertyEntry, 0}}), B_BAD_VALUE, kNotUnderstood},
+        {"playlist inside entry", withSpecifiers(B_GET_PROPERTY, {{kPropertyPlaylist, {}}, {kPropertyEntry, 0}}), B_BAD_VALUE, kNotUnderstood},
+        {"too deep", withSpecifiers(B_GET_PROPERTY, {{kPropertyEntry, 0}, {kPropertyPlaylist, {}}, {kPropertyPlayer, {}}}), B_BAD_VALUE, kNotUnderstood},
+        {"count by index", withSpecifiers(B_COUNT_PROPERTIES, {{kPropertyEntry, 0}, {kPropertyPlaylist, {}}}), B_BAD_VALUE, kNotUnderstood},
+        {"get every entry", withSpecifiers(B_GET_PROPERTY, {{kPropertyEntry, {}}, {kPropertyPlaylist, {}}}), B_BAD_VALUE, kNotUnderstood},
+        {"playlist by index", withSpecifiers(B_GET_PROPERTY, {{kPropertyEntry, 0}, {kPropertyPlaylist, 0}}), B_BAD_VALUE, kNotUnderstood},
+        {"transport on playlist", withSpecifiers(kTransportNext, {{kPropertyPlaylist, {}}}), B_BAD_VALUE, kNotUnderstood},
+        {"player by index", withSpecifiers(kTransportStop, {{kPropertyPlayer, 1}}), B_BAD_VALUE, kNotUnderstood},
+        {"index specifier without index", withRawSpecifier(B_GET_PROPERTY, noIndex), B_BAD_VALUE, kNotUnderstood},
+        {"specifier without property", withRawSpecifier(B_GET_PROPERTY, noProperty), B_BAD_VALUE, kNotUnderstood},
+        {"unknown specifier form", withRawSpecifier(B_GET_PROPERTY, oddForm), B_BAD_VALUE, kNotUnderstood},
+        {"title out of range", withSpecifiers(B_GET_PROPERTY, {{kPropertyEntry, 3}, {kPropertyPlaylist, {}}}), B_BAD_INDEX, B_REPLY},
+        {"play out of range", withSpecifiers(B_EXECUTE_PROPERTY, {{kPropertyEntry, -1}, {kPropertyPlaylist, {}}}), B_BAD_INDEX, B_REPLY},
+        {"remove by index", withSpecifiers(B_DELETE_PROPERTY, {{kPropertyEntry, 0}, {kPropertyPlaylist, {}}}), B_BAD_INDEX, B_REPLY},
     };
     for (const auto& c : cases) {
         DemoPlayer player = MakePlayer();
         player.Play(1);
         player.Command(player::Transport::Pause);
         const BMessage reply = Answer(c.build(), player);
+        EXPECT_EQ(reply.what, c.what) << c.name;
         int32 error = B_OK;
         EXPECT_EQ(reply.FindInt32(kFieldError, &error), B_OK) << c.name;
         EXPECT_EQ(error, c.error) << c.name;
