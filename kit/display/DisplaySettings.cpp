@@ -118,7 +118,7 @@ BRect ScreenFrameOrExit()
     return BRect(0, 0, float(width - 1), float(height - 1));
 }
 
-std::unique_ptr<DisplayBackend> MakeBackend(const DisplaySettings& settings, BRect frame,
+std::unique_ptr<DisplayBackend> MakeBackend(const DisplaySettings& settings, const PixelRect& frame,
     const std::string& title, std::string* error)
 {
     if (settings.kind == BackendKind::kSdl)

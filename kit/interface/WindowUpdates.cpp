@@ -1,6 +1,7 @@
 // The window thread's work: updates drawn parent first into the window's
-// pixel buffer, presents of what changed, pulses, activation, display
-// events and tasks handed over from other threads.
+// pixel buffer (the display backend's own), presents of what changed,
+// pulses, activation, display events and tasks handed over from other
+// threads.
 #include <Window.h>
 
 #include <Font.h>
@@ -8,6 +9,7 @@
 
 #include "WindowImpl.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <poll.h>
 #include <unistd.h>
@@ -20,11 +22,6 @@ namespace {
 // With a display descriptor to wake on, pumping on a timer only catches
 // events another call already read off the connection.
 constexpr bigtime_t kPumpIntervalWithFd = 250000;
-
-cairo_rectangle_int_t SurfaceRect(cairo_surface_t* surface)
-{
-    return {0, 0, cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface)};
-}
 
 }  // namespace
 
@@ -44,13 +41,8 @@ BWindow::Impl::Impl(BWindow* owner, BRect windowFrame, const char* windowTitle)
         _exit(1);
     }
     const cairo_rectangle_int_t size = kit::PixelsOf(BRect(0, 0, frame.Width(), frame.Height()));
-    surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(size.width, 1), std::max(size.height, 1));
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
-        kit::display::ExitWithMessage("cannot make a window of " + std::to_string(size.width) + "x"
-            + std::to_string(size.height) + " pixels");
-    painter = std::make_unique<ViewPainter>(surface);
-    const cairo_rectangle_int_t pixels = SurfaceRect(surface);
-    top = new BView(BRect(0, 0, float(pixels.width - 1), float(pixels.height - 1)), "top view", B_FOLLOW_ALL, 0);
+    area = {0, 0, std::max(size.width, 1), std::max(size.height, 1)};
+    top = new BView(BRect(0, 0, float(area.width - 1), float(area.height - 1)), "top view", B_FOLLOW_ALL, 0);
     ViewPainter::StateOf(top).isTopView = true;
     ViewPainter::StateOf(top).window = window;
 }
@@ -59,8 +51,7 @@ BWindow::Impl::~Impl()
 {
     ViewPainter::StateOf(top).window = nullptr;
     delete top;
-    painter.reset();
-    cairo_surface_destroy(surface);
+    DetachBuffer();
 }
 
 bool BWindow::Impl::OnWindowThread() const
@@ -110,24 +101,26 @@ void BWindow::Impl::RunTask(BMessage* message)
 
 void BWindow::Impl::Invalidate(const cairo_rectangle_int_t& pixels)
 {
-    PixelRegion area(pixels);
-    area.IntersectWith(SurfaceRect(surface));
-    dirty.Include(area);
+    PixelRegion region(pixels);
+    region.IntersectWith(area);
+    dirty.Include(region);
 }
 
 void BWindow::Impl::InvalidateAll()
 {
-    dirty = PixelRegion(SurfaceRect(surface));
+    dirty = PixelRegion(area);
 }
 
 void BWindow::Impl::Flush()
 {
+    if (painter == nullptr)
+        return;
     PixelRegion changed = painter->TakeDamage();
     if (!hidden.load() && !dirty.IsEmpty()) {
-        const PixelRegion area = std::move(dirty);
+        const PixelRegion update = std::move(dirty);
         dirty.MakeEmpty();
-        DrawTree(top, area);
-        changed.Include(area);
+        DrawTree(top, update);
+        changed.Include(update);
         // Drawing by one view inside another's update is outside its own.
         changed.Include(painter->TakeDamage());
     }
@@ -135,48 +128,69 @@ void BWindow::Impl::Flush()
         Present(changed);
 }
 
-void BWindow::Impl::DrawTree(BView* view, const PixelRegion& area)
+void BWindow::Impl::DrawTree(BView* view, const PixelRegion& update)
 {
     PixelRegion own = ViewPainter::OwnRegion(view);
-    own.IntersectWith(area);
+    own.IntersectWith(update);
     if (!own.IsEmpty()) {
         const BView::State& state = ViewPainter::StateOf(view);
         painter->FillRegion(own, state.viewColor);
         if (state.flags & B_WILL_DRAW) {
             const BPoint offset = ViewPainter::Offset(view);
-            const BRect update = kit::RectOf(own.Extents()).OffsetBy(-offset.x, -offset.y);
+            const BRect updateRect = kit::RectOf(own.Extents()).OffsetBy(-offset.x, -offset.y);
             painter->BeginUpdate(view, own);
-            view->Draw(update);
+            view->Draw(updateRect);
             painter->EndUpdate();
         }
     }
     // Children are looked up afresh each time: Draw may have changed the tree.
     for (int32 i = 0; BView* child = view->ChildAt(i); ++i)
-        DrawTree(child, area);
+        DrawTree(child, update);
 }
 
 void BWindow::Impl::Present(const PixelRegion& region)
 {
     PixelRegion clipped = region;
-    clipped.IntersectWith(SurfaceRect(surface));
+    clipped.IntersectWith(area);
     std::vector<kit::display::PixelRect> rects;
     for (const cairo_rectangle_int_t& rect : clipped.Rects())
         rects.push_back({rect.x, rect.y, rect.width, rect.height});
     if (rects.empty())
         return;
     cairo_surface_flush(surface);
-    const kit::display::PixelBuffer pixels {cairo_image_surface_get_data(surface),
-        cairo_image_surface_get_stride(surface), cairo_image_surface_get_width(surface),
-        cairo_image_surface_get_height(surface)};
-    backend->Present(pixels, rects);
+    backend->Present(rects);
+}
+
+void BWindow::Impl::AttachBuffer()
+{
+    const kit::display::PixelBuffer buffer = backend->WindowBuffer();
+    surface = cairo_image_surface_create_for_data(buffer.data, CAIRO_FORMAT_RGB24, buffer.width, buffer.height,
+        buffer.stride);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
+        kit::display::ExitWithMessage("cannot draw into a window of " + std::to_string(buffer.width) + "x"
+            + std::to_string(buffer.height) + " pixels");
+    painter = std::make_unique<ViewPainter>(surface);
+    area = {0, 0, buffer.width, buffer.height};
+}
+
+void BWindow::Impl::DetachBuffer()
+{
+    painter.reset();
+    if (surface != nullptr) {
+        cairo_surface_finish(surface);
+        cairo_surface_destroy(surface);
+        surface = nullptr;
+    }
 }
 
 void BWindow::Impl::StartDisplay()
 {
     std::string error;
-    backend = kit::display::MakeBackend(settings, frame, title, &error);
+    const cairo_rectangle_int_t pixels = kit::PixelsOf(frame);
+    backend = kit::display::MakeBackend(settings, {pixels.x, pixels.y, pixels.width, pixels.height}, title, &error);
     if (backend == nullptr)
         kit::display::ExitWithMessage(error);
+    AttachBuffer();
     const int fd = backend->EventFd();
     if (fd >= 0) {
         window->WatchFd(fd, POLLIN, [this](short) {
@@ -193,6 +207,7 @@ void BWindow::Impl::StopDisplay()
         return;
     if (backend->EventFd() >= 0)
         window->UnwatchFd(backend->EventFd());
+    DetachBuffer();
     backend.reset();
     nextPump = B_INFINITE_TIMEOUT;
     nextPulse = B_INFINITE_TIMEOUT;
@@ -205,11 +220,22 @@ void BWindow::Impl::PumpDisplay()
     if (backend == nullptr)
         return;
     nextPump = system_time() + (backend->EventFd() >= 0 ? kPumpIntervalWithFd : backend->PumpInterval());
+    const std::vector<kit::display::DisplayEvent> events = backend->PumpEvents();
+    // A new buffer first, so drawing caused by the other events lands in it.
+    const bool replaced = std::find(events.begin(), events.end(), kit::display::DisplayEvent::kBufferReplaced)
+        != events.end();
+    if (replaced) {
+        DetachBuffer();
+        AttachBuffer();
+        InvalidateAll();
+    }
     bool exposed = false;
-    for (kit::display::DisplayEvent event : backend->PumpEvents()) {
+    for (kit::display::DisplayEvent event : events) {
         switch (event) {
         case kit::display::DisplayEvent::kExposed:
             exposed = true;
+            break;
+        case kit::display::DisplayEvent::kBufferReplaced:
             break;
         case kit::display::DisplayEvent::kFocusGained:
             if (!hidden.load())
@@ -222,8 +248,8 @@ void BWindow::Impl::PumpDisplay()
     }
     // The buffer keeps every pixel, drawn in an update or not, so an exposed
     // window is shown again as it was, markers and all.
-    if (exposed && !hidden.load())
-        Present(PixelRegion(SurfaceRect(surface)));
+    if (exposed && !replaced && !hidden.load())
+        Present(PixelRegion(area));
 }
 
 void BWindow::Impl::DoShow()

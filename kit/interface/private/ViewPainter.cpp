@@ -70,7 +70,12 @@ ViewPainter::~ViewPainter()
 ViewPainter* ViewPainter::For(const BView* view)
 {
     BWindow* window = view->fState->window;
-    return window != nullptr ? WindowAccess::Of(window).painter.get() : nullptr;
+    if (window == nullptr)
+        return nullptr;
+    // A hidden window's drawing is clipped away whole: nobody sees it, and
+    // Show draws every pixel again.
+    const WindowAccess::Data& impl = WindowAccess::Of(window);
+    return impl.hidden.load() ? nullptr : impl.painter.get();
 }
 
 BView::State& ViewPainter::StateOf(const BView* view)

@@ -20,7 +20,8 @@ public:
     ViewPainter(const ViewPainter&) = delete;
     ViewPainter& operator=(const ViewPainter&) = delete;
 
-    // The painter of the view's window, or nullptr while it has none.
+    // The painter of the view's window, or nullptr while it has none or is
+    // hidden (callers then keep the view's state but draw nothing).
     static ViewPainter* For(const BView* view);
     static BView::State& StateOf(const BView* view);
 
