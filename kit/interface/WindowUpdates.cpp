@@ -134,13 +134,17 @@ void BWindow::Impl::DrawTree(BView* view, const PixelRegion& update)
     own.IntersectWith(update);
     if (!own.IsEmpty()) {
         const BView::State& state = ViewPainter::StateOf(view);
-        painter->FillRegion(own, state.viewColor);
         if (state.flags & B_WILL_DRAW) {
+            // The view colour goes under the view's drawing as it comes,
+            // not first everywhere: rows that fill their own background
+            // would otherwise fill every pixel twice.
             const BPoint offset = ViewPainter::Offset(view);
             const BRect updateRect = kit::RectOf(own.Extents()).OffsetBy(-offset.x, -offset.y);
-            painter->BeginUpdate(view, own);
+            painter->BeginUpdate(view, own, state.viewColor);
             view->Draw(updateRect);
             painter->EndUpdate();
+        } else {
+            painter->FillRegion(own, state.viewColor);
         }
     }
     // Children are looked up afresh each time: Draw may have changed the tree.

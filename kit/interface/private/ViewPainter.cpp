@@ -110,16 +110,32 @@ PixelRegion ViewPainter::OwnRegion(const BView* view)
     return own;
 }
 
-void ViewPainter::BeginUpdate(const BView* view, const PixelRegion& area)
+void ViewPainter::BeginUpdate(const BView* view, const PixelRegion& area, rgb_color viewColor)
 {
     fUpdateView = view;
     fUpdateArea = area;
+    fOwedViewColor = area;
+    fViewColor = viewColor;
 }
 
 void ViewPainter::EndUpdate()
 {
+    FillRegion(fOwedViewColor, fViewColor);
+    fOwedViewColor.MakeEmpty();
     fUpdateView = nullptr;
     fUpdateArea.MakeEmpty();
+}
+
+void ViewPainter::PayViewColor(const cairo_rectangle_int_t& box)
+{
+    if (fOwedViewColor.IsEmpty())
+        return;
+    PixelRegion due(box);
+    due.IntersectWith(fOwedViewColor);
+    if (due.IsEmpty())
+        return;
+    FillRegion(due, fViewColor);
+    fOwedViewColor.Exclude(box);
 }
 
 PixelRegion ViewPainter::ClipFor(const BView* view, bool* outsideUpdate) const
@@ -169,34 +185,40 @@ void ViewPainter::FillRect(const BView* view, BRect rect, const pattern& fill)
         return;
     bool outside = false;
     const PixelRegion clip = ClipFor(view, &outside);
+    // Colours and patterns are opaque: the view's own fill covers whatever
+    // view colour its pixels were owed, anyone else's comes after it.
+    if (outside)
+        PayViewColor(pixels);
     cairo_save(fCairo);
     clip.ClipTo(fCairo);
     SetSource(view, fill);
     cairo_rectangle(fCairo, pixels.x, pixels.y, pixels.width, pixels.height);
     cairo_fill(fCairo);
     cairo_restore(fCairo);
+    if (!outside)
+        fOwedViewColor.Exclude(pixels);
     Touched(pixels, clip, outside);
 }
 
 void ViewPainter::FillTriangle(const BView* view, const BPoint (&corners)[3], const pattern& fill)
 {
     const BPoint offset = Offset(view);
-    double left = 1e9, top = 1e9, right = -1e9, bottom = -1e9;
+    double xs[3], ys[3];
+    for (int i = 0; i < 3; ++i) {
+        xs[i] = std::clamp(double(corners[i].x + offset.x), -1e8, 1e8) + 0.5;
+        ys[i] = std::clamp(double(corners[i].y + offset.y), -1e8, 1e8) + 0.5;
+    }
+    const cairo_rectangle_int_t box = BoxOf(std::min({xs[0], xs[1], xs[2]}) - 1, std::min({ys[0], ys[1], ys[2]}) - 1,
+        std::max({xs[0], xs[1], xs[2]}) + 1, std::max({ys[0], ys[1], ys[2]}) + 1);
     bool outside = false;
     const PixelRegion clip = ClipFor(view, &outside);
+    PayViewColor(box);
     cairo_save(fCairo);
     clip.ClipTo(fCairo);
     SetSource(view, fill);
     cairo_set_antialias(fCairo, CAIRO_ANTIALIAS_NONE);
-    for (const BPoint& corner : corners) {
-        const double x = std::clamp(double(corner.x + offset.x), -1e8, 1e8) + 0.5;
-        const double y = std::clamp(double(corner.y + offset.y), -1e8, 1e8) + 0.5;
-        cairo_line_to(fCairo, x, y);
-        left = std::min(left, x);
-        top = std::min(top, y);
-        right = std::max(right, x);
-        bottom = std::max(bottom, y);
-    }
+    for (int i = 0; i < 3; ++i)
+        cairo_line_to(fCairo, xs[i], ys[i]);
     cairo_close_path(fCairo);
     // The fill alone leaves out pixels whose centres lie on the edges.
     cairo_fill_preserve(fCairo);
@@ -204,7 +226,7 @@ void ViewPainter::FillTriangle(const BView* view, const BPoint (&corners)[3], co
     cairo_set_line_join(fCairo, CAIRO_LINE_JOIN_BEVEL);     // no spikes past sharp corners
     cairo_stroke(fCairo);
     cairo_restore(fCairo);
-    Touched(BoxOf(left - 1, top - 1, right + 1, bottom + 1), clip, outside);
+    Touched(box, clip, outside);
 }
 
 void ViewPainter::StrokeLine(const BView* view, BPoint from, BPoint to, const pattern& stroke)
@@ -214,8 +236,11 @@ void ViewPainter::StrokeLine(const BView* view, BPoint from, BPoint to, const pa
     const double y0 = std::clamp(double(from.y + offset.y), -1e8, 1e8) + 0.5;
     const double x1 = std::clamp(double(to.x + offset.x), -1e8, 1e8) + 0.5;
     const double y1 = std::clamp(double(to.y + offset.y), -1e8, 1e8) + 0.5;
+    const cairo_rectangle_int_t box
+        = BoxOf(std::min(x0, x1) - 1, std::min(y0, y1) - 1, std::max(x0, x1) + 1, std::max(y0, y1) + 1);
     bool outside = false;
     const PixelRegion clip = ClipFor(view, &outside);
+    PayViewColor(box);
     cairo_save(fCairo);
     clip.ClipTo(fCairo);
     SetSource(view, stroke);
@@ -226,8 +251,7 @@ void ViewPainter::StrokeLine(const BView* view, BPoint from, BPoint to, const pa
     cairo_line_to(fCairo, x1, y1);
     cairo_stroke(fCairo);
     cairo_restore(fCairo);
-    Touched(BoxOf(std::min(x0, x1) - 1, std::min(y0, y1) - 1, std::max(x0, x1) + 1, std::max(y0, y1) + 1),
-        clip, outside);
+    Touched(box, clip, outside);
 }
 
 void ViewPainter::DrawText(const BView* view, BPoint pen, const TextLayout& text)
@@ -235,18 +259,19 @@ void ViewPainter::DrawText(const BView* view, BPoint pen, const TextLayout& text
     const BPoint offset = Offset(view);
     const double x = std::clamp(double(pen.x + offset.x), -1e8, 1e8);
     const double baseline = double(PixelIndex(pen.y + offset.y)) + 1;
+    const TextExtents extents = text.Extents();
+    const cairo_rectangle_int_t box = BoxOf(x + extents.left - 1, baseline + extents.top - 1,
+        x + extents.right + 1, baseline + extents.bottom + 1);
     bool outside = false;
     const PixelRegion clip = ClipFor(view, &outside);
+    PayViewColor(box);      // glyph edges blend with what lies under them
     cairo_save(fCairo);
     clip.ClipTo(fCairo);
     SetColor(fCairo, view->fState->highColor);
     cairo_move_to(fCairo, x, baseline);
     text.Draw(fCairo);
     cairo_restore(fCairo);
-    const TextExtents extents = text.Extents();
-    Touched(BoxOf(x + extents.left - 1, baseline + extents.top - 1, x + extents.right + 1,
-                baseline + extents.bottom + 1),
-        clip, outside);
+    Touched(box, clip, outside);
 }
 
 PixelRegion ViewPainter::TakeDamage()
