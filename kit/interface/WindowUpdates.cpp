@@ -33,7 +33,7 @@ BWindow::Impl::Impl(BWindow* owner, BRect windowFrame, const char* windowTitle)
 {
     // Bad settings, no display and no font end start-up here, before any
     // view exists, with one line on stderr.
-    kit::display::ScreenFrameOrExit();
+    kit::display::ScreenSizeOrExit();
     if (settings.kind == kit::display::BackendKind::kHeadless)
         kit::display::CatchSnapshotSignal();
     if (init_fonts() != B_OK) {
