@@ -37,7 +37,7 @@ struct PixelBuffer {
 
 enum class DisplayEvent {
     kExposed,           // the screen lost the shown pixels; the buffer still holds them
-    kBufferReplaced,    // the buffer is gone: draw everything into WindowBuffer() again
+    kBufferReplaced,    // a new buffer (WindowBuffer()), holding the old one's pixels where both overlap
     kFocusGained,
     kFocusLost,
 };

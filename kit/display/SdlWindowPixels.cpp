@@ -1,6 +1,7 @@
 #include "SdlWindowPixels.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace kit::display {
@@ -13,7 +14,22 @@ bool DrawableByCairo(const SDL_Surface* surface)
         && surface->pitch % 4 == 0 && surface->pixels != nullptr;
 }
 
+// The rows both buffers hold, from one to the other.
+void CopyOverlap(const PixelBuffer& from, const PixelBuffer& to)
+{
+    const int32 width = std::min(from.width, to.width);
+    for (int32 y = 0; y < std::min(from.height, to.height); ++y)
+        std::memcpy(to.data + y * to.stride, from.data + y * from.stride, size_t(width) * 4);
+}
+
 }  // namespace
+
+PixelBuffer SdlWindowPixels::Current()
+{
+    if (fOwn.empty())
+        return {static_cast<uint8*>(fSurface->pixels), fSurface->pitch, fSurface->w, fSurface->h};
+    return {reinterpret_cast<uint8*>(fOwn.data()), fWidth * 4, fWidth, fHeight};
+}
 
 void SdlWindowPixels::Fetch()
 {
@@ -36,11 +52,22 @@ void SdlWindowPixels::Fetch()
 
 PixelBuffer SdlWindowPixels::Buffer()
 {
-    if (fStale)
+    if (!fStale)
+        return Current();
+    if (fSurface == nullptr && fOwn.empty()) {
         Fetch();
-    if (fOwn.empty())
-        return {static_cast<uint8*>(fSurface->pixels), fSurface->pitch, fSurface->w, fSurface->h};
-    return {reinterpret_cast<uint8*>(fOwn.data()), fWidth * 4, fWidth, fHeight};
+        return Current();
+    }
+    // SDL frees the old surface when asked for the new one: what the window
+    // drew (inside updates or not) is carried over through a copy.
+    const PixelBuffer before = Current();
+    std::vector<uint32> kept(size_t(before.width) * size_t(before.height));
+    const PixelBuffer keeper {reinterpret_cast<uint8*>(kept.data()), before.width * 4, before.width, before.height};
+    CopyOverlap(before, keeper);
+    Fetch();
+    const PixelBuffer after = Current();
+    CopyOverlap(keeper, after);
+    return after;
 }
 
 bool SdlWindowPixels::TakeLost()

@@ -3,8 +3,9 @@
 // lock (x11's shared-memory framebuffer does), so presenting only tells SDL
 // which rectangles changed. Any other surface gets a buffer of the window's
 // own, converted into the surface on present. A resize gives SDL a new
-// surface; MarkStale says so and the next Buffer fetches it. Window thread
-// only, like every SDL call of the window.
+// surface; MarkStale says so and the next Buffer fetches it, with the old
+// pixels copied in where both overlap. Window thread only, like every SDL
+// call of the window.
 #pragma once
 
 #include "DisplayBackend.h"
@@ -27,6 +28,7 @@ public:
     void Present(const std::vector<PixelRect>& rects);
 
 private:
+    PixelBuffer Current();
     void Fetch();
     bool CopyIntoSurface(const std::vector<SDL_Rect>& rects);
 

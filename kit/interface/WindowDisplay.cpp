@@ -96,9 +96,13 @@ void BWindow::Impl::PumpDisplay()
     const bool replaced = std::find(events.begin(), events.end(), kit::display::DisplayEvent::kBufferReplaced)
         != events.end();
     if (replaced) {
+        const cairo_rectangle_int_t before = area;
         DetachBuffer();
         AttachBuffer();
-        InvalidateAll();
+        // It holds the old pixels, markers and all; only what is new needs drawing.
+        PixelRegion fresh(area);
+        fresh.Exclude(before);
+        dirty.Include(fresh);
     }
     bool exposed = false;
     for (kit::display::DisplayEvent event : events) {
@@ -119,6 +123,6 @@ void BWindow::Impl::PumpDisplay()
     }
     // The buffer keeps every pixel, drawn in an update or not, so an exposed
     // window is shown again as it was, markers and all.
-    if (exposed && !replaced && !hidden.load())
+    if ((exposed || replaced) && !hidden.load())
         Present(PixelRegion(area));
 }

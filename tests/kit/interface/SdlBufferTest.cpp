@@ -1,9 +1,10 @@
 // The sdl backend's window surface as the window's own buffer, on SDL's
 // dummy video driver (no display server needed): the window draws straight
 // into SDL's pixels, and when a size change gives SDL a new surface the
-// window lets go of the old one and draws everything into the new one.
+// window moves into it with its pixels, drawing only what is new.
 #include "InterfaceTestSupport.h"
 
+#include <Message.h>
 #include <TestSupport.h>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,8 @@ namespace {
 
 constexpr rgb_color kBlue = make_color(60, 100, 130);
 constexpr rgb_color kRed = make_color(255, 0, 0);
+constexpr rgb_color kGreen = make_color(0, 255, 0);
+constexpr uint32 kMark = FourCC("mark");
 
 // The one SDL window of this process; window thread only.
 SDL_Window* OnlySdlWindow()
@@ -30,7 +33,7 @@ SDL_Window* OnlySdlWindow()
 
 }  // namespace
 
-TEST(SdlBuffer, WindowDrawsIntoSdlsSurfaceAndIntoTheNewOneAfterAResize)
+TEST(SdlBuffer, WindowDrawsIntoSdlsSurfaceAndKeepsItsPixelsThroughResizes)
 {
     testsupport::Watchdog watchdog(20s, "sdl window surface");
     ScopedEnv display("QUORVANT_DISPLAY", "sdl");
@@ -40,6 +43,11 @@ TEST(SdlBuffer, WindowDrawsIntoSdlsSurfaceAndIntoTheNewOneAfterAResize)
     view->onDraw = [](ProbeView* probe, BRect) {
         probe->SetHighColor(kRed);
         probe->FillRect(BRect(10, 10, 19, 19));
+    };
+    // A marker drawn outside Draw, as the menus draw theirs.
+    view->onMessage = [](ProbeView* probe, BMessage*) {
+        probe->SetHighColor(kGreen);
+        probe->FillRect(BRect(50, 50, 59, 59));
     };
     window->AddChild(view);
     window->Run();
@@ -59,13 +67,26 @@ TEST(SdlBuffer, WindowDrawsIntoSdlsSurfaceAndIntoTheNewOneAfterAResize)
     EXPECT_TRUE(same) << "the window's drawing is not in SDL's window surface";
     EXPECT_EQ(WindowPixels(window.get()).At(15, 15), kRed);
 
+    BMessage mark(kMark);
+    window->PostMessage(&mark, view);
+    auto resize = [&](int width, int height) {
+        OnWindowThread(window.get(), [&] { SDL_SetWindowSize(OnlySdlWindow(), width, height); });
+        return testsupport::WaitUntil([&] { return WindowPixels(window.get()).width == width; }, 5s);
+    };
+
     const int drawsBefore = view->draws.load();
-    OnWindowThread(window.get(), [&] { SDL_SetWindowSize(OnlySdlWindow(), 160, 120); });
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return WindowPixels(window.get()).width == 160; }, 5s))
-        << "the window never took SDL's new surface";
-    const kit::CapturedImage resized = WindowPixels(window.get());
-    EXPECT_EQ(resized.height, 120);
-    EXPECT_EQ(resized.At(15, 15), kRed);
-    EXPECT_EQ(resized.At(100, 100), kBlue);
-    EXPECT_GT(view->draws.load(), drawsBefore) << "the new surface was not drawn";
+    ASSERT_TRUE(resize(160, 120)) << "the window never took SDL's smaller surface";
+    const kit::CapturedImage smaller = WindowPixels(window.get());
+    EXPECT_EQ(smaller.height, 120);
+    EXPECT_EQ(smaller.At(15, 15), kRed);
+    EXPECT_EQ(smaller.At(55, 55), kGreen) << "the marker was lost with the old surface";
+    EXPECT_EQ(smaller.At(100, 100), kBlue);
+    EXPECT_EQ(view->draws.load(), drawsBefore) << "nothing was new, nothing needed drawing";
+
+    ASSERT_TRUE(resize(400, 300)) << "the window never took SDL's larger surface";
+    const kit::CapturedImage larger = WindowPixels(window.get());
+    EXPECT_EQ(larger.At(55, 55), kGreen);
+    EXPECT_EQ(larger.At(250, 150), kBlue) << "the new part was not drawn";
+    EXPECT_EQ(larger.At(15, 15), kRed);
+    EXPECT_GT(view->draws.load(), drawsBefore);
 }
