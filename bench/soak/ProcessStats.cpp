@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -48,6 +49,24 @@ std::optional<ProcessSample> SampleProcess(pid_t pid)
         return std::nullopt;
     sample.cpuSeconds = double(user + system) / double(sysconf(_SC_CLK_TCK));
     return sample;
+}
+
+std::optional<double> ThreadCpuSeconds(pid_t pid)
+{
+    std::error_code error;
+    double seconds = 0;
+    bool any = false;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream in(task.path() / "schedstat");
+        unsigned long long nanoseconds = 0;
+        if (in >> nanoseconds) {
+            seconds += double(nanoseconds) / 1e9;
+            any = true;
+        }
+    }
+    if (!any)
+        return std::nullopt;
+    return seconds;
 }
 
 }  // namespace soak

@@ -17,4 +17,8 @@ struct ProcessSample {
 // Empty when the process is gone.
 std::optional<ProcessSample> SampleProcess(pid_t pid);
 
+// CPU time of the process's live threads in nanosecond steps (the
+// scheduler's own count), for shares far below a clock tick per second.
+std::optional<double> ThreadCpuSeconds(pid_t pid);
+
 }  // namespace soak

@@ -97,11 +97,11 @@ DisplaySettings SettingsOrExit()
     return settings;
 }
 
-BRect ScreenFrameOrExit()
+ScreenSize ScreenSizeOrExit()
 {
     const DisplaySettings settings = SettingsOrExit();
     if (settings.kind == BackendKind::kHeadless)
-        return BRect(0, 0, float(settings.screenWidth - 1), float(settings.screenHeight - 1));
+        return {settings.screenWidth, settings.screenHeight};
 
     // The display's size does not change under a running program; asking
     // SDL costs a connection to the display, so it is asked once.
@@ -115,10 +115,10 @@ BRect ScreenFrameOrExit()
     });
     if (width <= 0 || height <= 0)
         ExitWithMessage(error);
-    return BRect(0, 0, float(width - 1), float(height - 1));
+    return {width, height};
 }
 
-std::unique_ptr<DisplayBackend> MakeBackend(const DisplaySettings& settings, BRect frame,
+std::unique_ptr<DisplayBackend> MakeBackend(const DisplaySettings& settings, const PixelRect& frame,
     const std::string& title, std::string* error)
 {
     if (settings.kind == BackendKind::kSdl)

@@ -5,7 +5,6 @@
 // writes its PNG on SIGUSR1). Any thread may call these.
 #pragma once
 
-#include <Rect.h>
 #include <SupportDefs.h>
 
 #include <string>
@@ -39,9 +38,14 @@ bool ParseDisplaySettings(const DisplayEnvironment& environment, DisplaySettings
 // line) and exits with status 1.
 DisplaySettings SettingsOrExit();
 
-// The main screen, (0, 0, width - 1, height - 1); exits like SettingsOrExit
-// when there is none. With sdl the display is asked once per process.
-BRect ScreenFrameOrExit();
+struct ScreenSize {
+    int32 width = 0;
+    int32 height = 0;
+};
+
+// The main screen's size in pixels; exits like SettingsOrExit when there is
+// none. With sdl the display is asked once per process.
+ScreenSize ScreenSizeOrExit();
 
 // Ends start-up: "program: message" on stderr, exit status 1.
 [[noreturn]] void ExitWithMessage(const std::string& message);

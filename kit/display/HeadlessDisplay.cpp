@@ -1,14 +1,15 @@
-// The headless backend: a screen that exists only in memory. It keeps the
-// pixels presented to it and, on SIGUSR1, writes the whole screen as a PNG
-// to $QUORVANT_SNAPSHOT (atomically: a temporary file, then a rename). The
-// signal handler only writes a byte to each live backend's pipe; the PNG is
+// The headless backend: a screen that exists only in memory. The window
+// draws straight into it; on SIGUSR1 the whole screen is written as a PNG
+// to $QUORVANT_SNAPSHOT (atomically, see SnapshotFile.h). The signal
+// handler only writes a byte to each live backend's pipe; the PNG is
 // written on the window thread when the window's loop sees the pipe.
 #include "DisplayBackend.h"
 
-#include "PixelRegion.h"
+#include "SnapshotFile.h"
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -61,16 +62,29 @@ void CatchSnapshotSignal()
 
 namespace {
 
+// The part of rect inside a width x height area.
+PixelRect Clipped(const PixelRect& rect, int32 width, int32 height)
+{
+    const int32 left = std::max(rect.x, 0);
+    const int32 top = std::max(rect.y, 0);
+    const int32 right = std::min(rect.x + rect.width, width);
+    const int32 bottom = std::min(rect.y + rect.height, height);
+    return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
+}
+
 class HeadlessDisplay : public DisplayBackend {
 public:
-    HeadlessDisplay(const DisplaySettings& settings, BRect frame, int readEnd, int writeEnd)
+    HeadlessDisplay(const DisplaySettings& settings, const PixelRect& frame, int readEnd, int writeEnd)
+        // A new image surface is zeroed, which is black: its pages are only
+        // touched once something is drawn.
         : fScreen(cairo_image_surface_create(CAIRO_FORMAT_RGB24, settings.screenWidth, settings.screenHeight)),
-          fWindow(PixelsOf(frame)),
+          fWindow(frame),
           fSnapshotPath(settings.snapshotPath),
           fReadEnd(readEnd),
           fWriteEnd(writeEnd)
     {
-        Blacken(fScreenRect());
+        if (!DrawsOnScreen())
+            fOwnPixels.assign(size_t(std::max(frame.width, 1)) * size_t(std::max(frame.height, 1)), 0);
         for (auto& slot : sSnapshotPipes) {
             int expected = -1;
             if (slot.compare_exchange_strong(expected, fWriteEnd)) {
@@ -92,33 +106,32 @@ public:
         cairo_surface_destroy(fScreen);
     }
 
+    PixelBuffer WindowBuffer() override
+    {
+        if (!DrawsOnScreen()) {
+            const int32 width = std::max(fWindow.width, 1);
+            return {reinterpret_cast<uint8*>(fOwnPixels.data()), width * 4, width, std::max(fWindow.height, 1)};
+        }
+        cairo_surface_flush(fScreen);
+        const int32 stride = cairo_image_surface_get_stride(fScreen);
+        uint8* origin = cairo_image_surface_get_data(fScreen) + fWindow.y * stride + fWindow.x * 4;
+        return {origin, stride, fWindow.width, fWindow.height};
+    }
+
     void Show() override { fShown = true; }
 
     void Hide() override
     {
         fShown = false;
-        Blacken(fWindow);
+        Blacken(Clipped(fWindow, ScreenWidth(), ScreenHeight()));
     }
 
-    void Present(const PixelBuffer& window, const std::vector<PixelRect>& rects) override
+    void Present(const std::vector<PixelRect>& rects) override
     {
         if (!fShown)
             return;
-        cairo_surface_flush(fScreen);
-        uint8* screen = cairo_image_surface_get_data(fScreen);
-        const int screenStride = cairo_image_surface_get_stride(fScreen);
-        const cairo_rectangle_int_t bounds = fScreenRect();
-        for (const PixelRect& rect : rects) {
-            // The part of the rectangle inside both the window's buffer and the screen.
-            const int left = std::max({rect.x, 0, bounds.x - fWindow.x});
-            const int top = std::max({rect.y, 0, bounds.y - fWindow.y});
-            const int right = std::min({rect.x + rect.width, window.width, bounds.width - fWindow.x});
-            const int bottom = std::min({rect.y + rect.height, window.height, bounds.height - fWindow.y});
-            for (int y = top; y < bottom; ++y) {
-                std::memcpy(screen + (fWindow.y + y) * screenStride + (fWindow.x + left) * 4,
-                    window.data + y * window.stride + left * 4, size_t(std::max(0, right - left)) * 4);
-            }
-        }
+        if (!DrawsOnScreen())
+            CopyToScreen(rects);
         cairo_surface_mark_dirty(fScreen);
     }
 
@@ -140,8 +153,8 @@ public:
     bool CopyScreen(ScreenPixels* out) const override
     {
         cairo_surface_flush(fScreen);
-        out->width = cairo_image_surface_get_width(fScreen);
-        out->height = cairo_image_surface_get_height(fScreen);
+        out->width = ScreenWidth();
+        out->height = ScreenHeight();
         out->pixels.resize(size_t(out->width) * size_t(out->height));
         const uint8* data = cairo_image_surface_get_data(fScreen);
         const int stride = cairo_image_surface_get_stride(fScreen);
@@ -154,12 +167,41 @@ public:
     }
 
 private:
-    cairo_rectangle_int_t fScreenRect() const
+    int32 ScreenWidth() const { return cairo_image_surface_get_width(fScreen); }
+    int32 ScreenHeight() const { return cairo_image_surface_get_height(fScreen); }
+
+    // A window that lies wholly on the screen draws straight into it; one
+    // reaching past an edge needs a buffer of its own.
+    bool DrawsOnScreen() const
     {
-        return {0, 0, cairo_image_surface_get_width(fScreen), cairo_image_surface_get_height(fScreen)};
+        return cairo_surface_status(fScreen) == CAIRO_STATUS_SUCCESS && fWindow.width > 0 && fWindow.height > 0
+            && fWindow.x >= 0 && fWindow.y >= 0 && fWindow.x + fWindow.width <= ScreenWidth()
+            && fWindow.y + fWindow.height <= ScreenHeight();
     }
 
-    void Blacken(const cairo_rectangle_int_t& rect)
+    void CopyToScreen(const std::vector<PixelRect>& rects)
+    {
+        if (cairo_surface_status(fScreen) != CAIRO_STATUS_SUCCESS)
+            return;
+        cairo_surface_flush(fScreen);
+        uint8* screen = cairo_image_surface_get_data(fScreen);
+        const int screenStride = cairo_image_surface_get_stride(fScreen);
+        const PixelBuffer window = WindowBuffer();
+        // The window's pixels that fall on the screen, in window coordinates.
+        const PixelRect onScreen {-fWindow.x, -fWindow.y, ScreenWidth(), ScreenHeight()};
+        for (const PixelRect& rect : rects) {
+            PixelRect part = Clipped(rect, window.width, window.height);
+            part = Clipped({part.x - onScreen.x, part.y - onScreen.y, part.width, part.height}, onScreen.width,
+                onScreen.height);
+            for (int32 y = 0; y < part.height; ++y) {
+                std::memcpy(screen + (part.y + y) * screenStride + part.x * 4,
+                    window.data + (part.y + y + onScreen.y) * window.stride + (part.x + onScreen.x) * 4,
+                    size_t(part.width) * 4);
+            }
+        }
+    }
+
+    void Blacken(const PixelRect& rect)
     {
         cairo_t* cairo = cairo_create(fScreen);
         cairo_set_source_rgb(cairo, 0, 0, 0);
@@ -175,18 +217,17 @@ private:
                 program_invocation_short_name);
             return;
         }
-        const std::string temporary = fSnapshotPath + ".tmp-" + std::to_string(getpid());
-        const cairo_status_t status = cairo_surface_write_to_png(fScreen, temporary.c_str());
-        if (status != CAIRO_STATUS_SUCCESS || rename(temporary.c_str(), fSnapshotPath.c_str()) != 0) {
+        cairo_surface_flush(fScreen);
+        std::string error;
+        if (!WriteSnapshotFile(fScreen, fSnapshotPath, &error)) {
             std::fprintf(stderr, "%s: cannot write the snapshot to %s: %s\n", program_invocation_short_name,
-                fSnapshotPath.c_str(),
-                status != CAIRO_STATUS_SUCCESS ? cairo_status_to_string(status) : std::strerror(errno));
-            unlink(temporary.c_str());
+                fSnapshotPath.c_str(), error.c_str());
         }
     }
 
     cairo_surface_t* fScreen;
-    cairo_rectangle_int_t fWindow;     // the window's pixels on the screen
+    PixelRect fWindow;                  // the window's pixels on the screen
+    std::vector<uint32> fOwnPixels;     // only for a window reaching past the screen
     std::string fSnapshotPath;
     int fReadEnd;
     int fWriteEnd;
@@ -196,7 +237,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<DisplayBackend> MakeHeadlessDisplay(const DisplaySettings& settings, BRect frame, std::string* error)
+std::unique_ptr<DisplayBackend> MakeHeadlessDisplay(const DisplaySettings& settings, const PixelRect& frame,
+    std::string* error)
 {
     CatchSnapshotSignal();
     int ends[2];

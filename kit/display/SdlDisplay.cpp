@@ -1,13 +1,14 @@
 // The sdl backend: a borderless SDL2 window over the main screen. Pixels go
 // through SDL's window surface (a plain framebuffer: acceleration is turned
 // off before the window exists, which costs a fraction of the renderer path
-// on machines without a GPU), copying only the damaged rectangles. Every SDL
-// call of the window is made on the window thread; only QuerySdlScreenSize
-// runs elsewhere, before that thread starts SDL. The desktop's screensaver
-// is left alone, and SDL installs no signal handlers of its own.
+// on machines without a GPU), which the window draws into (SdlWindowPixels).
+// Every SDL call of the window is made on the window thread; only
+// QuerySdlScreenSize runs elsewhere, before that thread starts SDL. The
+// desktop's screensaver is left alone, and SDL installs no signal handlers
+// of its own.
 #include "DisplayBackend.h"
 
-#include "PixelRegion.h"
+#include "SdlWindowPixels.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -58,7 +59,7 @@ int X11Descriptor(SDL_Window* window)
 class SdlDisplay : public DisplayBackend {
 public:
     explicit SdlDisplay(SDL_Window* window)
-        : fWindow(window), fEventFd(X11Descriptor(window))
+        : fWindow(window), fEventFd(X11Descriptor(window)), fPixels(window)
     {
         SDL_ShowCursor(SDL_DISABLE);
     }
@@ -77,48 +78,28 @@ public:
 
     void Hide() override { SDL_HideWindow(fWindow); }
 
-    void Present(const PixelBuffer& window, const std::vector<PixelRect>& rects) override
-    {
-        SDL_Surface* surface = SDL_GetWindowSurface(fWindow);
-        if (surface == nullptr || rects.empty())
-            return;
-        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
-            return;
-        std::vector<SDL_Rect> copied;
-        copied.reserve(rects.size());
-        for (const PixelRect& rect : rects) {
-            const int left = std::max(rect.x, 0);
-            const int top = std::max(rect.y, 0);
-            const int right = std::min({rect.x + rect.width, window.width, surface->w});
-            const int bottom = std::min({rect.y + rect.height, window.height, surface->h});
-            if (right <= left || bottom <= top)
-                continue;
-            const uint8* from = window.data + top * window.stride + left * 4;
-            auto* to = static_cast<uint8*>(surface->pixels) + top * surface->pitch
-                + left * surface->format->BytesPerPixel;
-            SDL_ConvertPixels(right - left, bottom - top, SDL_PIXELFORMAT_XRGB8888, from, window.stride,
-                surface->format->format, to, surface->pitch);
-            copied.push_back(SDL_Rect{left, top, right - left, bottom - top});
-        }
-        if (SDL_MUSTLOCK(surface))
-            SDL_UnlockSurface(surface);
-        if (!copied.empty())
-            SDL_UpdateWindowSurfaceRects(fWindow, copied.data(), int(copied.size()));
-    }
+    PixelBuffer WindowBuffer() override { return fPixels.Buffer(); }
+
+    void Present(const std::vector<PixelRect>& rects) override { fPixels.Present(rects); }
 
     int EventFd() const override { return fEventFd; }
 
     std::vector<DisplayEvent> PumpEvents() override
     {
         std::vector<DisplayEvent> events;
+        if (fPixels.TakeLost())
+            events.push_back(DisplayEvent::kBufferReplaced);
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
             if (event.type != SDL_WINDOWEVENT)
                 continue;     // keys and the mouse are not this program's input
             switch (event.window.event) {
             case SDL_WINDOWEVENT_EXPOSED:
-            case SDL_WINDOWEVENT_SIZE_CHANGED:      // a new window surface starts blank
                 events.push_back(DisplayEvent::kExposed);
+                break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:      // SDL makes a new window surface
+                fPixels.MarkStale();
+                events.push_back(DisplayEvent::kBufferReplaced);
                 break;
             case SDL_WINDOWEVENT_FOCUS_GAINED:
                 events.push_back(DisplayEvent::kFocusGained);
@@ -136,6 +117,7 @@ public:
 private:
     SDL_Window* fWindow;
     int fEventFd;
+    SdlWindowPixels fPixels;
 };
 
 }  // namespace
@@ -156,13 +138,12 @@ bool QuerySdlScreenSize(int32* width, int32* height, std::string* error)
     return ok;
 }
 
-std::unique_ptr<DisplayBackend> MakeSdlDisplay(BRect frame, const std::string& title, std::string* error)
+std::unique_ptr<DisplayBackend> MakeSdlDisplay(const PixelRect& pixels, const std::string& title, std::string* error)
 {
     if (!StartVideo(error))
         return nullptr;
     SDL_Rect bounds {0, 0, 0, 0};
     SDL_GetDisplayBounds(0, &bounds);
-    const cairo_rectangle_int_t pixels = PixelsOf(frame);
     SDL_Window* window = SDL_CreateWindow(title.c_str(), bounds.x + pixels.x, bounds.y + pixels.y,
         std::max(1, pixels.width), std::max(1, pixels.height), SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
     if (window == nullptr) {

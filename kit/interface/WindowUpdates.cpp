@@ -1,6 +1,6 @@
 // The window thread's work: updates drawn parent first into the window's
-// pixel buffer, presents of what changed, pulses, activation, display
-// events and tasks handed over from other threads.
+// pixel buffer, pulses, showing, hiding, activation and tasks handed over
+// from other threads. The display backend's side is in WindowDisplay.cpp.
 #include <Window.h>
 
 #include <Font.h>
@@ -9,24 +9,10 @@
 #include "WindowImpl.h"
 
 #include <cstdio>
-#include <poll.h>
 #include <unistd.h>
 
 using kit::PixelRegion;
 using kit::ViewPainter;
-
-namespace {
-
-// With a display descriptor to wake on, pumping on a timer only catches
-// events another call already read off the connection.
-constexpr bigtime_t kPumpIntervalWithFd = 250000;
-
-cairo_rectangle_int_t SurfaceRect(cairo_surface_t* surface)
-{
-    return {0, 0, cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface)};
-}
-
-}  // namespace
 
 BWindow::Impl::Impl(BWindow* owner, BRect windowFrame, const char* windowTitle)
     : window(owner),
@@ -36,7 +22,7 @@ BWindow::Impl::Impl(BWindow* owner, BRect windowFrame, const char* windowTitle)
 {
     // Bad settings, no display and no font end start-up here, before any
     // view exists, with one line on stderr.
-    kit::display::ScreenFrameOrExit();
+    kit::display::ScreenSizeOrExit();
     if (settings.kind == kit::display::BackendKind::kHeadless)
         kit::display::CatchSnapshotSignal();
     if (init_fonts() != B_OK) {
@@ -44,13 +30,8 @@ BWindow::Impl::Impl(BWindow* owner, BRect windowFrame, const char* windowTitle)
         _exit(1);
     }
     const cairo_rectangle_int_t size = kit::PixelsOf(BRect(0, 0, frame.Width(), frame.Height()));
-    surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(size.width, 1), std::max(size.height, 1));
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
-        kit::display::ExitWithMessage("cannot make a window of " + std::to_string(size.width) + "x"
-            + std::to_string(size.height) + " pixels");
-    painter = std::make_unique<ViewPainter>(surface);
-    const cairo_rectangle_int_t pixels = SurfaceRect(surface);
-    top = new BView(BRect(0, 0, float(pixels.width - 1), float(pixels.height - 1)), "top view", B_FOLLOW_ALL, 0);
+    area = {0, 0, std::max(size.width, 1), std::max(size.height, 1)};
+    top = new BView(BRect(0, 0, float(area.width - 1), float(area.height - 1)), "top view", B_FOLLOW_ALL, 0);
     ViewPainter::StateOf(top).isTopView = true;
     ViewPainter::StateOf(top).window = window;
 }
@@ -59,8 +40,7 @@ BWindow::Impl::~Impl()
 {
     ViewPainter::StateOf(top).window = nullptr;
     delete top;
-    painter.reset();
-    cairo_surface_destroy(surface);
+    DetachBuffer();
 }
 
 bool BWindow::Impl::OnWindowThread() const
@@ -110,24 +90,26 @@ void BWindow::Impl::RunTask(BMessage* message)
 
 void BWindow::Impl::Invalidate(const cairo_rectangle_int_t& pixels)
 {
-    PixelRegion area(pixels);
-    area.IntersectWith(SurfaceRect(surface));
-    dirty.Include(area);
+    PixelRegion region(pixels);
+    region.IntersectWith(area);
+    dirty.Include(region);
 }
 
 void BWindow::Impl::InvalidateAll()
 {
-    dirty = PixelRegion(SurfaceRect(surface));
+    dirty = PixelRegion(area);
 }
 
 void BWindow::Impl::Flush()
 {
+    if (painter == nullptr)
+        return;
     PixelRegion changed = painter->TakeDamage();
     if (!hidden.load() && !dirty.IsEmpty()) {
-        const PixelRegion area = std::move(dirty);
+        const PixelRegion update = std::move(dirty);
         dirty.MakeEmpty();
-        DrawTree(top, area);
-        changed.Include(area);
+        DrawTree(top, update);
+        changed.Include(update);
         // Drawing by one view inside another's update is outside its own.
         changed.Include(painter->TakeDamage());
     }
@@ -135,95 +117,28 @@ void BWindow::Impl::Flush()
         Present(changed);
 }
 
-void BWindow::Impl::DrawTree(BView* view, const PixelRegion& area)
+void BWindow::Impl::DrawTree(BView* view, const PixelRegion& update)
 {
     PixelRegion own = ViewPainter::OwnRegion(view);
-    own.IntersectWith(area);
+    own.IntersectWith(update);
     if (!own.IsEmpty()) {
         const BView::State& state = ViewPainter::StateOf(view);
-        painter->FillRegion(own, state.viewColor);
         if (state.flags & B_WILL_DRAW) {
+            // The view colour goes under the view's drawing as it comes,
+            // not first everywhere: rows that fill their own background
+            // would otherwise fill every pixel twice.
             const BPoint offset = ViewPainter::Offset(view);
-            const BRect update = kit::RectOf(own.Extents()).OffsetBy(-offset.x, -offset.y);
-            painter->BeginUpdate(view, own);
-            view->Draw(update);
+            const BRect updateRect = kit::RectOf(own.Extents()).OffsetBy(-offset.x, -offset.y);
+            painter->BeginUpdate(view, own, state.viewColor);
+            view->Draw(updateRect);
             painter->EndUpdate();
+        } else {
+            painter->FillRegion(own, state.viewColor);
         }
     }
     // Children are looked up afresh each time: Draw may have changed the tree.
     for (int32 i = 0; BView* child = view->ChildAt(i); ++i)
-        DrawTree(child, area);
-}
-
-void BWindow::Impl::Present(const PixelRegion& region)
-{
-    PixelRegion clipped = region;
-    clipped.IntersectWith(SurfaceRect(surface));
-    std::vector<kit::display::PixelRect> rects;
-    for (const cairo_rectangle_int_t& rect : clipped.Rects())
-        rects.push_back({rect.x, rect.y, rect.width, rect.height});
-    if (rects.empty())
-        return;
-    cairo_surface_flush(surface);
-    const kit::display::PixelBuffer pixels {cairo_image_surface_get_data(surface),
-        cairo_image_surface_get_stride(surface), cairo_image_surface_get_width(surface),
-        cairo_image_surface_get_height(surface)};
-    backend->Present(pixels, rects);
-}
-
-void BWindow::Impl::StartDisplay()
-{
-    std::string error;
-    backend = kit::display::MakeBackend(settings, frame, title, &error);
-    if (backend == nullptr)
-        kit::display::ExitWithMessage(error);
-    const int fd = backend->EventFd();
-    if (fd >= 0) {
-        window->WatchFd(fd, POLLIN, [this](short) {
-            PumpDisplay();
-            Flush();
-        });
-    }
-    nextPump = system_time() + (fd >= 0 ? kPumpIntervalWithFd : backend->PumpInterval());
-}
-
-void BWindow::Impl::StopDisplay()
-{
-    if (backend == nullptr)
-        return;
-    if (backend->EventFd() >= 0)
-        window->UnwatchFd(backend->EventFd());
-    backend.reset();
-    nextPump = B_INFINITE_TIMEOUT;
-    nextPulse = B_INFINITE_TIMEOUT;
-    hidden.store(true);
-    active.store(false);
-}
-
-void BWindow::Impl::PumpDisplay()
-{
-    if (backend == nullptr)
-        return;
-    nextPump = system_time() + (backend->EventFd() >= 0 ? kPumpIntervalWithFd : backend->PumpInterval());
-    bool exposed = false;
-    for (kit::display::DisplayEvent event : backend->PumpEvents()) {
-        switch (event) {
-        case kit::display::DisplayEvent::kExposed:
-            exposed = true;
-            break;
-        case kit::display::DisplayEvent::kFocusGained:
-            if (!hidden.load())
-                SetActive(true);
-            break;
-        case kit::display::DisplayEvent::kFocusLost:
-            SetActive(false);
-            break;
-        }
-    }
-    // The buffer keeps every pixel, drawn in an update or not, so an exposed
-    // window is shown again as it was, markers and all.
-    if (exposed && !hidden.load())
-        Present(PixelRegion(SurfaceRect(surface)));
+        DrawTree(child, update);
 }
 
 void BWindow::Impl::DoShow()

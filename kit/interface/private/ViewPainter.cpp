@@ -70,7 +70,12 @@ ViewPainter::~ViewPainter()
 ViewPainter* ViewPainter::For(const BView* view)
 {
     BWindow* window = view->fState->window;
-    return window != nullptr ? WindowAccess::Of(window).painter.get() : nullptr;
+    if (window == nullptr)
+        return nullptr;
+    // A hidden window's drawing is clipped away whole: nobody sees it, and
+    // Show draws every pixel again.
+    const WindowAccess::Data& impl = WindowAccess::Of(window);
+    return impl.hidden.load() ? nullptr : impl.painter.get();
 }
 
 BView::State& ViewPainter::StateOf(const BView* view)
@@ -105,16 +110,32 @@ PixelRegion ViewPainter::OwnRegion(const BView* view)
     return own;
 }
 
-void ViewPainter::BeginUpdate(const BView* view, const PixelRegion& area)
+void ViewPainter::BeginUpdate(const BView* view, const PixelRegion& area, rgb_color viewColor)
 {
     fUpdateView = view;
     fUpdateArea = area;
+    fOwedViewColor = area;
+    fViewColor = viewColor;
 }
 
 void ViewPainter::EndUpdate()
 {
+    FillRegion(fOwedViewColor, fViewColor);
+    fOwedViewColor.MakeEmpty();
     fUpdateView = nullptr;
     fUpdateArea.MakeEmpty();
+}
+
+void ViewPainter::PayViewColor(const cairo_rectangle_int_t& box)
+{
+    if (fOwedViewColor.IsEmpty())
+        return;
+    PixelRegion due(box);
+    due.IntersectWith(fOwedViewColor);
+    if (due.IsEmpty())
+        return;
+    FillRegion(due, fViewColor);
+    fOwedViewColor.Exclude(box);
 }
 
 PixelRegion ViewPainter::ClipFor(const BView* view, bool* outsideUpdate) const
@@ -164,34 +185,40 @@ void ViewPainter::FillRect(const BView* view, BRect rect, const pattern& fill)
         return;
     bool outside = false;
     const PixelRegion clip = ClipFor(view, &outside);
+    // Colours and patterns are opaque: the view's own fill covers whatever
+    // view colour its pixels were owed, anyone else's comes after it.
+    if (outside)
+        PayViewColor(pixels);
     cairo_save(fCairo);
     clip.ClipTo(fCairo);
     SetSource(view, fill);
     cairo_rectangle(fCairo, pixels.x, pixels.y, pixels.width, pixels.height);
     cairo_fill(fCairo);
     cairo_restore(fCairo);
+    if (!outside)
+        fOwedViewColor.Exclude(pixels);
     Touched(pixels, clip, outside);
 }
 
 void ViewPainter::FillTriangle(const BView* view, const BPoint (&corners)[3], const pattern& fill)
 {
     const BPoint offset = Offset(view);
-    double left = 1e9, top = 1e9, right = -1e9, bottom = -1e9;
+    double xs[3], ys[3];
+    for (int i = 0; i < 3; ++i) {
+        xs[i] = std::clamp(double(corners[i].x + offset.x), -1e8, 1e8) + 0.5;
+        ys[i] = std::clamp(double(corners[i].y + offset.y), -1e8, 1e8) + 0.5;
+    }
+    const cairo_rectangle_int_t box = BoxOf(std::min({xs[0], xs[1], xs[2]}) - 1, std::min({ys[0], ys[1], ys[2]}) - 1,
+        std::max({xs[0], xs[1], xs[2]}) + 1, std::max({ys[0], ys[1], ys[2]}) + 1);
     bool outside = false;
     const PixelRegion clip = ClipFor(view, &outside);
+    PayViewColor(box);
     cairo_save(fCairo);
     clip.ClipTo(fCairo);
     SetSource(view, fill);
     cairo_set_antialias(fCairo, CAIRO_ANTIALIAS_NONE);
-    for (const BPoint& corner : corners) {
-        const double x = std::clamp(double(corner.x + offset.x), -1e8, 1e8) + 0.5;
-        const double y = std::clamp(double(corner.y + offset.y), -1e8, 1e8) + 0.5;
-        cairo_line_to(fCairo, x, y);
-        left = std::min(left, x);
-        top = std::min(top, y);
-        right = std::max(right, x);
-        bottom = std::max(bottom, y);
-    }
+    for (int i = 0; i < 3; ++i)
+        cairo_line_to(fCairo, xs[i], ys[i]);
     cairo_close_path(fCairo);
     // The fill alone leaves out pixels whose centres lie on the edges.
     cairo_fill_preserve(fCairo);
@@ -199,7 +226,7 @@ void ViewPainter::FillTriangle(const BView* view, const BPoint (&corners)[3], co
     cairo_set_line_join(fCairo, CAIRO_LINE_JOIN_BEVEL);     // no spikes past sharp corners
     cairo_stroke(fCairo);
     cairo_restore(fCairo);
-    Touched(BoxOf(left - 1, top - 1, right + 1, bottom + 1), clip, outside);
+    Touched(box, clip, outside);
 }
 
 void ViewPainter::StrokeLine(const BView* view, BPoint from, BPoint to, const pattern& stroke)
@@ -209,8 +236,11 @@ void ViewPainter::StrokeLine(const BView* view, BPoint from, BPoint to, const pa
     const double y0 = std::clamp(double(from.y + offset.y), -1e8, 1e8) + 0.5;
     const double x1 = std::clamp(double(to.x + offset.x), -1e8, 1e8) + 0.5;
     const double y1 = std::clamp(double(to.y + offset.y), -1e8, 1e8) + 0.5;
+    const cairo_rectangle_int_t box
+        = BoxOf(std::min(x0, x1) - 1, std::min(y0, y1) - 1, std::max(x0, x1) + 1, std::max(y0, y1) + 1);
     bool outside = false;
     const PixelRegion clip = ClipFor(view, &outside);
+    PayViewColor(box);
     cairo_save(fCairo);
     clip.ClipTo(fCairo);
     SetSource(view, stroke);
@@ -221,8 +251,7 @@ void ViewPainter::StrokeLine(const BView* view, BPoint from, BPoint to, const pa
     cairo_line_to(fCairo, x1, y1);
     cairo_stroke(fCairo);
     cairo_restore(fCairo);
-    Touched(BoxOf(std::min(x0, x1) - 1, std::min(y0, y1) - 1, std::max(x0, x1) + 1, std::max(y0, y1) + 1),
-        clip, outside);
+    Touched(box, clip, outside);
 }
 
 // Text in the Be API's default drawing mode: each pixel a glyph touches
@@ -234,26 +263,29 @@ void ViewPainter::DrawText(const BView* view, BPoint pen, TextLayout& text)
     const BPoint offset = Offset(view);
     const double x = std::clamp(double(pen.x + offset.x), -1e8, 1e8);
     const double baseline = double(PixelIndex(pen.y + offset.y)) + 1;
+    const TextExtents extents = text.Extents();
+    const cairo_rectangle_int_t box = BoxOf(x + extents.left - 1, baseline + extents.top - 1,
+        x + extents.right + 1, baseline + extents.bottom + 1);
     bool outside = false;
     const PixelRegion clip = ClipFor(view, &outside);
-    const TextExtents extents = text.Extents();
-    PixelRegion area(BoxOf(x + extents.left - 1, baseline + extents.top - 1, x + extents.right + 1,
-        baseline + extents.bottom + 1));
+    PixelRegion area(box);
     area.IntersectWith(clip);
-    const cairo_rectangle_int_t box = area.Extents();
-    if (box.width <= 0 || box.height <= 0)
+    const cairo_rectangle_int_t inked = area.Extents();
+    if (inked.width <= 0 || inked.height <= 0)
         return;
+    PayViewColor(box);      // the untouched pixels of the box get the view colour first
     const BView::State& state = *view->fState;
-    cairo_surface_t* ink = text.DrawInk(x - box.x, baseline - box.y, box.width, box.height, state.highColor);
-    if (!WriteOver(cairo_get_target(fCairo), ink, box.x, box.y, area.Rects(), state.lowColor)) {
+    cairo_surface_t* ink = text.DrawInk(x - inked.x, baseline - inked.y, inked.width, inked.height,
+        state.highColor);
+    if (!WriteOver(cairo_get_target(fCairo), ink, inked.x, inked.y, area.Rects(), state.lowColor)) {
         // The same in two cairo steps: the low colour under every touched
         // pixel, then the ink over it (both clipped to the text's area).
         const SurfacePtr touched = TouchedBy(ink);
         cairo_save(fCairo);
         area.ClipTo(fCairo);
         SetColor(fCairo, state.lowColor);
-        cairo_mask_surface(fCairo, touched.get(), box.x, box.y);
-        cairo_set_source_surface(fCairo, ink, box.x, box.y);
+        cairo_mask_surface(fCairo, touched.get(), inked.x, inked.y);
+        cairo_set_source_surface(fCairo, ink, inked.x, inked.y);
         cairo_paint(fCairo);
         cairo_restore(fCairo);
     }

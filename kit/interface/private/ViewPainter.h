@@ -20,7 +20,8 @@ public:
     ViewPainter(const ViewPainter&) = delete;
     ViewPainter& operator=(const ViewPainter&) = delete;
 
-    // The painter of the view's window, or nullptr while it has none.
+    // The painter of the view's window, or nullptr while it has none or is
+    // hidden (callers then keep the view's state but draw nothing).
     static ViewPainter* For(const BView* view);
     static BView::State& StateOf(const BView* view);
 
@@ -32,8 +33,10 @@ public:
     static PixelRegion OwnRegion(const BView* view);
 
     // While an update of view runs, the view's drawing is clipped to area
-    // (already part of what the window presents).
-    void BeginUpdate(const BView* view, const PixelRegion& area);
+    // (already part of what the window presents). The area is owed the
+    // view colour: each drawing first gets it underneath, except where the
+    // view's own opaque fills cover it anyway; EndUpdate fills the rest.
+    void BeginUpdate(const BView* view, const PixelRegion& area, rgb_color viewColor);
     void EndUpdate();
 
     void FillRegion(const PixelRegion& region, rgb_color color);
@@ -50,10 +53,14 @@ private:
     PixelRegion ClipFor(const BView* view, bool* outsideUpdate) const;
     void SetSource(const BView* view, const pattern& fill);
     void Touched(const cairo_rectangle_int_t& box, const PixelRegion& clip, bool outsideUpdate);
+    // Fills the view colour still owed inside box, before drawing there.
+    void PayViewColor(const cairo_rectangle_int_t& box);
 
     cairo_t* fCairo;
     const BView* fUpdateView = nullptr;
     PixelRegion fUpdateArea;
+    PixelRegion fOwedViewColor;
+    rgb_color fViewColor {};
     PixelRegion fDamage;
 };
 

@@ -1,4 +1,5 @@
-// The data behind a BWindow and the work of its thread: the pixel buffer,
+// The data behind a BWindow and the work of its thread: its view of the
+// display backend's pixel buffer,
 // the region waiting for an update, the display backend, pulses and the
 // tasks other threads hand over. Everything here runs on the window thread,
 // except what is marked atomic or guarded by taskLock.
@@ -31,8 +32,11 @@ struct BWindow::Impl {
     BRect frame;
     std::string title;
     kit::display::DisplaySettings settings;
-    cairo_surface_t* surface;
+    // The backend's buffer as cairo draws into it, and its painter: only
+    // while the display exists.
+    cairo_surface_t* surface = nullptr;
     std::unique_ptr<kit::ViewPainter> painter;
+    cairo_rectangle_int_t area {0, 0, 1, 1};     // the window's pixels, in its own coordinates
     BView* top;          // root of the view tree, as large as the window
     std::unique_ptr<kit::display::DisplayBackend> backend;
     kit::PixelRegion dirty;
@@ -71,14 +75,16 @@ struct BWindow::Impl {
     void PumpDisplay();
 
 private:
-    void DrawTree(BView* view, const kit::PixelRegion& area);
+    void AttachBuffer();
+    void DetachBuffer();
+    void DrawTree(BView* view, const kit::PixelRegion& update);
     void Present(const kit::PixelRegion& region);
 };
 
 namespace kit {
 
-// The kit's own way in to a window's data (painter, screen capture); what
-// it reaches belongs to the window thread.
+// The kit's own way in to a window's data (painter, the tests' pixel
+// read-back); what it reaches belongs to the window thread.
 class WindowAccess {
 public:
     using Data = BWindow::Impl;

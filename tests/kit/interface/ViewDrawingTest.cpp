@@ -1,6 +1,7 @@
 // Views drawing on a headless screen, checked pixel by pixel.
 #include "InterfaceTestSupport.h"
 
+#include <Font.h>
 #include <Message.h>
 #include <TestSupport.h>
 
@@ -279,4 +280,57 @@ TEST(ViewDrawing, ScrolledViewDrawsItsContentMovedTheOtherWay)
     window->Show();
     // View y 30 is 10 below the bounds' top (20), 10 below the frame's top (10).
     ExpectPixels(Screen(window.get()), {{10, 20, kRed}, {19, 29, kRed}, {10, 19, kBlue}, {10, 30, kBlue}});
+}
+
+// Each update lays the view colour under what Draw draws and where it draws
+// nothing, over whatever the pixels held before (here a red frame).
+TEST(ViewDrawing, ViewColourLiesUnderEveryDrawingOfAnUpdate)
+{
+    testsupport::Watchdog watchdog(std::chrono::seconds(20), "view colour under drawing");
+    HeadlessScreen screen(200, 100);
+    auto window = MakeWindow(BRect(0, 0, 199, 99));
+    auto* view = new ProbeView(BRect(0, 0, 199, 99), kBlue);
+    bool cover = true;
+    view->onDraw = [&](ProbeView* probe, BRect) {
+        if (cover) {
+            probe->SetHighColor(kRed);
+            probe->FillRect(probe->Bounds());
+            return;
+        }
+        BFont font(be_bold_font);
+        font.SetSize(30);
+        probe->SetFont(&font, B_FONT_ALL);
+        probe->SetHighColor(kWhite);
+        probe->DrawString("Wg", BPoint(10, 70));            // anti-aliased edges over the view colour
+        probe->SetHighColor(kYellow);
+        probe->FillRect(BRect(0, 0, 199, 29));
+        probe->SetHighColor(kWhite);
+        probe->DrawString("Wg", BPoint(120, 25));           // over the yellow fill just made
+        probe->SetHighColor(kGreen);
+        probe->StrokeLine(BPoint(0, 90), BPoint(199, 90));
+    };
+    window->AddChild(view);
+    window->Run();
+    window->Show();
+    ASSERT_EQ(Screen(window.get()).Count(kRed, 0, 0, 199, 99), 200 * 100);
+
+    OnWindowThread(window.get(), [&] {
+        cover = false;
+        view->Invalidate();
+    });
+    const kit::CapturedImage shot = Screen(window.get());
+    // Blends of white with blue or yellow never have more red than green;
+    // anything left of the red frame has.
+    int stale = 0;
+    for (int y = 0; y < 100; ++y) {
+        for (int x = 0; x < 200; ++x) {
+            const rgb_color pixel = shot.At(x, y);
+            stale += pixel.red > pixel.green ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(stale, 0) << "pixels of the old frame show through";
+    ExpectPixels(shot, {{0, 0, kYellow}, {199, 29, kYellow}, {5, 40, kBlue}, {199, 99, kBlue}, {100, 50, kBlue},
+        {0, 90, kGreen}, {199, 90, kGreen}, {0, 89, kBlue}});
+    EXPECT_GT(shot.Count(kWhite, 10, 40, 60, 75), 20) << "no text under the band";
+    EXPECT_GT(shot.Count(kWhite, 120, 0, 180, 29), 20) << "no text on the band";
 }

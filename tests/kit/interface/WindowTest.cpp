@@ -5,12 +5,16 @@
 #include <Message.h>
 #include <TestSupport.h>
 #include <DisplayBackend.h>
+#include <SnapshotFile.h>
 #include <WindowImpl.h>
 
 #include <gtest/gtest.h>
 
 #include <cairo.h>
 #include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
+#include <set>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
@@ -96,7 +100,13 @@ TEST(Window, PulsesArriveAtTheRateSetWhileHidden)
     auto* pulsing = new ProbeView(BRect(0, 0, 49, 99), kBlue, B_WILL_DRAW | B_PULSE_NEEDED);
     auto* quiet = new ProbeView(BRect(50, 0, 99, 99), kBlue, B_WILL_DRAW);
     std::thread::id pulseThread;
-    pulsing->onPulse = [&](ProbeView*) { pulseThread = std::this_thread::get_id(); };
+    std::mutex lock;
+    std::vector<std::chrono::steady_clock::time_point> times;
+    pulsing->onPulse = [&](ProbeView*) {
+        pulseThread = std::this_thread::get_id();
+        std::lock_guard<std::mutex> guard(lock);
+        times.push_back(std::chrono::steady_clock::now());
+    };
     window->AddChild(pulsing);
     window->AddChild(quiet);
     EXPECT_EQ(window->PulseRate(), 500000);
@@ -104,13 +114,18 @@ TEST(Window, PulsesArriveAtTheRateSetWhileHidden)
     window->SetPulseRate(50000);            // from another thread than the window's
     EXPECT_EQ(window->PulseRate(), 50000);
 
-    std::this_thread::sleep_for(1s);
-    const int counted = pulsing->pulses.load();
+    // Eleven pulses at the default 500 ms would take 5 s; at 50 ms, 0.5 s.
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return pulsing->pulses.load() >= 11; }, 4s))
+        << "pulses did not follow the new rate: " << pulsing->pulses.load();
     EXPECT_TRUE(window->IsHidden());
-    EXPECT_GE(counted, 10);
-    EXPECT_LE(counted, 30);
     EXPECT_EQ(quiet->pulses.load(), 0);
     OnWindowThread(window.get(), [&] { EXPECT_EQ(pulseThread, std::this_thread::get_id()); });
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        // Never faster than the rate: ten periods at least 500 ms apart, less
+        // a timer's slack.
+        EXPECT_GE(times[10] - times[0], 490ms);
+    }
 
     window->SetPulseRate(0);
     OnWindowThread(window.get(), [] {});
@@ -242,7 +257,8 @@ TEST(Window, SignalWritesTheScreenAsPngBlackWhileHidden)
     ASSERT_NE(hidden, nullptr);
     EXPECT_EQ(PngPixel(hidden, 50, 30), kBlack);
     cairo_surface_destroy(hidden);
-    EXPECT_EQ(access((path + ".tmp-" + std::to_string(getpid())).c_str(), F_OK), -1) << "temporary file left";
+    for (const std::string& temporary : kit::display::SnapshotTemporaryNames(path))
+        EXPECT_EQ(access(temporary.c_str(), F_OK), -1) << "temporary file left: " << temporary;
 }
 
 TEST(Window, SignalThatCameBeforeTheDisplayStillGivesASnapshot)
@@ -265,3 +281,125 @@ TEST(Window, SignalThatCameBeforeTheDisplayStillGivesASnapshot)
     EXPECT_EQ(PngPixel(png, 10, 10), kBlack);
     cairo_surface_destroy(png);
 }
+
+namespace {
+
+// Where the planted symlinks point: a file that must keep its bytes.
+constexpr const char* kVictimBytes = "another user's file\n";
+
+// This process's stderr goes to a file while it lives.
+class StderrToFile {
+public:
+    explicit StderrToFile(const std::string& path)
+        : fPath(path), fSaved(dup(2))
+    {
+        std::fflush(stderr);
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        dup2(fd, 2);
+        close(fd);
+    }
+
+    ~StderrToFile()
+    {
+        std::fflush(stderr);
+        dup2(fSaved, 2);
+        close(fSaved);
+    }
+
+    std::string Text() const { return testsupport::ReadFile(fPath); }
+
+private:
+    std::string fPath;
+    int fSaved;
+};
+
+std::set<std::string> NamesIn(const std::string& directory)
+{
+    std::set<std::string> names;
+    DIR* dir = opendir(directory.c_str());
+    while (dirent* entry = dir != nullptr ? readdir(dir) : nullptr) {
+        if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+            names.insert(entry->d_name);
+    }
+    if (dir != nullptr)
+        closedir(dir);
+    return names;
+}
+
+struct PlantedLinks {
+    const char* name;
+    bool atTarget;              // a symlink at the snapshot's own name too
+    size_t temporaries;         // at this many of the temporary names, in order
+    bool lands;                 // the snapshot is still written
+};
+
+void PrintTo(const PlantedLinks& links, std::ostream* out)
+{
+    *out << links.name;
+}
+
+}  // namespace
+
+class SnapshotSymlinks : public testing::TestWithParam<PlantedLinks> {};
+
+// Another user may plant symlinks beside the snapshot; whatever they point
+// at keeps its bytes, and the snapshot lands or fails with a line.
+TEST_P(SnapshotSymlinks, LeaveTheirTargetsUntouched)
+{
+    testsupport::Watchdog watchdog(20s, "snapshot beside symlinks");
+    const PlantedLinks& links = GetParam();
+    testsupport::TempDir dir;
+    const std::string victim = dir.File("victim");
+    testsupport::WriteFile(victim, kVictimBytes);
+    const std::string path = dir.File("screen.png");
+    const std::vector<std::string> temporaries = kit::display::SnapshotTemporaryNames(path);
+    ASSERT_LE(links.temporaries, temporaries.size());
+    std::vector<std::string> planted;
+    if (links.atTarget)
+        planted.push_back(path);
+    for (size_t i = 0; i < links.temporaries; ++i)
+        planted.push_back(temporaries[i]);
+    for (const std::string& name : planted)
+        ASSERT_EQ(symlink(victim.c_str(), name.c_str()), 0) << name;
+    const std::set<std::string> before = NamesIn(dir.Path());
+
+    StderrToFile errors(dir.File("stderr"));
+    HeadlessScreen screen(64, 32);
+    ScopedEnv snapshot("QUORVANT_SNAPSHOT", path.c_str());
+    auto window = MakeWindow(BRect(0, 0, 63, 31));
+    window->AddChild(new ProbeView(BRect(0, 0, 63, 31), kBlue));
+    window->Run();
+    window->Show();
+    OnWindowThread(window.get(), [] {});
+    kill(getpid(), SIGUSR1);
+
+    if (links.lands) {
+        cairo_surface_t* png = WaitForPng(path);
+        ASSERT_NE(png, nullptr) << errors.Text();
+        EXPECT_EQ(PngPixel(png, 10, 10), kBlue);
+        cairo_surface_destroy(png);
+        struct stat target {};
+        ASSERT_EQ(lstat(path.c_str(), &target), 0);
+        EXPECT_TRUE(S_ISREG(target.st_mode)) << "the snapshot went through a symlink";
+    } else {
+        ASSERT_TRUE(testsupport::WaitUntil(
+            [&] { return errors.Text().find("cannot write the snapshot") != std::string::npos; }, 5s))
+            << "no refusal on stderr";
+    }
+    window.reset();
+    EXPECT_EQ(testsupport::ReadFile(victim), kVictimBytes);
+    // Nothing else appeared: no name outside those the program lists.
+    std::set<std::string> after = NamesIn(dir.Path());
+    after.erase("stderr");
+    std::set<std::string> expected = before;
+    if (links.lands)
+        expected.insert("screen.png");
+    EXPECT_EQ(after, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Planted, SnapshotSymlinks, testing::Values(
+    PlantedLinks {"at_the_target", true, 0, true},
+    PlantedLinks {"at_the_first_temporary_name", false, 1, true},
+    PlantedLinks {"at_all_but_the_last", true, kit::display::SnapshotTemporaryNames("x").size() - 1, true},
+    PlantedLinks {"at_every_temporary_name", false, kit::display::SnapshotTemporaryNames("x").size(), false}),
+    [](const testing::TestParamInfo<PlantedLinks>& param) { return param.param.name; });

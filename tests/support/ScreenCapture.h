@@ -1,5 +1,6 @@
-// Reading back pixels, for tests in this process: what the headless screen
-// shows, or a window's own pixel buffer (any backend). The read runs on the
+// Reading back pixels, for tests and benchmarks in this process: what the
+// headless screen shows, or a window's pixel buffer (any backend; what a
+// hidden window's buffer holds is undefined, it draws nothing). The read runs on the
 // window thread after every message posted to the window before the call
 // (so after their updates were drawn and presented) and returns a copy;
 // before Run, or from the window thread itself, it runs at once.
@@ -35,7 +36,7 @@ struct CapturedImage {
 // B_TIMED_OUT when the window thread does not answer in time.
 status_t CaptureScreen(BWindow* window, CapturedImage* image, bigtime_t timeout = 5000000);
 
-// The window's pixel buffer, whether shown or not.
+// The window's pixel buffer; B_NO_INIT before the window thread has a display.
 status_t CaptureWindow(BWindow* window, CapturedImage* image, bigtime_t timeout = 5000000);
 
 }  // namespace kit

@@ -21,8 +21,10 @@ struct Reading {
     CapturedImage image;
 };
 
-void CopyWindowPixels(WindowAccess::Data& impl, CapturedImage* image)
+status_t CopyWindowPixels(WindowAccess::Data& impl, CapturedImage* image)
 {
+    if (impl.surface == nullptr)
+        return B_NO_INIT;
     cairo_surface_flush(impl.surface);
     image->width = cairo_image_surface_get_width(impl.surface);
     image->height = cairo_image_surface_get_height(impl.surface);
@@ -34,6 +36,7 @@ void CopyWindowPixels(WindowAccess::Data& impl, CapturedImage* image)
         for (int32 x = 0; x < image->width; ++x)
             image->pixels[size_t(y) * size_t(image->width) + size_t(x)] = row[x] & 0x00ffffffu;
     }
+    return B_OK;
 }
 
 status_t CopyScreenPixels(WindowAccess::Data& impl, CapturedImage* image)
@@ -57,11 +60,7 @@ status_t Read(BWindow* window, CapturedImage* image, bigtime_t timeout, bool scr
     auto reading = std::make_shared<Reading>();
     const status_t posted = impl.RunOnWindowThread([&impl, reading, screen] {
         CapturedImage result;
-        status_t status = B_OK;
-        if (screen)
-            status = CopyScreenPixels(impl, &result);
-        else
-            CopyWindowPixels(impl, &result);
+        const status_t status = screen ? CopyScreenPixels(impl, &result) : CopyWindowPixels(impl, &result);
         std::lock_guard<std::mutex> guard(reading->lock);
         reading->status = status;
         reading->image = std::move(result);

@@ -1,0 +1,243 @@
+// What the real front end costs at rest: its resident memory at 1920x1080
+// with 16,384 playlist entries after a few keys, headless and sdl (under an
+// Xvfb of its own, skipped when that is not installed), and its CPU over a
+// minute while hidden with the demo player.
+//
+// References, measured in the same run: for memory the same front end,
+// screen and keys with a one-entry playlist; for CPU the player over the
+// same minute, which answers the front end's every title request.
+//
+//     frontend_footprint_bench [--cpu-seconds S] [--bin DIR]
+//
+// --bin measures the programs of another build (to compare with an older
+// tree); S below 60 gives a shorter sample, its share of a core the same.
+#include "ProcessStats.h"
+
+#include <Message.h>
+#include <Messenger.h>
+#include <QuorvantProtocol.h>
+#include <TestSupport.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+
+using namespace std::chrono_literals;
+using testsupport::ChildProcess;
+
+namespace {
+
+constexpr int kEntries = 16384;
+constexpr double kMemoryBoundMiB = 30;
+constexpr double kCpuBoundPercent = 0.2;
+
+std::string sBinaryDir = QUORVANT_BINARY_DIR;
+
+std::string Program(const std::string& name)
+{
+    return sBinaryDir + "/" + name;
+}
+
+bool HasSocket(const std::string& dir, const std::string& part)
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+        if (entry.path().filename().string().find(part) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// Titles about as long as a real queue's.
+std::string Playlist(int entries)
+{
+    std::string text;
+    for (int i = 1; i <= entries; ++i)
+        text += "Artist " + std::to_string(i % 97) + " - A song title of ordinary length no. " + std::to_string(i) + "\n";
+    return text;
+}
+
+// Waits until the process has used no CPU for a few quiet steps in a row,
+// so a rebuild behind the last key is done.
+bool WaitUntilQuiet(pid_t pid)
+{
+    std::optional<double> last;
+    int quiet = 0;
+    for (int step = 0; step < 600 && quiet < 3; ++step) {
+        std::this_thread::sleep_for(100ms);
+        const std::optional<double> now = soak::ThreadCpuSeconds(pid);
+        if (!now)
+            return false;
+        quiet = last && *now - *last < 0.002 ? quiet + 1 : 0;
+        last = now;
+    }
+    return quiet >= 3;
+}
+
+class Programs {
+public:
+    Programs(const std::string& playerMode, const std::string& playlist,
+        const std::map<std::string, std::string>& display)
+    {
+        testsupport::SpawnOptions options;
+        options.stdoutPath = options.stderrPath = fWork.File("player.log");
+        std::vector<std::string> argv {Program("quorvant-player"), playerMode};
+        if (!playlist.empty()) {
+            testsupport::WriteFile(fWork.File("playlist"), playlist);
+            argv.push_back(fWork.File("playlist"));
+            argv.insert(argv.end(), {"--advance-every", "0"});
+        }
+        fPlayer = ChildProcess(argv, options);
+        if (!testsupport::WaitUntil([&] { return HasSocket(fRuntime.Path(), "Wavrix"); }, 10s))
+            return;
+        options.env = display;
+        options.stdoutPath = options.stderrPath = fWork.File("frontend.log");
+        fFrontEnd = ChildProcess({Program("quorvant")}, options);
+        fReady = testsupport::WaitUntil([&] { return HasSocket(fRuntime.Path(), "quorvant"); }, 10s)
+            && fFrontEnd.Running();
+    }
+
+    bool Ready() const { return fReady; }
+    pid_t FrontEnd() const { return fFrontEnd.Pid(); }
+    pid_t Player() const { return fPlayer.Pid(); }
+    std::string Log() const { return testsupport::ReadFile(fWork.File("frontend.log")); }
+
+    bool SendKey(uint32 key) const
+    {
+        BMessage message(key);
+        return BMessenger(quorvant::kFrontEndSignature).SendMessage(&message, static_cast<BHandler*>(nullptr),
+                   bigtime_t(2000000)) == B_OK;
+    }
+
+private:
+    testsupport::TempDir fWork;
+    testsupport::ScopedRuntimeDir fRuntime;
+    ChildProcess fPlayer;
+    ChildProcess fFrontEnd;
+    bool fReady = false;
+};
+
+// Resident KiB of the front end shown with entries rows, after OK, Down,
+// Up, Down and Up have been handled; nullopt when it could not be measured.
+std::optional<int64_t> ResidentAfterKeys(int entries, const std::map<std::string, std::string>& display)
+{
+    Programs programs("--playlist", Playlist(entries), display);
+    if (!programs.Ready() || !WaitUntilQuiet(programs.FrontEnd())) {
+        std::fprintf(stderr, "front end did not start:\n%s", programs.Log().c_str());
+        return std::nullopt;
+    }
+    for (uint32 key : {quorvant::kKeyOk, quorvant::kKeyDown, quorvant::kKeyUp, quorvant::kKeyDown, quorvant::kKeyUp}) {
+        if (!programs.SendKey(key) || !WaitUntilQuiet(programs.FrontEnd()))
+            return std::nullopt;
+    }
+    const auto sample = soak::SampleProcess(programs.FrontEnd());
+    if (!sample)
+        return std::nullopt;
+    return sample->residentKiB;
+}
+
+void ReportMemory(const char* backend, const std::map<std::string, std::string>& display)
+{
+    const auto full = ResidentAfterKeys(kEntries, display);
+    const auto reference = ResidentAfterKeys(1, display);
+    if (!full || !reference) {
+        std::printf("%-9s resident memory: not measured\n", backend);
+        return;
+    }
+    std::printf("%-9s resident memory 1920x1080, %d entries, 5 keys  %7.1f MiB   reference %7.1f MiB (1 entry)"
+                "   ratio %5.2f   bound %.0f MiB\n",
+        backend, kEntries, double(*full) / 1024, double(*reference) / 1024, double(*full) / double(*reference),
+        kMemoryBoundMiB);
+}
+
+void ReportHiddenCpu(double seconds)
+{
+    Programs programs("--demo", "", {{"QUORVANT_DISPLAY", "headless"}, {"QUORVANT_SCREEN", "1920x1080"}});
+    if (!programs.Ready()) {
+        std::printf("headless  cpu hidden: not measured\n%s", programs.Log().c_str());
+        return;
+    }
+    std::this_thread::sleep_for(2s);    // past start-up
+    const auto frontStart = soak::ThreadCpuSeconds(programs.FrontEnd());
+    const auto playerStart = soak::ThreadCpuSeconds(programs.Player());
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    const auto frontEnd = soak::ThreadCpuSeconds(programs.FrontEnd());
+    const auto player = soak::ThreadCpuSeconds(programs.Player());
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!frontStart || !playerStart || !frontEnd || !player) {
+        std::printf("headless  cpu hidden: not measured (a program ended)\n");
+        return;
+    }
+    const double front = 100 * (*frontEnd - *frontStart) / elapsed;
+    const double peer = 100 * (*player - *playerStart) / elapsed;
+    std::printf("headless  cpu hidden over %.0f s, demo player  %7.3f %% of a core   reference %7.3f %% (the player)"
+                "   ratio %5.2f   bound %.1f %%\n",
+        elapsed, front, peer, peer > 0 ? front / peer : 0.0, kCpuBoundPercent);
+}
+
+// An X server on a free display for the sdl figure, stopped by its pid.
+class XServer {
+public:
+    XServer()
+    {
+        if (!testsupport::HaveTool("Xvfb"))
+            return;
+        testsupport::SpawnOptions options;
+        options.stdoutPath = fDir.File("displayfd");
+        options.stderrPath = fDir.File("xvfb.log");
+        fProcess = ChildProcess({"Xvfb", "-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+            "-noreset"}, options);
+        testsupport::WaitUntil([&] {
+            const std::string number = testsupport::ReadFile(fDir.File("displayfd"));
+            if (number.empty() || number.back() != '\n')
+                return false;
+            fDisplay = ":" + number.substr(0, number.size() - 1);
+            return true;
+        }, 10s);
+    }
+
+    const std::string& Display() const { return fDisplay; }
+
+private:
+    testsupport::TempDir fDir;
+    ChildProcess fProcess;
+    std::string fDisplay;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    double cpuSeconds = 60;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        if (option == "--cpu-seconds")
+            cpuSeconds = std::max(1.0, std::atof(argv[i + 1]));
+        else if (option == "--bin")
+            sBinaryDir = argv[i + 1];
+    }
+    const testsupport::Watchdog watchdog(std::chrono::seconds(int64_t(cpuSeconds) + 600), "footprint bench");
+    signal(SIGPIPE, SIG_IGN);
+    std::printf("footprint bench: programs from %s\n", sBinaryDir.c_str());
+    std::fflush(stdout);
+
+    ReportMemory("headless", {{"QUORVANT_DISPLAY", "headless"}, {"QUORVANT_SCREEN", "1920x1080"}});
+    std::fflush(stdout);
+    {
+        XServer server;
+        if (server.Display().empty()) {
+            std::printf("sdl/Xvfb  skipped: Xvfb could not be started (Debian package xvfb)\n");
+        } else {
+            ReportMemory("sdl/Xvfb", {{"QUORVANT_DISPLAY", "sdl"}, {"DISPLAY", server.Display()},
+                {"SDL_VIDEODRIVER", "x11"}, {"WAYLAND_DISPLAY", ""}});
+        }
+    }
+    std::fflush(stdout);
+    ReportHiddenCpu(cpuSeconds);
+    return 0;
+}
