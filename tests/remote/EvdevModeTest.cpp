@@ -173,3 +173,41 @@ TEST_F(RemoteEvdev, ReadsARecordingToItsEndAndRefusesAnUnreadableDevice)
     EXPECT_EQ(directory.exitCode, 1);
     EXPECT_EQ(Lines(directory.err).size(), 1u) << directory.err;
 }
+
+// A stopped front end takes no key: the remote says so once, keeps reading,
+// still ends at once on SIGTERM, and follows the front end when it goes on.
+TEST_F(RemoteEvdev, AStuckFrontEndCannotHoldTheLoop)
+{
+    ASSERT_TRUE(StartReceiver());
+    const std::string fifo = fDir.File("remote.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    RemoteProcess remote({"evdev", fifo}, fDir);
+    FifoWriter writer(fifo);
+    ASSERT_TRUE(writer.IsOpen()) << remote.Err();
+    writer.Write(Button(KEY_UP, kPress));
+    ASSERT_EQ(Receiver().WaitForKeys(1), std::vector<std::string>{"up"});
+
+    Receiver().Process().Signal(SIGSTOP);
+    // Each press is read only once the one before has given up waiting.
+    for (uint16 button : {KEY_DOWN, KEY_OK, KEY_DOWN}) {
+        writer.Write(Button(button, kPress));
+        ASSERT_TRUE(writer.WaitUntilRead()) << remote.Err();
+    }
+    ASSERT_TRUE(remote.WaitForErr("no answer in time")) << remote.Err();
+    Receiver().Process().Signal(SIGCONT);
+
+    writer.Write(Button(KEY_BACK, kPress));
+    ASSERT_TRUE(remote.WaitForErr("sending keys again")) << remote.Err();
+    EXPECT_EQ(CountOf(remote.Err(), "cannot reach the front end"), 1u) << remote.Err();
+    // The keys it gave up on may still arrive late; the new one comes last.
+    EXPECT_TRUE(testsupport::WaitUntil([&] {
+        const std::vector<std::string> keys = Receiver().Keys();
+        return !keys.empty() && keys.back() == "cancel";
+    }, 10000ms)) << remote.Err();
+
+    // And with the front end stopped again, SIGTERM still ends the remote.
+    Receiver().Process().Signal(SIGSTOP);
+    writer.Write(Button(KEY_UP, kPress));
+    EXPECT_EQ(remote.StopWith(SIGTERM), 0);
+    Receiver().Process().Signal(SIGCONT);
+}
