@@ -27,7 +27,9 @@ inline constexpr bigtime_t kKeyDeliveryTimeout = 1000000;
 // application thread takes a key and hands it to the window at once, so a
 // live front end answers in well under a millisecond even while its window
 // waits on the player. `send` can afford to be patient; a held button
-// cannot, or a stuck front end would hold the whole loop.
+// cannot, or a stuck front end would hold the whole loop. A key given up on
+// is already in the front end's socket: if the front end wakes, it may
+// still act on it, after keys sent since on a new connection.
 inline constexpr bigtime_t kSendReceiptTimeout = 2000000;
 inline constexpr bigtime_t kStreamReceiptTimeout = 500000;
 
