@@ -179,11 +179,11 @@ TEST_F(RemoteLirc, MapsButtonsAndDropsTheRepeatsThatMustNotCount)
     std::this_thread::sleep_for(200ms);
     ASSERT_TRUE(lircd.Simulate(Line("0000000000000002", "02", "KEY_DOWN")));
 
+    // Keys arrive in order, so a last OK shows that nothing else came.
+    ASSERT_TRUE(lircd.Simulate(Line("0000000000000003", "00", "KEY_OK")));
     const std::vector<std::string> expected
-        = {"up", "ok", "ok", "ok", "cancel", "cancel", "cancel", "down", "down"};
+        = {"up", "ok", "ok", "ok", "cancel", "cancel", "cancel", "down", "down", "ok"};
     EXPECT_EQ(Receiver().WaitForKeys(expected.size()), expected);
-    std::this_thread::sleep_for(200ms);
-    EXPECT_EQ(Receiver().Keys(), expected);
     EXPECT_EQ(remote.StopWith(SIGTERM), 0);
 }
 
