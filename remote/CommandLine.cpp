@@ -1,25 +1,124 @@
 #include "CommandLine.h"
 
+#include <getopt.h>
+
+#include <algorithm>
+#include <optional>
+
 namespace remote {
 
 namespace {
 
 using Result = std::variant<Command, CommandLineError>;
 
+enum OptionCode : int {
+    kHelp = 'h',
+    kVersion = 0x100,
+    kSocket,
+    kGrab,
+};
+
+// Every option of every mode is known everywhere, so one given to the wrong
+// mode is named as such instead of as unknown.
+constexpr option kOptions[] = {
+    {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
+    {"socket", required_argument, nullptr, kSocket},
+    {"grab", no_argument, nullptr, kGrab},
+    {nullptr, 0, nullptr, 0},
+};
+
+struct Options {
+    bool help = false;
+    bool version = false;
+    std::optional<std::string> socket;
+    bool grab = false;
+    std::vector<std::string> operands;
+};
+
 CommandLineError Refuse(std::string message)
 {
     return CommandLineError{std::move(message)};
 }
 
-Result ParseSend(const std::vector<std::string_view>& args)
+std::string_view OptionMode(int code)
 {
-    if (args.size() < 2)
+    return code == kSocket ? "lirc" : code == kGrab ? "evdev" : "";
+}
+
+std::string OptionName(int code)
+{
+    for (const option& known : kOptions) {
+        if (known.name && known.val == code)
+            return std::string("--") + known.name;
+    }
+    return std::string("-") + char(code);
+}
+
+// Runs getopt_long over words, words[0] standing in for the program name.
+// With stopAtOperand the first word that is not an option ends the options
+// (it is the mode); otherwise options and operands may mix until "--".
+std::variant<Options, CommandLineError> ReadOptions(std::vector<std::string> words,
+    bool stopAtOperand)
+{
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const int argc = int(words.size());
+
+    Options options;
+    optind = 0;   // glibc: start afresh, re-reading the optstring's flags
+    opterr = 0;
+    const char* shortOptions = stopAtOperand ? "+:h" : ":h";
+    for (;;) {
+        const int code = getopt_long(argc, argv.data(), shortOptions, kOptions, nullptr);
+        if (code == -1)
+            break;
+        if (code == ':')
+            return Refuse(OptionName(optopt) + " needs a path");
+        if (code == '?' && optopt >= kVersion)
+            return Refuse(OptionName(optopt) + " takes no value");
+        if (code == '?') {
+            const std::string word = optopt ? std::string("-") + char(optopt)
+                : std::string(argv[std::clamp(optind - 1, 1, argc - 1)]);
+            return Refuse("unknown option '" + word + "'");
+        }
+        switch (code) {
+        case kHelp: options.help = true; break;
+        case kVersion: options.version = true; break;
+        case kSocket: options.socket = optarg; break;
+        case kGrab: options.grab = true; break;
+        }
+    }
+    // getopt_long permutes argv, not words: read the operands from argv.
+    options.operands.assign(argv.begin() + std::min(optind, argc), argv.end() - 1);
+    return options;
+}
+
+// Refuses the options the mode does not take.
+std::optional<CommandLineError> CheckApplies(std::string_view mode, const Options& options)
+{
+    const std::pair<bool, int> given[] = {{options.socket.has_value(), kSocket},
+        {options.grab, kGrab}};
+    for (const auto& [present, code] : given) {
+        if (present && OptionMode(code) != mode) {
+            return Refuse(std::string(mode) + ": " + OptionName(code) + " is an option of "
+                + std::string(OptionMode(code)) + ", not of " + std::string(mode));
+        }
+    }
+    return std::nullopt;
+}
+
+Result ParseSend(const std::vector<std::string>& keys)
+{
+    if (keys.empty())
         return Refuse("send needs at least one key (" + std::string(KeyNameList()) + ")");
     SendCommand command;
-    for (size_t i = 1; i < args.size(); i++) {
-        const std::optional<RemoteKey> key = ParseKeyName(args[i]);
+    for (const std::string& name : keys) {
+        const std::optional<RemoteKey> key = ParseKeyName(name);
         if (!key) {
-            return Refuse("unknown key '" + std::string(args[i]) + "' (valid keys: "
+            return Refuse("unknown key '" + name + "' (valid keys: "
                 + std::string(KeyNameList()) + ")");
         }
         command.keys.push_back(*key);
@@ -27,60 +126,77 @@ Result ParseSend(const std::vector<std::string_view>& args)
     return Command(command);
 }
 
-Result ParseLirc(const std::vector<std::string_view>& args)
+Result ParseMode(std::string_view mode, const Options& options)
 {
-    LircCommand command;
-    constexpr std::string_view kSocketEquals = "--socket=";
-    for (size_t i = 1; i < args.size(); i++) {
-        if (args[i] == "--socket" && i + 1 < args.size())
-            command.socketPath = args[++i];
-        else if (args[i].starts_with(kSocketEquals))
-            command.socketPath = args[i].substr(kSocketEquals.size());
-        else
-            return Refuse("lirc: unexpected argument '" + std::string(args[i]) + "'");
+    if (auto refusal = CheckApplies(mode, options))
+        return *refusal;
+    const std::vector<std::string>& operands = options.operands;
+    if (mode == "send")
+        return ParseSend(operands);
+    if (mode == "tty" || mode == "lirc") {
+        if (!operands.empty())
+            return Refuse(std::string(mode) + ": unexpected argument '" + operands[0] + "'");
+        if (mode == "tty")
+            return Command(TerminalCommand{});
+        if (options.socket && options.socket->empty())
+            return Refuse("lirc: --socket needs a path");
+        return Command(LircCommand{options.socket.value_or(kDefaultLircSocket)});
     }
-    if (command.socketPath.empty())
-        return Refuse("lirc: --socket needs a path");
-    return Command(command);
+    if (mode == "evdev") {
+        if (operands.empty())
+            return Refuse("evdev needs a device path, such as /dev/input/event3");
+        if (operands.size() > 1)
+            return Refuse("evdev: unexpected argument '" + operands[1] + "'");
+        if (operands[0].empty())
+            return Refuse("evdev: the device path is empty");
+        return Command(EvdevCommand{operands[0], options.grab});
+    }
+    return Refuse("unknown mode '" + std::string(mode) + "'");
 }
 
-Result ParseEvdev(const std::vector<std::string_view>& args)
+std::variant<Options, CommandLineError> Prefixed(std::string_view context,
+    std::variant<Options, CommandLineError> read)
 {
-    EvdevCommand command;
-    for (size_t i = 1; i < args.size(); i++) {
-        if (args[i] == "--grab")
-            command.grab = true;
-        else if (command.device.empty() && !args[i].empty() && !args[i].starts_with("-"))
-            command.device = args[i];
-        else
-            return Refuse("evdev: unexpected argument '" + std::string(args[i]) + "'");
-    }
-    if (command.device.empty())
-        return Refuse("evdev needs a device path, such as /dev/input/event3");
-    return Command(command);
+    if (auto* error = std::get_if<CommandLineError>(&read))
+        error->message = std::string(context) + error->message;
+    return read;
 }
 
 }  // namespace
 
 std::variant<Command, CommandLineError> ParseCommandLine(const std::vector<std::string_view>& args)
 {
-    if (args.empty())
-        return Refuse("no mode given");
-    const std::string_view mode = args[0];
-    if (mode == "--help" || mode == "-h" || mode == "help")
+    std::vector<std::string> words{"quorvant-remote"};
+    words.insert(words.end(), args.begin(), args.end());
+    auto global = ReadOptions(words, true);
+    if (auto* error = std::get_if<CommandLineError>(&global))
+        return *error;
+    Options& front = std::get<Options>(global);
+    if (front.help)
         return Command(HelpCommand{});
-    if (mode == "send")
-        return ParseSend(args);
-    if (mode == "tty") {
-        if (args.size() > 1)
-            return Refuse("tty: unexpected argument '" + std::string(args[1]) + "'");
-        return Command(TerminalCommand{});
+    if (front.version)
+        return Command(VersionCommand{});
+    if (front.socket || front.grab) {
+        const int code = front.socket ? kSocket : kGrab;
+        return Refuse(OptionName(code) + " comes after its mode: " + std::string(OptionMode(code))
+            + " " + OptionName(code) + (code == kSocket ? " PATH" : ""));
     }
-    if (mode == "lirc")
-        return ParseLirc(args);
-    if (mode == "evdev")
-        return ParseEvdev(args);
-    return Refuse("unknown mode '" + std::string(mode) + "'");
+    if (front.operands.empty())
+        return Refuse("no mode given");
+    const std::string mode = front.operands[0];
+    if (mode == "help")
+        return Command(HelpCommand{});
+
+    std::vector<std::string> rest(front.operands.begin(), front.operands.end());
+    auto modeOptions = Prefixed(mode + ": ", ReadOptions(rest, false));
+    if (auto* error = std::get_if<CommandLineError>(&modeOptions))
+        return *error;
+    const Options& options = std::get<Options>(modeOptions);
+    if (options.help)
+        return Command(HelpCommand{});
+    if (options.version)
+        return Command(VersionCommand{});
+    return ParseMode(mode, options);
 }
 
 std::string UsageText(std::string_view program)
@@ -89,8 +205,8 @@ std::string UsageText(std::string_view program)
     return "usage: " + name + " send KEY...\n"
         "       " + name + " tty\n"
         "       " + name + " lirc [--socket PATH]\n"
-        "       " + name + " evdev DEVICE [--grab]\n"
-        "       " + name + " --help\n"
+        "       " + name + " evdev [--grab] DEVICE\n"
+        "       " + name + " --help | --version\n"
         "Sends remote-control keys to the Quorvant front end.\n"
         "  send KEY...   send the keys in order; KEY is one of: "
         + std::string(KeyNameList()) + " (any case)\n"

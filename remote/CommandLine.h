@@ -1,5 +1,6 @@
 // The command line of quorvant-remote: which source to run and its
-// settings. Parsing is pure; a refusal carries the line to print.
+// settings. Parsing uses getopt_long, so it keeps global state: call it from
+// main's thread only. A refusal carries the line to print.
 #pragma once
 
 #include "RemoteKey.h"
@@ -14,6 +15,7 @@ namespace remote {
 inline constexpr const char* kDefaultLircSocket = "/var/run/lirc/lircd";
 
 struct HelpCommand {};
+struct VersionCommand {};
 struct SendCommand { std::vector<RemoteKey> keys; };
 struct TerminalCommand {};
 struct LircCommand { std::string socketPath = kDefaultLircSocket; };
@@ -22,11 +24,13 @@ struct EvdevCommand {
     bool grab = false;
 };
 
-using Command = std::variant<HelpCommand, SendCommand, TerminalCommand, LircCommand, EvdevCommand>;
+using Command = std::variant<HelpCommand, VersionCommand, SendCommand, TerminalCommand,
+    LircCommand, EvdevCommand>;
 
 struct CommandLineError { std::string message; };
 
-// args excludes the program name.
+// args excludes the program name. --help and --version may come anywhere
+// before a "--"; a mode's options may come before or after its operands.
 std::variant<Command, CommandLineError> ParseCommandLine(const std::vector<std::string_view>& args);
 
 std::string UsageText(std::string_view program);

@@ -17,26 +17,29 @@ std::string StatusText(status_t status)
     case B_PERMISSION_DENIED:
         return "permission denied";
     case B_TIMED_OUT:
-        return "timed out";
+        return "no answer in time";
     case B_BAD_VALUE:
         return "bad address";
     case B_NO_MEMORY:
         return "out of memory";
     case B_IO_ERROR:
-        return "input/output error";
+        return "connection closed before the key was taken";
     default:
         return "error " + std::to_string(status);
     }
 }
 
-status_t SendKey(const BMessenger& messenger, RemoteKey key)
+status_t SendKey(const BMessenger& messenger, RemoteKey key, bigtime_t receiptTimeout)
 {
     BMessage message(KeyCode(key));
-    return messenger.SendMessage(&message, static_cast<BHandler*>(nullptr), kKeyDeliveryTimeout);
+    BMessage receipt;
+    // Whatever the reply says (the front end never answers keys, so it is
+    // the platform's B_NO_REPLY), its arrival means the key was taken.
+    return messenger.SendMessage(&message, &receipt, kKeyDeliveryTimeout, receiptTimeout);
 }
 
-FrontEndLink::FrontEndLink()
-    : fMessenger(quorvant::kFrontEndSignature)
+FrontEndLink::FrontEndLink(bigtime_t receiptTimeout)
+    : fMessenger(quorvant::kFrontEndSignature), fReceiptTimeout(receiptTimeout)
 {
 }
 
@@ -48,7 +51,7 @@ void FrontEndLink::AnnounceIfAbsent()
 
 void FrontEndLink::Send(RemoteKey key)
 {
-    const status_t status = SendKey(fMessenger, key);
+    const status_t status = SendKey(fMessenger, key, fReceiptTimeout);
     if (status != B_OK) {
         ReportAbsent(status);
         fDropped++;

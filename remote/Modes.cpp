@@ -15,24 +15,61 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace remote {
+
+namespace {
+
+// What every long-running mode shares: the stop signals read as events, one
+// loop, and the repeat filter and link in front of the front end.
+// makeSource gets the loop and the key sink and returns its started source,
+// or nullptr once it has said on stderr why it could not start.
+template <typename MakeSource>
+int RunSource(bool skipFirstRepeat, MakeSource makeSource)
+{
+    SignalSource::BlockStopSignals();
+    EventLoop loop;
+    SignalSource signals(loop);
+    if (!signals.IsValid()) {
+        fprintf(stderr, "quorvant-remote: cannot watch for stop signals: %s\n", strerror(errno));
+        return 1;
+    }
+    FrontEndLink link(kStreamReceiptTimeout);
+    KeyRouter router(link, skipFirstRepeat);
+    const std::unique_ptr<EventSource> source = makeSource(loop, router);
+    if (!source)
+        return 1;
+    link.AnnounceIfAbsent();
+    loop.Add(signals);
+    loop.Add(*source);
+    return loop.Run();
+}
+
+}  // namespace
 
 int RunSend(const SendCommand& command)
 {
     signal(SIGPIPE, SIG_IGN);
     const BMessenger messenger(quorvant::kFrontEndSignature);
     for (RemoteKey key : command.keys) {
-        const status_t status = SendKey(messenger, key);
+        const status_t status = SendKey(messenger, key, kSendReceiptTimeout);
         if (status == B_BAD_PORT_ID) {
             fprintf(stderr, "quorvant-remote: the front end (%s) is not running\n",
                 quorvant::kFrontEndSignature);
             return 1;
         }
+        if (status == B_TIMED_OUT) {
+            fprintf(stderr, "quorvant-remote: the front end did not take '%s' within %d s "
+                "(it may be stuck)\n", std::string(KeyName(key)).c_str(),
+                int(kSendReceiptTimeout / 1000000));
+            return 1;
+        }
         if (status != B_OK) {
-            fprintf(stderr, "quorvant-remote: cannot send '%s' to the front end (%s)\n",
+            fprintf(stderr, "quorvant-remote: the front end did not take '%s' (%s)\n",
                 std::string(KeyName(key)).c_str(), StatusText(status).c_str());
             return 1;
         }
@@ -47,65 +84,47 @@ int RunTerminal(const TerminalCommand& /*command*/)
             "is not one (use 'quorvant-remote send KEY...' from scripts)\n");
         return 1;
     }
+    // Before the terminal goes raw, so no stop signal can leave it that way.
     SignalSource::BlockStopSignals();
-    EventLoop loop;
-    SignalSource signals(loop);
     const RawTerminal raw(STDIN_FILENO);
-    if (!raw.IsRaw() || !signals.IsValid()) {
+    if (!raw.IsRaw()) {
         fprintf(stderr, "quorvant-remote: cannot set up the terminal: %s\n", strerror(errno));
         return 1;
     }
     fprintf(stderr, "quorvant-remote: Up/Down: arrow keys or k/j, OK: Enter, "
         "Cancel: Esc or Backspace, q: quit\n");
-
-    FrontEndLink link;
-    link.AnnounceIfAbsent();
-    KeyRouter router(link, false);
-    TerminalSource terminal(STDIN_FILENO, router, loop);
-    loop.Add(signals);
-    loop.Add(terminal);
-    return loop.Run();
+    return RunSource(false, [](EventLoop& loop, KeySink& keys) {
+        return std::make_unique<TerminalSource>(STDIN_FILENO, keys, loop);
+    });
 }
 
 int RunLirc(const LircCommand& command)
 {
-    SignalSource::BlockStopSignals();
-    EventLoop loop;
-    SignalSource signals(loop);
-    FrontEndLink link;
-    link.AnnounceIfAbsent();
     // lircd's first repeat often comes right after the press.
-    KeyRouter router(link, true);
-    LircSource lirc(command.socketPath, router);
-    if (lirc.Start(system_time()) != B_OK) {
-        fprintf(stderr, "quorvant-remote: '%s' cannot be a socket path\n",
-            command.socketPath.c_str());
-        return 1;
-    }
-    loop.Add(signals);
-    loop.Add(lirc);
-    return loop.Run();
+    return RunSource(true, [&](EventLoop&, KeySink& keys) -> std::unique_ptr<EventSource> {
+        auto lirc = std::make_unique<LircSource>(command.socketPath, keys);
+        if (lirc->Start(system_time()) != B_OK) {
+            fprintf(stderr, "quorvant-remote: '%s' cannot be a socket path\n",
+                command.socketPath.c_str());
+            return nullptr;
+        }
+        return lirc;
+    });
 }
 
 int RunEvdev(const EvdevCommand& command)
 {
-    SignalSource::BlockStopSignals();
-    EventLoop loop;
-    SignalSource signals(loop);
-    FrontEndLink link;
-    link.AnnounceIfAbsent();
     // The kernel starts repeating only after its delay: every repeat is a
     // held button.
-    KeyRouter router(link, false);
-    EvdevSource device(command.device, command.grab, router, loop);
-    if (const int error = device.Start(system_time()); error != 0) {
-        fprintf(stderr, "quorvant-remote: cannot read %s: %s\n", command.device.c_str(),
-            strerror(error));
-        return 1;
-    }
-    loop.Add(signals);
-    loop.Add(device);
-    return loop.Run();
+    return RunSource(false, [&](EventLoop& loop, KeySink& keys) -> std::unique_ptr<EventSource> {
+        auto device = std::make_unique<EvdevSource>(command.device, command.grab, keys, loop);
+        if (const int error = device->Start(system_time()); error != 0) {
+            fprintf(stderr, "quorvant-remote: cannot read %s: %s\n", command.device.c_str(),
+                strerror(error));
+            return nullptr;
+        }
+        return device;
+    });
 }
 
 }  // namespace remote

@@ -6,8 +6,8 @@
 
 namespace remote {
 
-// 0 when every key was sent; 1 (with one line on stderr) when the front end
-// is not running or a send failed.
+// 0 when the front end took every key; 1 (with one line on stderr) when it
+// is not running, or did not take a key within kSendReceiptTimeout.
 int RunSend(const SendCommand& command);
 // 1 when standard input is not a terminal.
 int RunTerminal(const TerminalCommand& command);

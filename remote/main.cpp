@@ -3,6 +3,8 @@
 #include "CommandLine.h"
 #include "Modes.h"
 
+#include <QuorvantVersion.h>
+
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -30,6 +32,10 @@ int main(int argc, char** argv)
     return std::visit(Overloaded{
         [](const remote::HelpCommand&) {
             fputs(remote::UsageText("quorvant-remote").c_str(), stdout);
+            return 0;
+        },
+        [](const remote::VersionCommand&) {
+            printf("quorvant-remote %s\n", quorvant::kVersion);
             return 0;
         },
         [](const remote::SendCommand& command) { return remote::RunSend(command); },

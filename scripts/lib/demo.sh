@@ -110,5 +110,14 @@ stop_all() {
     wait "$pid" 2>/dev/null
   done
   pids=()
-  [[ -n ${QUORVANT_RUNTIME_DIR:-} && -d $QUORVANT_RUNTIME_DIR ]] && echo "run-demo: stopped (logs in $QUORVANT_RUNTIME_DIR)"
+}
+
+# Stops everything, then removes the private runtime directory (sockets,
+# logs, the snapshot) so no /tmp/quorvant-demo.* is left behind.
+finish() {  # runtime
+  stop_all
+  if [[ -n ${1:-} && -d $1 && $1 == /tmp/quorvant-demo.* ]]; then
+    rm -rf -- "$1"
+    echo "run-demo: stopped"
+  fi
 }

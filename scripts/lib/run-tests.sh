@@ -12,16 +12,25 @@ TEST_TIMEOUT=${TEST_TIMEOUT:-300}
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+# The font libraries' own races (Pango's font worker, fontconfig, glib)
+# are suppressed by library name; nothing of ours is.
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/kit/interface/tsan.supp}
+# What the tsan stage runs: every thread of ours (the messaging kit, the
+# interface kit's window and pulse threads, the front end, the player and
+# its MPD thread, the remote), not the end-to-end suite.
+TSAN_LABELS=${TSAN_LABELS:-^(messaging|interface|xvfb|frontend|player|mpd|remote|lirc)$}
 
 summary=()
+skips=()
 total_passed=0
 total_failed=0
+total_skipped=0
 
-record() {  # stage passed failed [note]
+record() {  # stage passed failed skipped [note]
   total_passed=$((total_passed + $2))
   total_failed=$((total_failed + $3))
-  summary+=("$(printf '%-7s %4d passed, %4d failed  %s' "$1:" "$2" "$3" "${4:-}")")
+  total_skipped=$((total_skipped + $4))
+  summary+=("$(printf '%-7s %4d passed, %4d failed, %4d skipped  %s' "$1:" "$2" "$3" "$4" "${5:-}")")
 }
 
 banner() { printf '\n===== %s =====\n' "$*"; }
@@ -46,27 +55,49 @@ run_stage() {  # name dir cmake-args...
   banner "$name build ($dir)"
   mkdir -p "$dir"
   if ! configure_and_build "$dir" "$@"; then
-    record "$name" 0 1 "(did not build)"
+    record "$name" 0 1 0 "(did not build)"
     return
   fi
   local labels=() prefix=()
   if [[ $name == tsan ]]; then
-    labels=(-L messaging)
+    labels=(-L "$TSAN_LABELS")
     read -ra prefix <<<"$(no_aslr_prefix)"
   fi
   banner "$name tests"
   "${prefix[@]}" ctest --test-dir "$dir" --output-on-failure --timeout "$TEST_TIMEOUT" \
     -j "$JOBS" "${labels[@]}" 2>&1 | tee "$dir/ctest.log"
-  local line
-  line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$dir/ctest.log" | tail -1)
+  count_results "$name" "$dir/ctest.log" "$dir/Testing/Temporary/LastTest.log"
+}
+
+# ctest counts a skipped test among the passed ones in its summary line;
+# the skipped are those it lists as not run. A skip's reason is the line
+# after gtest's "Skipped" in the test's output, or a script's "SKIP:" line.
+count_results() {  # stage ctest-log last-test-log
+  local name=$1 log=$2 details=$3 line
+  line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1)
   if [[ $line =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]]; then
-    local failed=${BASH_REMATCH[1]} all=${BASH_REMATCH[2]}
-    record "$name" $((all - failed)) "$failed"
-  elif grep -q 'No tests were found' "$dir/ctest.log"; then
-    record "$name" 0 0 "(no tests yet)"
+    local failed=${BASH_REMATCH[1]} all=${BASH_REMATCH[2]} test skipped=0 reason
+    while IFS= read -r test; do
+      skipped=$((skipped + 1))
+      reason=$(skip_reason "$test" "$details")
+      skips+=("$(printf '%-7s %s: %s' "$name:" "$test" "${reason:-no reason given}")")
+    done < <(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (\(Skipped\|Disabled\))$/\1/p' "$log")
+    record "$name" $((all - failed - skipped)) "$failed" "$skipped"
+  elif grep -q 'No tests were found' "$log"; then
+    record "$name" 0 0 0 "(no tests yet)"
   else
-    record "$name" 0 1 "(ctest gave no summary)"
+    record "$name" 0 1 0 "(ctest gave no summary)"
   fi
+}
+
+skip_reason() {  # test last-test-log
+  [[ -f $2 ]] || return 0
+  awk -v test="$1" '
+    $0 ~ /^[0-9]+\/[0-9]+ Testing: / { inside = (substr($0, index($0, ": ") + 2) == test) }
+    inside && after { print; exit }
+    inside && /: Skipped$/ { after = 1 }
+    inside && /SKIP: / { sub(/.*SKIP: /, ""); print; exit }
+  ' "$2"
 }
 
 # A fuzzer is any program in the build that defines libFuzzer's entry point.
@@ -94,14 +125,14 @@ fuzzers_in() {  # dir
 run_fuzz_stage() {  # dir
   local dir=$1
   if ! compgen -G 'fuzz/*/CMakeLists.txt' >/dev/null; then
-    record fuzz 0 0 "(no fuzzers yet)"
+    record fuzz 0 0 0 "(no fuzzers yet)"
     return
   fi
   banner "fuzz build ($dir)"
   mkdir -p "$dir"
   if ! CC=clang CXX=clang++ configure_and_build "$dir" -DQUORVANT_FUZZ=ON \
       -DQUORVANT_TESTS=OFF -DQUORVANT_BENCH=OFF; then
-    record fuzz 0 1 "(did not build)"
+    record fuzz 0 1 0 "(did not build)"
     return
   fi
   local passed=0 failed=0 bin target seeds work
@@ -122,12 +153,16 @@ run_fuzz_stage() {  # dir
       echo "fuzzer $target failed; artifacts in $dir/artifacts"
     fi
   done < <(fuzzers_in "$dir")
-  record fuzz "$passed" "$failed" "(fuzzers, ${FUZZ_SECONDS}s each)"
+  record fuzz "$passed" "$failed" 0 "(fuzzers, ${FUZZ_SECONDS}s each)"
 }
 
 print_summary() {
   banner summary
   printf '%s\n' "${summary[@]}"
-  echo "total: $total_passed passed, $total_failed failed"
+  if ((${#skips[@]})); then
+    echo "skipped:"
+    printf '  %s\n' "${skips[@]}"
+  fi
+  echo "total: $total_passed passed, $total_failed failed, $total_skipped skipped"
   ((total_failed == 0))
 }

@@ -45,7 +45,9 @@ TEST(CommandLine, ReadsEachModesSettings)
         EXPECT_EQ(lirc->socketPath, "/var/run/lirc/lircd");
     }
     for (const auto& words : {std::vector<std::string>{"lirc", "--socket", "/tmp/s"},
-             std::vector<std::string>{"lirc", "--socket=/tmp/s"}}) {
+             std::vector<std::string>{"lirc", "--socket=/tmp/s"},
+             std::vector<std::string>{"lirc", "--sock", "/tmp/s"},
+             std::vector<std::string>{"lirc", "--socket", "--grab", "--socket=/tmp/s"}}) {
         SCOPED_TRACE(Joined(words));
         const auto parsed = Parse(words);
         const auto* lirc = std::get_if<LircCommand>(&std::get<Command>(parsed));
@@ -54,7 +56,9 @@ TEST(CommandLine, ReadsEachModesSettings)
     }
     for (const auto& [words, grab] : {std::pair{std::vector<std::string>{"evdev", "/dev/x"}, false},
              std::pair{std::vector<std::string>{"evdev", "/dev/x", "--grab"}, true},
-             std::pair{std::vector<std::string>{"evdev", "--grab", "/dev/x"}, true}}) {
+             std::pair{std::vector<std::string>{"evdev", "--grab", "/dev/x"}, true},
+             std::pair{std::vector<std::string>{"evdev", "--", "/dev/x"}, false},
+             std::pair{std::vector<std::string>{"evdev", "--grab", "--", "/dev/x"}, true}}) {
         SCOPED_TRACE(Joined(words));
         const auto parsed = Parse(words);
         const auto* evdev = std::get_if<EvdevCommand>(&std::get<Command>(parsed));
@@ -63,7 +67,24 @@ TEST(CommandLine, ReadsEachModesSettings)
         EXPECT_EQ(evdev->grab, grab);
     }
     EXPECT_TRUE(std::holds_alternative<TerminalCommand>(std::get<Command>(Parse({"tty"}))));
-    EXPECT_TRUE(std::holds_alternative<HelpCommand>(std::get<Command>(Parse({"--help"}))));
+    EXPECT_EQ(std::get<SendCommand>(std::get<Command>(Parse({"send", "--", "up"}))).keys,
+        std::vector<RemoteKey>{RemoteKey::Up});
+}
+
+TEST(CommandLine, HelpAndVersionWinWhereverTheyStand)
+{
+    const std::pair<std::vector<std::string>, bool> cases[] = {
+        {{"--help"}, true}, {{"-h"}, true}, {{"help"}, true}, {{"lirc", "--help"}, true},
+        {{"evdev", "/dev/x", "-h"}, true}, {{"--version"}, false}, {{"send", "--version"}, false},
+        {{"--version", "bogus"}, false},
+    };
+    for (const auto& [words, help] : cases) {
+        SCOPED_TRACE(Joined(words));
+        const auto parsed = Parse(words);
+        ASSERT_TRUE(std::holds_alternative<Command>(parsed));
+        EXPECT_EQ(std::holds_alternative<HelpCommand>(std::get<Command>(parsed)), help);
+        EXPECT_EQ(std::holds_alternative<VersionCommand>(std::get<Command>(parsed)), !help);
+    }
 }
 
 TEST(CommandLine, RefusesWhatItDoesNotKnow)
@@ -75,13 +96,24 @@ TEST(CommandLine, RefusesWhatItDoesNotKnow)
         {{"send", "up", "left", "ok"}, "unknown key 'left' (valid keys: up, down, ok, cancel)"},
         {{"send", ""}, "unknown key ''"},
         {{"tty", "extra"}, "unexpected argument 'extra'"},
-        {{"lirc", "--socket"}, "unexpected argument '--socket'"},
+        {{"lirc", "--socket"}, "lirc: --socket needs a path"},
         {{"lirc", "--socket="}, "needs a path"},
+        {{"lirc", "--grab"}, "lirc: --grab is an option of evdev, not of lirc"},
+        {{"send", "up", "--socket=/s"}, "send: --socket is an option of lirc"},
+        {{"tty", "--grab"}, "tty: --grab is an option of evdev"},
+        {{"evdev", "/dev/x", "--socket", "/s"}, "evdev: --socket is an option of lirc"},
+        {{"--socket=/s", "lirc"}, "--socket comes after its mode: lirc --socket PATH"},
+        {{"lirc", "--bogus"}, "lirc: unknown option '--bogus'"},
+        {{"--bogus", "lirc"}, "unknown option '--bogus'"},
+        {{"evdev", "-x", "/dev/x"}, "evdev: unknown option '-x'"},
+        {{"evdev", "--grab=yes", "/dev/x"}, "evdev: --grab takes no value"},
+        {{"send", "--", "--grab"}, "unknown key '--grab'"},
+        {{"evdev", "--", ""}, "device path is empty"},
         {{"lirc", "/tmp/s"}, "unexpected argument '/tmp/s'"},
         {{"evdev"}, "needs a device path"},
         {{"evdev", "--grab"}, "needs a device path"},
         {{"evdev", "/dev/a", "/dev/b"}, "unexpected argument '/dev/b'"},
-        {{"evdev", "/dev/a", "--grap"}, "unexpected argument '--grap'"},
+        {{"evdev", "/dev/a", "--grap"}, "unknown option '--grap'"},
     };
     for (const auto& [words, message] : cases) {
         SCOPED_TRACE(Joined(words));

@@ -8,6 +8,7 @@
 #include <SupportDefs.h>
 #include <linux/input.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,9 +17,6 @@
 
 using namespace remotetest;
 using testsupport::ChildProcess;
-using testsupport::ScopedRuntimeDir;
-using testsupport::TempDir;
-using testsupport::Watchdog;
 
 namespace {
 
@@ -63,6 +61,15 @@ public:
     {
         ASSERT_EQ(write(fFd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
     }
+    // True once the reader has taken everything written so far, so the next
+    // write reaches it as a read of its own.
+    bool WaitUntilRead() const
+    {
+        return testsupport::WaitUntil([&] {
+            int pending = -1;
+            return ioctl(fFd, FIONREAD, &pending) == 0 && pending == 0;
+        }, 10000ms, 1ms);
+    }
     void Close()
     {
         if (fFd >= 0)
@@ -76,16 +83,14 @@ private:
 
 }  // namespace
 
-TEST(RemoteEvdev, TurnsButtonEventsIntoKeys)
+using RemoteEvdev = RemoteProcessTest;
+
+TEST_F(RemoteEvdev, TurnsButtonEventsIntoKeys)
 {
-    Watchdog watchdog(60s, "RemoteEvdev.TurnsButtonEventsIntoKeys");
-    ScopedRuntimeDir runtime;
-    TempDir dir;
-    KeyReceiver receiver(dir);
-    ASSERT_TRUE(receiver.Ready());
-    const std::string fifo = dir.File("remote.fifo");
+    ASSERT_TRUE(StartReceiver());
+    const std::string fifo = fDir.File("remote.fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    RemoteProcess remote({"evdev", fifo, "--grab"}, dir);
+    RemoteProcess remote({"evdev", fifo, "--grab"}, fDir);
     FifoWriter writer(fifo);
     ASSERT_TRUE(writer.IsOpen()) << remote.Err();
 
@@ -97,7 +102,7 @@ TEST(RemoteEvdev, TurnsButtonEventsIntoKeys)
     for (int i = 0; i < 10; i++)
         held += Button(KEY_DOWN, kAutorepeat);
     writer.Write(held);
-    EXPECT_EQ(receiver.WaitForKeys(2), (std::vector<std::string>{"up", "down"}));
+    EXPECT_EQ(Receiver().WaitForKeys(2), (std::vector<std::string>{"up", "down"}));
     std::this_thread::sleep_for(200ms);
     writer.Write(Button(KEY_DOWN, kAutorepeat) + Button(KEY_DOWN, kRelease));
 
@@ -108,38 +113,35 @@ TEST(RemoteEvdev, TurnsButtonEventsIntoKeys)
         + Button(KEY_ENTER, kAutorepeat) + Button(KEY_LEFT, kPress) + Record(EV_REL, 0, 5)
         + Button(KEY_BACK, kPress) + Button(KEY_ESC, kPress) + Button(KEY_ESC, kAutorepeat));
 
-    // A record cut in two by the writer still counts once whole.
+    // A record cut in two by the writer still counts once whole: the second
+    // half is written only once the first has been read on its own.
     const std::string exitButton = Button(KEY_EXIT, kPress);
     writer.Write(exitButton.substr(0, 30));
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(writer.WaitUntilRead());
     writer.Write(exitButton.substr(30));
 
+    // Keys arrive in order, so a last Up shows that nothing else came.
+    writer.Write(Button(KEY_UP, kPress));
     const std::vector<std::string> expected
-        = {"up", "down", "down", "ok", "ok", "ok", "cancel", "cancel", "cancel"};
-    EXPECT_EQ(receiver.WaitForKeys(expected.size()), expected);
-    std::this_thread::sleep_for(200ms);
-    EXPECT_EQ(receiver.Keys(), expected);
+        = {"up", "down", "down", "ok", "ok", "ok", "cancel", "cancel", "cancel", "up"};
+    EXPECT_EQ(Receiver().WaitForKeys(expected.size()), expected);
     EXPECT_EQ(remote.StopWith(SIGTERM), 0);
 }
 
-TEST(RemoteEvdev, OpensTheDeviceAgainWhenItComesBack)
+TEST_F(RemoteEvdev, OpensTheDeviceAgainWhenItComesBack)
 {
-    Watchdog watchdog(60s, "RemoteEvdev.OpensTheDeviceAgainWhenItComesBack");
-    ScopedRuntimeDir runtime;
-    TempDir dir;
-    KeyReceiver receiver(dir);
-    ASSERT_TRUE(receiver.Ready());
-    const std::string fifo = dir.File("remote.fifo");
+    ASSERT_TRUE(StartReceiver());
+    const std::string fifo = fDir.File("remote.fifo");
 
     // Not there at first: it waits for it.
-    RemoteProcess remote({"evdev", fifo}, dir);
+    RemoteProcess remote({"evdev", fifo}, fDir);
     ASSERT_TRUE(remote.WaitForErr("waiting for it")) << remote.Err();
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     {
         FifoWriter writer(fifo);
         ASSERT_TRUE(writer.IsOpen()) << remote.Err();
         writer.Write(Button(KEY_UP, kPress) + Record(EV_KEY, KEY_OK, kPress).substr(0, 7));
-        EXPECT_EQ(receiver.WaitForKeys(1), std::vector<std::string>{"up"});
+        EXPECT_EQ(Receiver().WaitForKeys(1), std::vector<std::string>{"up"});
     }
 
     // The writer went away, like an unplugged device; a new one is read.
@@ -150,28 +152,62 @@ TEST(RemoteEvdev, OpensTheDeviceAgainWhenItComesBack)
         ASSERT_TRUE(writer.IsOpen()) << remote.Err();
         // A half record left by the old writer must not spoil the new one's.
         writer.Write(Button(KEY_DOWN, kPress));
-        EXPECT_EQ(receiver.WaitForKeys(2), (std::vector<std::string>{"up", "down"}));
+        EXPECT_EQ(Receiver().WaitForKeys(2), (std::vector<std::string>{"up", "down"}));
     }
     EXPECT_EQ(remote.StopWith(SIGTERM), 0);
 }
 
-TEST(RemoteEvdev, ReadsARecordingToItsEndAndRefusesAnUnreadableDevice)
+TEST_F(RemoteEvdev, ReadsARecordingToItsEndAndRefusesAnUnreadableDevice)
 {
-    Watchdog watchdog(60s, "RemoteEvdev.ReadsARecordingToItsEndAndRefusesAnUnreadableDevice");
-    ScopedRuntimeDir runtime;
-    TempDir dir;
-    KeyReceiver receiver(dir);
-    ASSERT_TRUE(receiver.Ready());
+    ASSERT_TRUE(StartReceiver());
 
-    const std::string recording = dir.File("recording.events");
+    const std::string recording = fDir.File("recording.events");
     testsupport::WriteFile(recording, Button(KEY_DOWN, kPress) + Button(KEY_DOWN, kRelease)
         + Button(KEY_OK, kPress) + Record(EV_KEY, KEY_UP, kPress).substr(0, 10));
-    const RemoteRun run = RunRemote({"evdev", recording}, dir);
+    const RemoteRun run = RunRemote({"evdev", recording}, fDir);
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(receiver.WaitForKeys(2), (std::vector<std::string>{"down", "ok"}));
+    EXPECT_EQ(Receiver().WaitForKeys(2), (std::vector<std::string>{"down", "ok"}));
 
     // A directory is there but can never be a device.
-    const RemoteRun directory = RunRemote({"evdev", dir.Path()}, dir);
+    const RemoteRun directory = RunRemote({"evdev", fDir.Path()}, fDir);
     EXPECT_EQ(directory.exitCode, 1);
     EXPECT_EQ(Lines(directory.err).size(), 1u) << directory.err;
+}
+
+// A stopped front end takes no key: the remote says so once, keeps reading,
+// still ends at once on SIGTERM, and follows the front end when it goes on.
+TEST_F(RemoteEvdev, AStuckFrontEndCannotHoldTheLoop)
+{
+    ASSERT_TRUE(StartReceiver());
+    const std::string fifo = fDir.File("remote.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    RemoteProcess remote({"evdev", fifo}, fDir);
+    FifoWriter writer(fifo);
+    ASSERT_TRUE(writer.IsOpen()) << remote.Err();
+    writer.Write(Button(KEY_UP, kPress));
+    ASSERT_EQ(Receiver().WaitForKeys(1), std::vector<std::string>{"up"});
+
+    Receiver().Process().Signal(SIGSTOP);
+    // Each press is read only once the one before has given up waiting.
+    for (uint16 button : {KEY_DOWN, KEY_OK, KEY_DOWN}) {
+        writer.Write(Button(button, kPress));
+        ASSERT_TRUE(writer.WaitUntilRead()) << remote.Err();
+    }
+    ASSERT_TRUE(remote.WaitForErr("no answer in time")) << remote.Err();
+    Receiver().Process().Signal(SIGCONT);
+
+    writer.Write(Button(KEY_BACK, kPress));
+    ASSERT_TRUE(remote.WaitForErr("sending keys again")) << remote.Err();
+    EXPECT_EQ(CountOf(remote.Err(), "cannot reach the front end"), 1u) << remote.Err();
+    // The keys it gave up on may still arrive late; the new one comes last.
+    EXPECT_TRUE(testsupport::WaitUntil([&] {
+        const std::vector<std::string> keys = Receiver().Keys();
+        return !keys.empty() && keys.back() == "cancel";
+    }, 10000ms)) << remote.Err();
+
+    // And with the front end stopped again, SIGTERM still ends the remote.
+    Receiver().Process().Signal(SIGSTOP);
+    writer.Write(Button(KEY_UP, kPress));
+    EXPECT_EQ(remote.StopWith(SIGTERM), 0);
+    Receiver().Process().Signal(SIGCONT);
 }

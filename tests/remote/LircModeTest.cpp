@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <linux/sockios.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -17,9 +19,6 @@
 
 using namespace remotetest;
 using testsupport::ChildProcess;
-using testsupport::ScopedRuntimeDir;
-using testsupport::TempDir;
-using testsupport::Watchdog;
 
 namespace {
 
@@ -53,7 +52,7 @@ std::string Tool(const std::string& name)
 // simulated buttons allowed.
 class Lircd {
 public:
-    Lircd(const TempDir& dir, const std::string& socketPath)
+    Lircd(const testsupport::TempDir& dir, const std::string& socketPath)
         : fSocket(socketPath)
     {
         const std::string options = dir.File("lirc_options.conf");
@@ -120,6 +119,15 @@ public:
     {
         ASSERT_EQ(send(fClient, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
     }
+    // True once the remote has read everything sent so far, so the next
+    // send reaches it as a read of its own.
+    bool WaitUntilRead() const
+    {
+        return testsupport::WaitUntil([&] {
+            int unread = -1;
+            return ioctl(fClient, SIOCOUTQ, &unread) == 0 && unread == 0;
+        }, 10000ms, 1ms);
+    }
     void DropClient()
     {
         if (fClient >= 0)
@@ -134,19 +142,18 @@ private:
 
 }  // namespace
 
-TEST(RemoteLirc, MapsButtonsAndDropsTheRepeatsThatMustNotCount)
+using RemoteLirc = RemoteProcessTest;
+using RemoteLircStream = RemoteProcessTest;
+
+TEST_F(RemoteLirc, MapsButtonsAndDropsTheRepeatsThatMustNotCount)
 {
     if (Tool("lircd").empty() || Tool("irsend").empty())
         GTEST_SKIP() << "lircd and irsend (Debian package lirc) are not installed";
-    Watchdog watchdog(60s, "RemoteLirc.MapsButtonsAndDropsTheRepeatsThatMustNotCount");
-    ScopedRuntimeDir runtime;
-    TempDir dir;
-    KeyReceiver receiver(dir);
-    ASSERT_TRUE(receiver.Ready());
-    const std::string socketPath = dir.File("lircd.sock");
-    Lircd lircd(dir, socketPath);
+    ASSERT_TRUE(StartReceiver());
+    const std::string socketPath = fDir.File("lircd.sock");
+    Lircd lircd(fDir, socketPath);
     ASSERT_TRUE(lircd.Ready());
-    RemoteProcess remote({"lirc", "--socket", socketPath}, dir);
+    RemoteProcess remote({"lirc", "--socket", socketPath}, fDir);
     ASSERT_TRUE(remote.WaitForErr("reading buttons from lircd")) << remote.Err();
 
     const std::string sent[] = {
@@ -172,66 +179,58 @@ TEST(RemoteLirc, MapsButtonsAndDropsTheRepeatsThatMustNotCount)
     std::this_thread::sleep_for(200ms);
     ASSERT_TRUE(lircd.Simulate(Line("0000000000000002", "02", "KEY_DOWN")));
 
+    // Keys arrive in order, so a last OK shows that nothing else came.
+    ASSERT_TRUE(lircd.Simulate(Line("0000000000000003", "00", "KEY_OK")));
     const std::vector<std::string> expected
-        = {"up", "ok", "ok", "ok", "cancel", "cancel", "cancel", "down", "down"};
-    EXPECT_EQ(receiver.WaitForKeys(expected.size()), expected);
-    std::this_thread::sleep_for(200ms);
-    EXPECT_EQ(receiver.Keys(), expected);
+        = {"up", "ok", "ok", "ok", "cancel", "cancel", "cancel", "down", "down", "ok"};
+    EXPECT_EQ(Receiver().WaitForKeys(expected.size()), expected);
     EXPECT_EQ(remote.StopWith(SIGTERM), 0);
 }
 
-TEST(RemoteLirc, ReconnectsWhenLircdComesBack)
+TEST_F(RemoteLirc, ReconnectsWhenLircdComesBack)
 {
     if (Tool("lircd").empty() || Tool("irsend").empty())
         GTEST_SKIP() << "lircd and irsend (Debian package lirc) are not installed";
-    Watchdog watchdog(60s, "RemoteLirc.ReconnectsWhenLircdComesBack");
-    ScopedRuntimeDir runtime;
-    TempDir dir;
-    KeyReceiver receiver(dir);
-    ASSERT_TRUE(receiver.Ready());
-    const std::string socketPath = dir.File("lircd.sock");
+    ASSERT_TRUE(StartReceiver());
+    const std::string socketPath = fDir.File("lircd.sock");
 
     // Started before lircd: it keeps trying.
-    RemoteProcess remote({"lirc", "--socket", socketPath}, dir);
+    RemoteProcess remote({"lirc", "--socket", socketPath}, fDir);
     ASSERT_TRUE(remote.WaitForErr("cannot reach lircd")) << remote.Err();
     {
-        Lircd lircd(dir, socketPath);
+        Lircd lircd(fDir, socketPath);
         ASSERT_TRUE(lircd.Ready());
         ASSERT_TRUE(remote.WaitForErr("reading buttons from lircd")) << remote.Err();
         ASSERT_TRUE(lircd.Simulate(Line("0000000000000003", "00", "KEY_OK")));
-        EXPECT_EQ(receiver.WaitForKeys(1), std::vector<std::string>{"ok"});
+        EXPECT_EQ(Receiver().WaitForKeys(1), std::vector<std::string>{"ok"});
         lircd.Stop();
     }
     ASSERT_TRUE(remote.WaitForErr("lost lircd")) << remote.Err();
     // Several retries fail while it is away; the outage is still told once.
     std::this_thread::sleep_for(700ms);
 
-    Lircd again(dir, socketPath);
+    Lircd again(fDir, socketPath);
     ASSERT_TRUE(again.Ready());
     ASSERT_TRUE(testsupport::WaitUntil(
         [&] { return CountOf(remote.Err(), "reading buttons from lircd") == 2; }, 10000ms))
         << remote.Err();
     ASSERT_TRUE(again.Simulate(Line("0000000000000002", "00", "KEY_DOWN")));
-    EXPECT_EQ(receiver.WaitForKeys(2), (std::vector<std::string>{"ok", "down"}));
+    EXPECT_EQ(Receiver().WaitForKeys(2), (std::vector<std::string>{"ok", "down"}));
     EXPECT_EQ(CountOf(remote.Err(), "lost lircd"), 1u) << remote.Err();
     EXPECT_EQ(CountOf(remote.Err(), "cannot reach lircd"), 1u) << remote.Err();
     EXPECT_EQ(remote.StopWith(SIGTERM), 0);
 }
 
-TEST(RemoteLircStream, ReadsLinesCutAnywhereAndSkipsWhatIsNotAButton)
+TEST_F(RemoteLircStream, ReadsLinesCutAnywhereAndSkipsWhatIsNotAButton)
 {
-    Watchdog watchdog(60s, "RemoteLircStream.ReadsLinesCutAnywhereAndSkipsWhatIsNotAButton");
-    ScopedRuntimeDir runtime;
-    TempDir dir;
-    KeyReceiver receiver(dir);
-    ASSERT_TRUE(receiver.Ready());
-    const std::string socketPath = dir.File("fake.sock");
+    ASSERT_TRUE(StartReceiver());
+    const std::string socketPath = fDir.File("fake.sock");
     FakeLircd lircd(socketPath);
-    RemoteProcess remote({"lirc", "--socket=" + socketPath}, dir);
+    RemoteProcess remote({"lirc", "--socket=" + socketPath}, fDir);
     ASSERT_TRUE(lircd.Accept()) << remote.Err();
 
     lircd.Send("0000000000000001 00 KEY_UP myr");
-    std::this_thread::sleep_for(30ms);
+    ASSERT_TRUE(lircd.WaitUntilRead());
     lircd.Send("emote\n" + std::string(5000, 'x') + "\n"
         + "0000000000000003 00 KEY_OK myremote\n"
         + "BEGIN\nSIGHUP\nEND\n"
@@ -240,22 +239,19 @@ TEST(RemoteLircStream, ReadsLinesCutAnywhereAndSkipsWhatIsNotAButton)
         + "0000000000000006 00 KEY_BACK myremote\n");
     // An unfinished line is lost with the connection, not joined to the next.
     lircd.Send("0000000000000002 00 KEY_DO");
-    EXPECT_EQ(receiver.WaitForKeys(3), (std::vector<std::string>{"up", "ok", "cancel"}));
+    EXPECT_EQ(Receiver().WaitForKeys(3), (std::vector<std::string>{"up", "ok", "cancel"}));
 
     lircd.DropClient();
     ASSERT_TRUE(lircd.Accept()) << remote.Err();
     lircd.Send("WN myremote\n0000000000000002 00 KEY_DOWN myremote\n");
-    EXPECT_EQ(receiver.WaitForKeys(4), (std::vector<std::string>{"up", "ok", "cancel", "down"}));
+    EXPECT_EQ(Receiver().WaitForKeys(4), (std::vector<std::string>{"up", "ok", "cancel", "down"}));
     EXPECT_EQ(CountOf(remote.Err(), "lost lircd"), 1u) << remote.Err();
     EXPECT_EQ(remote.StopWith(SIGTERM), 0);
 }
 
-TEST(RemoteLircStream, RefusesAPathThatCannotNameASocket)
+TEST_F(RemoteLircStream, RefusesAPathThatCannotNameASocket)
 {
-    Watchdog watchdog(60s, "RemoteLircStream.RefusesAPathThatCannotNameASocket");
-    ScopedRuntimeDir runtime;
-    TempDir dir;
-    const RemoteRun run = RunRemote({"lirc", "--socket", "/tmp/" + std::string(200, 's')}, dir);
+    const RemoteRun run = RunRemote({"lirc", "--socket", "/tmp/" + std::string(200, 's')}, fDir);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(CountOf(run.err, "cannot be a socket path"), 1u) << run.err;
 }

@@ -56,10 +56,13 @@ std::vector<std::string> RecordedKeys(const std::string& logPath)
     return keys;
 }
 
-KeyReceiver::KeyReceiver(const TempDir& dir)
+KeyReceiver::KeyReceiver(const TempDir& dir, Kind kind)
     : fLog(NewFile(dir, "keys"))
 {
-    fProcess = ChildProcess({testsupport::BinaryPath("remote_key_receiver"), fLog});
+    std::vector<std::string> argv = {testsupport::BinaryPath("remote_key_receiver"), fLog};
+    if (kind == Kind::TakesNothing)
+        argv.push_back("--take-nothing");
+    fProcess = ChildProcess(argv);
     fReady = testsupport::WaitUntil([] { return FrontEndServed(); }, 10000ms);
 }
 
@@ -113,6 +116,27 @@ bool RemoteProcess::WaitForErr(const std::string& text, std::chrono::millisecond
 int RemoteProcess::StopWith(int signal)
 {
     return ChildProcess::ExitCode(fProcess.Stop(signal));
+}
+
+namespace {
+
+std::string CurrentTestName()
+{
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return info ? std::string(info->test_suite_name()) + "." + info->name() : "remote test";
+}
+
+}  // namespace
+
+RemoteProcessTest::RemoteProcessTest()
+    : fWatchdog(90s, CurrentTestName())
+{
+}
+
+bool RemoteProcessTest::StartReceiver()
+{
+    fReceiver.emplace(fDir);
+    return fReceiver->Ready();
 }
 
 std::vector<std::string> Lines(const std::string& text)

@@ -5,7 +5,10 @@
 
 #include "TestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,9 +21,13 @@ using namespace std::chrono_literals;
 std::vector<std::string> RecordedKeys(const std::string& logPath);
 
 // Serves the front end's signature in a child process until destroyed.
+// A receiver that takes nothing accepts each connection and closes it once
+// a frame has come, unread and unanswered, as a front end shedding
+// connections would.
 class KeyReceiver {
 public:
-    explicit KeyReceiver(const testsupport::TempDir& dir);
+    enum class Kind { TakesKeys, TakesNothing };
+    explicit KeyReceiver(const testsupport::TempDir& dir, Kind kind = Kind::TakesKeys);
 
     // False when it did not come up.
     bool Ready() const { return fReady; }
@@ -29,6 +36,7 @@ public:
     std::vector<std::string> WaitForKeys(size_t count,
         std::chrono::milliseconds timeout = 10000ms) const;
     void Stop() { fProcess.Stop(); }
+    testsupport::ChildProcess& Process() { return fProcess; }
 
 private:
     std::string fLog;
@@ -65,6 +73,24 @@ public:
 private:
     std::string fErr;
     testsupport::ChildProcess fProcess;
+};
+
+// What every process test of the remote starts from: a watchdog named after
+// the test, a private runtime directory and a scratch folder.
+class RemoteProcessTest : public ::testing::Test {
+protected:
+    RemoteProcessTest();
+
+    // Starts the stand-in front end; false when it did not come up.
+    bool StartReceiver();
+    KeyReceiver& Receiver() { return *fReceiver; }
+
+    testsupport::Watchdog fWatchdog;
+    testsupport::ScopedRuntimeDir fRuntime;
+    testsupport::TempDir fDir;
+
+private:
+    std::optional<KeyReceiver> fReceiver;
 };
 
 std::vector<std::string> Lines(const std::string& text);

@@ -42,8 +42,8 @@ TEST(RepeatFilter, PassesPressesAndPacesRepeats)
             {Up, 4, 432, true}}},
         {"a repeat up to 10 ms early passes, and the time it gained is used up", true, {
             {Down, 0, 0, true}, {Down, 1, 30, false}, {Down, 2, 90, false},
-            {Down, 3, 91, true}, {Down, 4, 192, true}, {Down, 5, 282, false},
-            {Down, 6, 293, true}}},
+            {Down, 3, 91, true}, {Down, 4, 185, false}, {Down, 5, 192, true},
+            {Down, 6, 282, false}, {Down, 7, 293, true}}},
         {"fast repeats thinned to one per period", true, {
             {Down, 0, 0, true}, {Down, 2, 30, false}, {Down, 3, 60, false},
             {Down, 4, 120, true}, {Down, 5, 150, false}, {Down, 6, 180, false},

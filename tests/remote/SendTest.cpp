@@ -1,105 +1,123 @@
 // quorvant-remote send, against a stand-in front end.
 #include "RemoteHarness.h"
 
+#include <QuorvantVersion.h>
+
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 using namespace remotetest;
-using testsupport::ScopedRuntimeDir;
-using testsupport::TempDir;
-using testsupport::Watchdog;
 
-TEST(RemoteSend, DeliversTheKeysInOrder)
+using RemoteSend = RemoteProcessTest;
+using RemoteCommandLine = RemoteProcessTest;
+
+TEST_F(RemoteSend, DeliversTheKeysInOrder)
 {
-    Watchdog watchdog(60s, "RemoteSend.DeliversTheKeysInOrder");
-    ScopedRuntimeDir runtime;
-    TempDir dir;
-    KeyReceiver receiver(dir);
-    ASSERT_TRUE(receiver.Ready());
-
-    const RemoteRun run = RunRemote({"send", "up", "DOWN", "Ok", "cancel", "up", "up"}, dir);
+    ASSERT_TRUE(StartReceiver());
+    const RemoteRun run = RunRemote({"send", "up", "DOWN", "Ok", "cancel", "up", "up"}, fDir);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "");
     const std::vector<std::string> expected = {"up", "down", "ok", "cancel", "up", "up"};
-    EXPECT_EQ(receiver.WaitForKeys(expected.size()), expected);
+    EXPECT_EQ(Receiver().WaitForKeys(expected.size()), expected);
 
     // A second run reaches the same receiver after the first one's keys.
-    EXPECT_EQ(RunRemote({"send", "ok"}, dir).exitCode, 0);
+    EXPECT_EQ(RunRemote({"send", "ok"}, fDir).exitCode, 0);
     std::vector<std::string> all = expected;
     all.push_back("ok");
-    EXPECT_EQ(receiver.WaitForKeys(all.size()), all);
+    EXPECT_EQ(Receiver().WaitForKeys(all.size()), all);
 }
 
-TEST(RemoteSend, SaysInOneLineThatTheFrontEndIsNotRunning)
+TEST_F(RemoteSend, SaysInOneLineThatTheFrontEndIsNotRunning)
 {
-    Watchdog watchdog(60s, "RemoteSend.SaysInOneLineThatTheFrontEndIsNotRunning");
-    ScopedRuntimeDir runtime;
-    TempDir dir;
     ASSERT_FALSE(FrontEndServed());
-
-    const RemoteRun run = RunRemote({"send", "ok", "up"}, dir);
+    const RemoteRun run = RunRemote({"send", "ok", "up"}, fDir);
     EXPECT_EQ(run.exitCode, 1);
     ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
     EXPECT_NE(run.err.find("not running"), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
 
     // A receiver that has gone away counts as not running too.
-    {
-        KeyReceiver receiver(dir);
-        ASSERT_TRUE(receiver.Ready());
-        receiver.Stop();
-    }
-    const RemoteRun afterStop = RunRemote({"send", "ok"}, dir);
+    ASSERT_TRUE(StartReceiver());
+    Receiver().Stop();
+    const RemoteRun afterStop = RunRemote({"send", "ok"}, fDir);
     EXPECT_EQ(afterStop.exitCode, 1);
     EXPECT_EQ(Lines(afterStop.err).size(), 1u) << afterStop.err;
 }
 
-TEST(RemoteSend, RefusesABadKeyNameBeforeSendingAnything)
+// A key written to the front end's socket is not yet a key taken: one that
+// is closed unread, or a front end that is stopped, must fail the run.
+TEST_F(RemoteSend, FailsWhenTheFrontEndDoesNotTakeTheKey)
 {
-    Watchdog watchdog(60s, "RemoteSend.RefusesABadKeyNameBeforeSendingAnything");
-    ScopedRuntimeDir runtime;
-    TempDir dir;
-    KeyReceiver receiver(dir);
-    ASSERT_TRUE(receiver.Ready());
+    {
+        KeyReceiver shedding(fDir, KeyReceiver::Kind::TakesNothing);
+        ASSERT_TRUE(shedding.Ready());
+        const RemoteRun run = RunRemote({"send", "ok"}, fDir);
+        EXPECT_EQ(run.exitCode, 1);
+        ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
+        EXPECT_NE(run.err.find("did not take 'ok'"), std::string::npos) << run.err;
+    }
 
-    const RemoteRun run = RunRemote({"send", "up", "sideways", "down"}, dir);
+    ASSERT_TRUE(StartReceiver());
+    Receiver().Process().Signal(SIGSTOP);
+    const RemoteRun stuck = RunRemote({"send", "up", "down"}, fDir);
+    Receiver().Process().Signal(SIGCONT);
+    EXPECT_EQ(stuck.exitCode, 1);
+    ASSERT_EQ(Lines(stuck.err).size(), 1u) << stuck.err;
+    EXPECT_NE(stuck.err.find("did not take 'up' within"), std::string::npos) << stuck.err;
+    // Once it runs again it answers as before.
+    EXPECT_EQ(RunRemote({"send", "ok"}, fDir).exitCode, 0);
+}
+
+TEST_F(RemoteSend, RefusesABadKeyNameBeforeSendingAnything)
+{
+    ASSERT_TRUE(StartReceiver());
+    const RemoteRun run = RunRemote({"send", "up", "sideways", "down"}, fDir);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.err.find("'sideways'"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("up, down, ok, cancel"), std::string::npos) << run.err;
 
     // Keys from one process arrive in order, so if the refused run had sent
     // its leading "up", it would come before this "ok".
-    ASSERT_EQ(RunRemote({"send", "ok"}, dir).exitCode, 0);
-    EXPECT_EQ(receiver.WaitForKeys(1), std::vector<std::string>{"ok"});
+    ASSERT_EQ(RunRemote({"send", "ok"}, fDir).exitCode, 0);
+    EXPECT_EQ(Receiver().WaitForKeys(1), std::vector<std::string>{"ok"});
 }
 
-TEST(RemoteCommandLine, ExitCodesAndWhereUsageGoes)
+TEST_F(RemoteCommandLine, ExitCodesAndWhereOutputGoes)
 {
-    Watchdog watchdog(60s, "RemoteCommandLine.ExitCodesAndWhereUsageGoes");
-    ScopedRuntimeDir runtime;
-    TempDir dir;
     struct Case {
         std::vector<std::string> args;
         int exitCode;
-        bool usageOnStdout;
+        std::string onStdout;   // expected within stdout; empty: stdout stays empty
         bool usageOnStderr;
     };
     const Case cases[] = {
-        {{"--help"}, 0, true, false},
-        {{}, 2, false, true},
-        {{"send"}, 2, false, true},
-        {{"dance"}, 2, false, true},
-        {{"lirc", "--socket"}, 2, false, true},
-        {{"evdev"}, 2, false, true},
-        {{"tty", "now"}, 2, false, true},
+        {{"--help"}, 0, "usage:", false},
+        {{"evdev", "--help"}, 0, "usage:", false},
+        {{"--version"}, 0, std::string("quorvant-remote ") + quorvant::kVersion + "\n", false},
+        {{}, 2, "", true},
+        {{"send"}, 2, "", true},
+        {{"dance"}, 2, "", true},
+        {{"lirc", "--socket"}, 2, "", true},
+        {{"send", "--grab", "ok"}, 2, "", true},
+        {{"evdev"}, 2, "", true},
+        {{"tty", "now"}, 2, "", true},
     };
     for (const Case& c : cases) {
         std::string joined;
         for (const std::string& arg : c.args)
             joined += arg + " ";
         SCOPED_TRACE("quorvant-remote " + joined);
-        const RemoteRun run = RunRemote(c.args, dir);
+        const RemoteRun run = RunRemote(c.args, fDir);
         EXPECT_EQ(run.exitCode, c.exitCode);
-        EXPECT_EQ(run.out.find("usage:") != std::string::npos, c.usageOnStdout) << run.out;
+        if (c.onStdout.empty()) {
+            EXPECT_EQ(run.out, "");
+        } else {
+            EXPECT_NE(run.out.find(c.onStdout), std::string::npos) << run.out;
+        }
         EXPECT_EQ(run.err.find("usage:") != std::string::npos, c.usageOnStderr) << run.err;
+        if (c.exitCode == 0) {
+            EXPECT_EQ(run.err, "");
+        }
     }
 }

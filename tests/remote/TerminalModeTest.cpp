@@ -13,9 +13,6 @@
 
 using namespace remotetest;
 using testsupport::ChildProcess;
-using testsupport::ScopedRuntimeDir;
-using testsupport::TempDir;
-using testsupport::Watchdog;
 
 namespace {
 
@@ -79,19 +76,17 @@ void ExpectSameModes(const termios& before, const termios& after)
 
 }  // namespace
 
-TEST(RemoteTerminal, TypedKeysReachTheFrontEndAndQRestoresTheTerminal)
+using RemoteTerminal = RemoteProcessTest;
+
+TEST_F(RemoteTerminal, TypedKeysReachTheFrontEndAndQRestoresTheTerminal)
 {
-    Watchdog watchdog(60s, "RemoteTerminal.TypedKeysReachTheFrontEndAndQRestoresTheTerminal");
-    ScopedRuntimeDir runtime;
-    TempDir dir;
-    KeyReceiver receiver(dir);
-    ASSERT_TRUE(receiver.Ready());
+    ASSERT_TRUE(StartReceiver());
     PseudoTerminal terminal;
     ASSERT_TRUE(terminal.IsOpen());
     const termios before = terminal.Modes();
     ASSERT_NE(before.c_lflag & ICANON, 0u);
 
-    RemoteProcess remote({"tty"}, dir, terminal.SlaveName());
+    RemoteProcess remote({"tty"}, fDir, terminal.SlaveName());
     ASSERT_TRUE(testsupport::WaitUntil([&] { return terminal.IsRaw(); }, 10000ms)) << remote.Err();
     EXPECT_EQ(terminal.Modes().c_lflag & ECHO, 0u);
     EXPECT_NE(terminal.Modes().c_oflag & OPOST, 0u);   // its messages still print right
@@ -99,33 +94,30 @@ TEST(RemoteTerminal, TypedKeysReachTheFrontEndAndQRestoresTheTerminal)
     terminal.Type("\x1b[A\x1b[B\r\x7fkj\x08\x1bOB\n");
     const std::vector<std::string> typed
         = {"up", "down", "ok", "cancel", "up", "down", "cancel", "down", "ok"};
-    EXPECT_EQ(receiver.WaitForKeys(typed.size()), typed);
+    EXPECT_EQ(Receiver().WaitForKeys(typed.size()), typed);
 
     // A lone Escape is a Cancel once nothing follows it.
     terminal.Type("\x1b");
     std::vector<std::string> withEscape = typed;
     withEscape.push_back("cancel");
-    EXPECT_EQ(receiver.WaitForKeys(withEscape.size()), withEscape);
+    EXPECT_EQ(Receiver().WaitForKeys(withEscape.size()), withEscape);
 
     terminal.Type("q");
     const std::optional<int> status = remote.Process().Wait(10000ms);
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(ChildProcess::ExitCode(*status), 0);
     ExpectSameModes(before, terminal.Modes());
-    EXPECT_EQ(receiver.Keys(), withEscape);   // q itself sends nothing
+    EXPECT_EQ(Receiver().Keys(), withEscape);   // q itself sends nothing
 }
 
-TEST(RemoteTerminal, RestoresTheTerminalWhenStoppedBySignal)
+TEST_F(RemoteTerminal, RestoresTheTerminalWhenStoppedBySignal)
 {
-    Watchdog watchdog(90s, "RemoteTerminal.RestoresTheTerminalWhenStoppedBySignal");
-    ScopedRuntimeDir runtime;
-    TempDir dir;
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(strsignal(signal));
         PseudoTerminal terminal;
         ASSERT_TRUE(terminal.IsOpen());
         const termios before = terminal.Modes();
-        RemoteProcess remote({"tty"}, dir, terminal.SlaveName());
+        RemoteProcess remote({"tty"}, fDir, terminal.SlaveName());
         ASSERT_TRUE(testsupport::WaitUntil([&] { return terminal.IsRaw(); }, 10000ms))
             << remote.Err();
         // Half an arrow sequence is waiting when the signal comes.
@@ -135,14 +127,11 @@ TEST(RemoteTerminal, RestoresTheTerminalWhenStoppedBySignal)
     }
 }
 
-TEST(RemoteTerminal, FollowsTheFrontEndAsItComesAndGoes)
+TEST_F(RemoteTerminal, FollowsTheFrontEndAsItComesAndGoes)
 {
-    Watchdog watchdog(60s, "RemoteTerminal.FollowsTheFrontEndAsItComesAndGoes");
-    ScopedRuntimeDir runtime;
-    TempDir dir;
     PseudoTerminal terminal;
     ASSERT_TRUE(terminal.IsOpen());
-    RemoteProcess remote({"tty"}, dir, terminal.SlaveName());
+    RemoteProcess remote({"tty"}, fDir, terminal.SlaveName());
     ASSERT_TRUE(remote.WaitForErr("not running"));
     ASSERT_TRUE(testsupport::WaitUntil([&] { return terminal.IsRaw(); }, 10000ms));
 
@@ -150,7 +139,7 @@ TEST(RemoteTerminal, FollowsTheFrontEndAsItComesAndGoes)
     terminal.Type("kk");
     ASSERT_TRUE(testsupport::WaitUntil([&] { return terminal.AllRead(); }, 10000ms));
     {
-        KeyReceiver receiver(dir);
+        KeyReceiver receiver(fDir);
         ASSERT_TRUE(receiver.Ready());
         terminal.Type("j\r");
         ASSERT_TRUE(remote.WaitForErr("sending keys again")) << remote.Err();
@@ -173,7 +162,7 @@ TEST(RemoteTerminal, FollowsTheFrontEndAsItComesAndGoes)
     terminal.Type("k");
     ASSERT_TRUE(testsupport::WaitUntil(
         [&] { return CountOf(remote.Err(), "not running") == 2; }, 10000ms)) << remote.Err();
-    KeyReceiver restarted(dir);
+    KeyReceiver restarted(fDir);
     ASSERT_TRUE(restarted.Ready());
     terminal.Type("\x1b[A");
     EXPECT_EQ(restarted.WaitForKeys(1), std::vector<std::string>{"up"});
@@ -186,12 +175,9 @@ TEST(RemoteTerminal, FollowsTheFrontEndAsItComesAndGoes)
     EXPECT_EQ(ChildProcess::ExitCode(*status), 0);
 }
 
-TEST(RemoteTerminal, RefusesAStandardInputThatIsNotATerminal)
+TEST_F(RemoteTerminal, RefusesAStandardInputThatIsNotATerminal)
 {
-    Watchdog watchdog(60s, "RemoteTerminal.RefusesAStandardInputThatIsNotATerminal");
-    ScopedRuntimeDir runtime;
-    TempDir dir;
-    const RemoteRun run = RunRemote({"tty"}, dir);
+    const RemoteRun run = RunRemote({"tty"}, fDir);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
     EXPECT_NE(run.err.find("not"), std::string::npos) << run.err;
