@@ -177,7 +177,6 @@ size_t MessageCost(const BMessage& message)
 }  // namespace kit
 
 using kit::MessageField;
-using namespace kit;
 
 MessageField* BMessage::Impl::Find(std::string_view name)
 {
@@ -232,8 +231,8 @@ void BMessage::Impl::Clear()
     for (MessageField& field : Fields())
         field.Clear();
     fieldCount = 0;
-    if (fieldStore.size() > kKeptFields) {
-        fieldStore.erase(fieldStore.begin() + kKeptFields, fieldStore.end());
+    if (fieldStore.size() > kit::kKeptFields) {
+        fieldStore.erase(fieldStore.begin() + kit::kKeptFields, fieldStore.end());
         fieldStore.shrink_to_fit();
     }
     for (size_t i = 0; i < specifierCount; i++) {
@@ -241,8 +240,8 @@ void BMessage::Impl::Clear()
         specifierStore[i]->what = 0;
     }
     specifierCount = 0;
-    if (specifierStore.size() > kKeptSpecifiers) {
-        specifierStore.erase(specifierStore.begin() + kKeptSpecifiers, specifierStore.end());
+    if (specifierStore.size() > kit::kKeptSpecifiers) {
+        specifierStore.erase(specifierStore.begin() + kit::kKeptSpecifiers, specifierStore.end());
         specifierStore.shrink_to_fit();
     }
     currentSpecifier = -1;
@@ -268,7 +267,7 @@ void BMessage::Impl::CopyContentFrom(const Impl& other)
 
 size_t BMessage::Impl::Cost() const
 {
-    size_t cost = Allocated(sizeof(Impl)) + VectorCost(fieldStore) + VectorCost(specifierStore);
+    size_t cost = kit::Allocated(sizeof(Impl)) + kit::VectorCost(fieldStore) + kit::VectorCost(specifierStore);
     for (const MessageField& field : fieldStore)
         cost += field.Cost();
     for (const auto& specifier : specifierStore)
