@@ -9,6 +9,9 @@
 //                    application class and request table (in this process,
 //                    on the main thread; the front end's side on another).
 //
+// The mean time of each round is printed too: the codec's rounds against
+// the round trip through the kit, both measured here.
+//
 // Usage: codec_alloc_bench [rounds]. Needs a private QUORVANT_RUNTIME_DIR.
 #include "CountingNew.h"
 
@@ -22,6 +25,7 @@
 
 #include "internal/Wire.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -47,8 +51,9 @@ std::vector<std::string> Titles()
 }
 
 struct PerTrip {
-    double frontEnd = 0;
+    double frontEnd = 0;    // allocations
     double player = 0;
+    double micros = 0;      // mean time of a round
 };
 
 // Runs round(i) rounds times after a warm-up; allocations per round.
@@ -59,10 +64,12 @@ PerTrip Count(int rounds, Round round)
         round(i);
     const uint64_t client = Allocations(Role::kClient);
     const uint64_t server = Allocations(Role::kServer);
+    const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < rounds; i++)
         round(i);
+    const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
     return {double(Allocations(Role::kClient) - client) / rounds,
-        double(Allocations(Role::kServer) - server) / rounds};
+        double(Allocations(Role::kServer) - server) / rounds, spent.count() / rounds};
 }
 
 // One side's reused messages and frame, as the kit and the player keep them.
@@ -180,7 +187,7 @@ void ThroughTheKit(int rounds, PerTrip* title, PerTrip* count)
 
 void PrintRow(const char* what, const PerTrip& trip)
 {
-    std::printf("%-34s %10.2f %10.2f\n", what, trip.frontEnd, trip.player);
+    std::printf("%-34s %10.2f %10.2f %10.2f\n", what, trip.frontEnd, trip.player, trip.micros);
 }
 
 }  // namespace
@@ -192,8 +199,9 @@ int main(int argc, char** argv)
 
     std::printf("Heap allocations per round trip in the steady state (after a warm-up), counted\n"
                 "by a replaced operator new; the front end reuses its request and reply.\n\n");
-    std::printf("%-34s %10s %10s\n", "round trip", "front end", "player");
-    PrintRow("codec alone, entry title", CodecTitle(rounds, titles));
+    std::printf("%-34s %10s %10s %10s\n", "round trip", "front end", "player", "us/trip");
+    const PerTrip codecTitle = CodecTitle(rounds, titles);
+    PrintRow("codec alone, entry title", codecTitle);
     PrintRow("codec alone, entry count", CodecCount(rounds));
 
     PerTrip title, count;
@@ -209,5 +217,8 @@ int main(int argc, char** argv)
     frontEnd.join();
     PrintRow("through the kit, entry title", title);
     PrintRow("through the kit, entry count", count);
+    std::printf("\ncodec share of an entry-title round trip (both sides' flatten, decode and\n"
+                "field work against the whole trip through the kit): ratio %.3f\n",
+        codecTitle.micros / title.micros);
     return 0;
 }
