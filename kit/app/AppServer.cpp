@@ -177,6 +177,7 @@ void AppServer::Serve(const std::shared_ptr<ServerConnection>& connection, short
             }
             fDeliver(message.get());
             message->SetReplyPath_(nullptr);   // answers B_NO_REPLY if nobody did
+            message->MakeEmpty();              // a large one's memory goes now
             if (path && path.use_count() == 1) {
                 path->Release();
                 fSparePath = std::move(path);
