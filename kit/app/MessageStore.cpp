@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <stdexcept>
 
 namespace kit {
 
@@ -20,6 +21,8 @@ constexpr size_t kKeptSpecifiers = 4;
 // What the allocator adds to every block it hands out (glibc: a size word,
 // rounded to 16 bytes).
 constexpr size_t kAllocationOverhead = 16;
+// The most bytes one field's values may take.
+constexpr uint32 kMaxValueBytes = std::numeric_limits<uint32>::max() / 2;
 
 size_t Allocated(size_t bytes)
 {
@@ -51,98 +54,131 @@ bool IsKnownFieldType(type_code type)
     return FixedValueSize(type) != 0 || type == B_STRING_TYPE || type == B_MESSAGE_TYPE;
 }
 
-void ValueStore::Grow(size_t capacity, bool keepOld)
+ValueStore& ValueStore::operator=(ValueStore&& other) noexcept
 {
-    auto bytes = std::make_unique<char[]>(capacity);
-    if (fUsed > 0)
-        std::memcpy(bytes.get(), fBytes.get(), fUsed);
-    // Strings handed out point into the old buffer: it stays until Clear.
-    if (keepOld && fCount > 0) {
-        fRetired.push_back(std::move(fBytes));
-        fRetiredBytes += fCapacity;
-    }
-    fBytes = std::move(bytes);
-    fCapacity = capacity;
+    if (this == &other)
+        return *this;
+    fHeap = std::move(other.fHeap);
+    fExtra = std::move(other.fExtra);
+    fCapacity = other.fCapacity;
+    fUsed = other.fUsed;
+    fCount = other.fCount;
+    std::memcpy(fInline, other.fInline, kInline);
+    other.fCapacity = kInline;
+    other.fUsed = 0;
+    other.fCount = 0;
+    return *this;
 }
 
-char* ValueStore::Room(size_t bytes, bool keepOld)
+ValueStore::Extra& ValueStore::ExtraOf()
 {
-    if (fCapacity - fUsed < bytes)
-        Grow(std::max({fUsed + bytes, fCapacity * 2, size_t(16)}), keepOld);
-    return fBytes.get() + fUsed;
+    if (!fExtra)
+        fExtra = std::make_unique<Extra>();
+    return *fExtra;
+}
+
+void ValueStore::Grow(size_t capacity, bool keepOld)
+{
+    // Sizes are kept in 32 bits; no message the kit carries comes near.
+    capacity = std::min(capacity, size_t(kMaxValueBytes));
+    if (capacity < size_t(fUsed) + 1)
+        throw std::length_error("message field too large");
+    auto bytes = std::make_unique<char[]>(capacity);
+    if (fUsed > 0)
+        std::memcpy(bytes.get(), Data(), fUsed);
+    // Strings handed out point into the old buffer: it stays until Clear.
+    if (keepOld && fHeap && fCount > 0) {
+        Extra& extra = ExtraOf();
+        extra.retired.push_back(std::move(fHeap));
+        extra.retiredBytes += fCapacity;
+    }
+    fHeap = std::move(bytes);
+    fCapacity = uint32(capacity);
 }
 
 void ValueStore::AppendFixed(const void* value, size_t size)
 {
-    std::memcpy(Room(size, false), value, size);
-    fUsed += size;
-    fCount++;
+    std::memcpy(Extend(size, 1), value, size);
 }
 
 char* ValueStore::Extend(size_t bytes, uint32 values)
 {
+    if (bytes > kMaxValueBytes - fUsed)
+        throw std::length_error("message field too large");
     if (fCapacity - fUsed < bytes)
-        Grow(fUsed + bytes, false);
-    char* at = fBytes.get() + fUsed;
-    fUsed += bytes;
+        Grow(std::max({size_t(fUsed) + bytes, size_t(fCapacity) * 2, size_t(16)}), false);
+    char* at = Bytes() + fUsed;
+    fUsed += uint32(bytes);
     fCount += values;
     return at;
 }
 
 bool ValueStore::AddString(const char* text, size_t length)
 {
-    if (length >= std::numeric_limits<uint32>::max() - fUsed)
+    if (length >= kMaxValueBytes - fUsed)
         return false;
+    // text may be one of this field's own values: Grow keeps it alive.
+    if (fCapacity - fUsed < length + 1 || !fHeap)
+        Grow(std::max({size_t(fUsed) + length + 1, size_t(fCapacity) * 2, size_t(16)}), true);
     if (fCount > 0)
-        fStarts.push_back(uint32(fUsed));
-    // text may be one of this field's own values: Room keeps it alive.
-    char* at = Room(length + 1, true);
+        ExtraOf().starts.push_back(fUsed);
+    char* at = fHeap.get() + fUsed;
     std::memcpy(at, text, length);
     at[length] = '\0';
-    fUsed += length + 1;
+    fUsed += uint32(length + 1);
     fCount++;
     return true;
 }
 
 void ValueStore::ReserveStrings(size_t bytes, uint32 values)
 {
-    if (fCapacity - fUsed < bytes)
-        Grow(fUsed + bytes, true);
-    fStarts.reserve(fStarts.size() + values);
+    if (fCapacity - fUsed < bytes || !fHeap)
+        Grow(size_t(fUsed) + bytes, true);
+    if (fCount + values > 1) {
+        Extra& extra = ExtraOf();
+        extra.starts.reserve(extra.starts.size() + values);
+    }
 }
 
-void ValueStore::CopyFrom(const ValueStore& other)
+void ValueStore::CopyFrom(const ValueStore& other, bool strings)
 {
     Clear();
-    if (other.fUsed > fCapacity)
-        Grow(other.fUsed, false);
+    if (other.fUsed > fCapacity || (strings && !fHeap))
+        Grow(std::max(other.fUsed, uint32(16)), false);
     if (other.fUsed > 0)
-        std::memcpy(fBytes.get(), other.fBytes.get(), other.fUsed);
+        std::memcpy(Bytes(), other.Data(), other.fUsed);
     fUsed = other.fUsed;
     fCount = other.fCount;
-    fStarts = other.fStarts;
+    if (other.fExtra && !other.fExtra->starts.empty())
+        ExtraOf().starts = other.fExtra->starts;
 }
 
 void ValueStore::Clear()
 {
     fUsed = 0;
     fCount = 0;
-    fStarts.clear();
-    if (fStarts.capacity() > kKeptStarts)
-        std::vector<uint32>().swap(fStarts);
-    fRetired.clear();
-    fRetired.shrink_to_fit();
-    fRetiredBytes = 0;
-    if (fCapacity > kKeptBufferBytes) {
-        fBytes.reset();
-        fCapacity = 0;
+    if (fExtra) {
+        fExtra->starts.clear();
+        if (fExtra->starts.capacity() > kKeptStarts)
+            std::vector<uint32>().swap(fExtra->starts);
+        fExtra->retired.clear();
+        fExtra->retired.shrink_to_fit();
+        fExtra->retiredBytes = 0;
+    }
+    if (fHeap && fCapacity > kKeptBufferBytes) {
+        fHeap.reset();
+        fCapacity = kInline;
     }
 }
 
 size_t ValueStore::Cost() const
 {
-    return Allocated(fCapacity) + VectorCost(fStarts) + VectorCost(fRetired) + fRetiredBytes
-        + fRetired.size() * kAllocationOverhead;
+    size_t cost = fHeap ? Allocated(fCapacity) : 0;
+    if (fExtra) {
+        cost += Allocated(sizeof(Extra)) + VectorCost(fExtra->starts) + VectorCost(fExtra->retired)
+            + fExtra->retiredBytes + fExtra->retired.size() * kAllocationOverhead;
+    }
+    return cost;
 }
 
 int32 MessageField::Count() const
@@ -252,7 +288,7 @@ void BMessage::Impl::CopyContentFrom(const Impl& other)
     Clear();
     for (const MessageField& field : other.Fields()) {
         MessageField& copy = NewField(field.name, field.type);
-        copy.values.CopyFrom(field.values);
+        copy.values.CopyFrom(field.values, field.type == B_STRING_TYPE);
         copy.messages.reserve(field.messages.size());
         for (const auto& message : field.messages)
             copy.messages.push_back(std::make_unique<BMessage>(*message));

@@ -19,20 +19,23 @@ namespace kit {
 size_t FixedValueSize(type_code type);
 bool IsKnownFieldType(type_code type);
 
-// The values of one field, packed in one buffer. For strings each value is
-// followed by a NUL and a pointer handed out stays valid until the field is
-// cleared: a buffer outgrown by more values is kept (retired), not freed.
+// The values of one field, packed in one buffer. Fixed-size values of up
+// to 8 bytes in all live inside the object (a frame of many small fields
+// costs no allocation per field). Strings always live in a heap buffer,
+// each followed by a NUL, and a pointer handed out stays valid until the
+// field is cleared: a buffer outgrown by more values is kept (retired),
+// not freed. What only a field of several strings needs is held apart.
 class ValueStore {
 public:
     ValueStore() = default;
     ValueStore(const ValueStore&) = delete;               // CopyFrom says when
     ValueStore& operator=(const ValueStore&) = delete;
-    ValueStore(ValueStore&&) noexcept = default;
-    ValueStore& operator=(ValueStore&&) noexcept = default;
+    ValueStore(ValueStore&& other) noexcept { *this = std::move(other); }
+    ValueStore& operator=(ValueStore&& other) noexcept;
 
     uint32 Count() const { return fCount; }
     size_t Used() const { return fUsed; }
-    const char* Data() const { return fBytes.get(); }
+    const char* Data() const { return fHeap ? fHeap.get() : fInline; }
 
     // Fixed-size values.
     void AppendFixed(const void* value, size_t size);
@@ -42,30 +45,37 @@ public:
 
     // Strings. False when the field would pass 4 GiB.
     bool AddString(const char* text, size_t length);
-    const char* StringAt(uint32 index) const { return fBytes.get() + Start(index); }
+    const char* StringAt(uint32 index) const { return fHeap.get() + Start(index); }
     size_t LengthAt(uint32 index) const { return End(index) - Start(index) - 1; }
     // Makes room for bytes of text and values strings in one buffer.
     void ReserveStrings(size_t bytes, uint32 values);
 
-    void CopyFrom(const ValueStore& other);
+    void CopyFrom(const ValueStore& other, bool strings);
     // Forgets every value; keeps a buffer small enough to be worth keeping.
     void Clear();
     // Heap bytes held, roughly as the allocator counts them.
     size_t Cost() const;
 
 private:
-    size_t Start(uint32 index) const { return index == 0 ? 0 : fStarts[index - 1]; }
-    size_t End(uint32 index) const { return index + 1 < fCount ? fStarts[index] : fUsed; }
-    char* Room(size_t bytes, bool keepOld);
+    static constexpr uint32 kInline = 8;
+    struct Extra {
+        std::vector<uint32> starts;                     // of each string after the first
+        std::vector<std::unique_ptr<char[]>> retired;   // outgrown string buffers
+        size_t retiredBytes = 0;
+    };
+
+    size_t Start(uint32 index) const { return index == 0 ? 0 : fExtra->starts[index - 1]; }
+    size_t End(uint32 index) const { return index + 1 < fCount ? fExtra->starts[index] : fUsed; }
+    char* Bytes() { return fHeap ? fHeap.get() : fInline; }
+    Extra& ExtraOf();
     void Grow(size_t capacity, bool keepOld);
 
-    std::unique_ptr<char[]> fBytes;
-    size_t fCapacity = 0;
-    size_t fUsed = 0;
+    std::unique_ptr<char[]> fHeap;
+    std::unique_ptr<Extra> fExtra;
+    uint32 fCapacity = kInline;     // of the buffer in use
+    uint32 fUsed = 0;
     uint32 fCount = 0;
-    std::vector<uint32> fStarts;                    // of each string after the first
-    std::vector<std::unique_ptr<char[]>> fRetired;  // outgrown string buffers
-    size_t fRetiredBytes = 0;
+    char fInline[kInline];
 };
 
 struct MessageField {
