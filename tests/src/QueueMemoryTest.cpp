@@ -21,6 +21,19 @@ using testsupport::BinaryPath;
 using testsupport::ChildProcess;
 using testsupport::WaitUntil;
 
+// Resident memory says nothing under a sanitizer: its allocator keeps freed
+// memory in quarantine and ignores malloc_trim.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QUORVANT_OWN_ALLOCATOR 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QUORVANT_OWN_ALLOCATOR 0
+#endif
+#endif
+#ifndef QUORVANT_OWN_ALLOCATOR
+#define QUORVANT_OWN_ALLOCATOR 1
+#endif
+
 namespace {
 
 constexpr int kFrames = 200;
@@ -64,6 +77,8 @@ BMessage AmplifyingMessage()
 
 TEST(QueueMemory, AmplifyingFramesAgainstAStuckWindowStayBoundedAndAreGivenBack)
 {
+    if (!QUORVANT_OWN_ALLOCATOR)
+        GTEST_SKIP() << "the sanitizer's allocator keeps freed memory resident";
     testsupport::Watchdog watchdog(180s, "QueueMemory");
     testsupport::ScopedRuntimeDir runtime;
     testsupport::TempDir dir;
