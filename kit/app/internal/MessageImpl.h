@@ -15,6 +15,19 @@
 
 namespace kit {
 
+// What the allocator adds to every block it hands out (glibc: a size word,
+// rounded to 16 bytes), for the cost of what a message holds.
+constexpr size_t kAllocationOverhead = 16;
+inline size_t AllocatedBytes(size_t bytes)
+{
+    return bytes == 0 ? 0 : bytes + kAllocationOverhead;
+}
+template <typename Vector>
+size_t VectorCost(const Vector& vector)
+{
+    return AllocatedBytes(vector.capacity() * sizeof(typename Vector::value_type));
+}
+
 // Bytes one value of a fixed-size type takes, or 0 for strings and messages.
 size_t FixedValueSize(type_code type);
 bool IsKnownFieldType(type_code type);
