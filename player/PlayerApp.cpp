@@ -29,8 +29,8 @@ void PlayerApp::MessageReceived(BMessage* message)
         BApplication::MessageReceived(message);
         return;
     }
-    BMessage reply;
-    AnswerRequest(*message, *fBackend, &reply);
+    BMessage& reply = fReply;
+    AnswerRequest(*message, *fBackend, &reply, &fScratch);
     if (!message->IsSourceWaiting())
         return;
     // A request is answered once: a reply the kit could not carry (a title

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "PlayerBackend.h"
+#include "RequestTable.h"
 
 #include <Application.h>
 
@@ -32,6 +33,9 @@ protected:
 
 private:
     std::unique_ptr<PlayerBackend> fBackend;
+    // Reused from request to request.
+    BMessage fReply;
+    RequestScratch fScratch;
 };
 
 }  // namespace player

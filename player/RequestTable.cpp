@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace player {
@@ -34,7 +35,7 @@ struct Path {
     size_t depth = 0;
 };
 
-using Handler = status_t (*)(PlayerBackend& backend, int32 index, BMessage* reply);
+using Handler = status_t (*)(PlayerBackend& backend, int32 index, BMessage* reply, RequestScratch& scratch);
 
 struct Route {
     uint32 what;
@@ -43,34 +44,34 @@ struct Route {
     Handler handler;
 };
 
-status_t CountEntries(PlayerBackend& backend, int32, BMessage* reply)
+status_t CountEntries(PlayerBackend& backend, int32, BMessage* reply, RequestScratch&)
 {
     int32 count = 0;
     const status_t status = backend.Count(&count);
     return status == B_OK ? reply->AddInt32(kFieldResult, count) : status;
 }
 
-status_t GetEntryTitle(PlayerBackend& backend, int32 index, BMessage* reply)
+status_t GetEntryTitle(PlayerBackend& backend, int32 index, BMessage* reply, RequestScratch& scratch)
 {
-    std::string title;
+    std::string& title = scratch.title;
     const status_t status = index == kCurrentEntryIndex
         ? backend.CurrentTitle(&title) : backend.Title(index, &title);
     return status == B_OK ? reply->AddString(kFieldTitle, title) : status;
 }
 
-status_t PlayEntry(PlayerBackend& backend, int32 index, BMessage*)
+status_t PlayEntry(PlayerBackend& backend, int32 index, BMessage*, RequestScratch&)
 {
     return backend.Play(index);
 }
 
-status_t RemoveEntry(PlayerBackend& backend, int32 index, BMessage*)
+status_t RemoveEntry(PlayerBackend& backend, int32 index, BMessage*, RequestScratch&)
 {
     // Only the current entry can be removed.
     return index == kCurrentEntryIndex ? backend.RemoveCurrent() : B_BAD_INDEX;
 }
 
 template <Transport command>
-status_t RunTransport(PlayerBackend& backend, int32, BMessage*)
+status_t RunTransport(PlayerBackend& backend, int32, BMessage*, RequestScratch&)
 {
     return backend.Command(command);
 }
@@ -150,14 +151,15 @@ void Refuse(BMessage* reply, uint32 what, status_t status)
 
 }  // namespace
 
-void AnswerRequest(BMessage& request, PlayerBackend& backend, BMessage* reply)
+void AnswerRequest(BMessage& request, PlayerBackend& backend, BMessage* reply, RequestScratch* scratch)
 {
     reply->MakeEmpty();
     reply->what = B_REPLY;
 
-    BMessage scratch;
+    std::optional<RequestScratch> local;
+    RequestScratch& own = scratch != nullptr ? *scratch : local.emplace();
     Path path;
-    if (const status_t status = ReadPath(request, &path, &scratch); status != B_OK) {
+    if (const status_t status = ReadPath(request, &path, &own.specifier); status != B_OK) {
         Refuse(reply, B_MESSAGE_NOT_UNDERSTOOD, status);
         return;
     }
@@ -165,7 +167,7 @@ void AnswerRequest(BMessage& request, PlayerBackend& backend, BMessage* reply)
         if (route.what != request.what || !Matches(route, path))
             continue;
         const int32 index = path.depth == 2 ? path.steps[1].index : 0;
-        if (const status_t status = route.handler(backend, index, reply); status != B_OK)
+        if (const status_t status = route.handler(backend, index, reply, own); status != B_OK)
             Refuse(reply, B_REPLY, status);
         return;
     }

@@ -15,11 +15,22 @@
 
 #include "PlayerBackend.h"
 
-class BMessage;
+#include <Message.h>
+
+#include <string>
 
 namespace player {
 
-// Moves the request's specifier cursor while resolving it.
-void AnswerRequest(BMessage& request, PlayerBackend& backend, BMessage* reply);
+// What resolving a request needs besides the request and its reply; an
+// owner that answers request after request keeps one, so the buffers stay.
+struct RequestScratch {
+    BMessage specifier;
+    std::string title;
+};
+
+// Moves the request's specifier cursor while resolving it. Without
+// scratch, a fresh one is used.
+void AnswerRequest(BMessage& request, PlayerBackend& backend, BMessage* reply,
+    RequestScratch* scratch = nullptr);
 
 }  // namespace player

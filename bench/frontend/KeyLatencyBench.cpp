@@ -1,37 +1,30 @@
-// How long a top-level key takes the front end, against what the messaging
-// alone costs. This process is the player (the tests' fake player, in
-// process, so it can time each request as it arrives) and drives a real
-// `quorvant` on the headless display.
+// How long a top-level key takes the front end, from the key to the
+// presented frame, headless at 1920x1080, against quorvant-player on a
+// playlist file (1,000, 16,384 and 100,000 entries) and on a private MPD
+// (1,000 and 16,384). A top-level Down moves the mark from the playlist to
+// the transport bar and the redraw that follows rebuilds the playlist: a
+// count and one title request per entry, then drawing and presenting. An
+// Up after each Down (also timed, not reported) moves it back.
 //
-// A top-level Down moves the mark from the playlist to the transport bar;
-// the redraw that follows rebuilds the playlist (n + 1 requests), and then
-// the window draws and presents. To see when that is done from outside,
-// an Up is sent right behind the Down: it waits in the window's queue, so
-// the first request of its own rebuild reaches the player only once the
-// Down has been handled and presented. The figure is the time from sending
-// the Down to that request. It also holds the Up's few steps before its
-// first request (filling two markers, deleting the old rows).
+// How "presented" is decided is printed with the figures (see
+// InProcessFrontEnd.h). The reference is the entry-title round trip from
+// this process to the same player, measured in the same run; --mpd rows
+// are also set against the --playlist row of the same size.
 //
-// The reference is the same request/reply round trip (an entry title) to
-// this player, made from another process (the fake player's --ping mode),
-// as the front end makes it; the same from a thread of this process is
-// printed beside it.
-#include "FakePlayer.h"
+//   frontend_key_bench [--quick]     (--quick: 1,000 entries only)
+#include "BenchPlayers.h"
+#include "InProcessFrontEnd.h"
 
 #include "Stats.h"
 
-#include <Message.h>
 #include <Messenger.h>
 #include <QuorvantProtocol.h>
 #include <TestSupport.h>
 
-#include <algorithm>
-#include <cstdlib>
-#include <chrono>
-#include <condition_variable>
-#include <csignal>
 #include <cstdio>
-#include <mutex>
+#include <cstring>
+#include <csignal>
+#include <map>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -41,196 +34,153 @@ using namespace quorvant;
 
 namespace {
 
-const std::string kCount = "PCNT direct:Entry direct:Playlist";
-const std::string kCurrent = "PGET index:Entry:-2 direct:Playlist";
-
-// Requests as the player saw them: when, and whether a count or a pulse.
-class Arrivals {
-public:
-    enum Kind { kCountKind, kPulseKind, kOtherKind };
-
-    void Add(const std::string& line)
-    {
-        const Kind kind = line == kCount ? kCountKind : line == kCurrent ? kPulseKind : kOtherKind;
-        std::lock_guard lock(fMutex);
-        fTimes.push_back({system_time(), kind});
-        fChanged.notify_all();
-    }
-    size_t Size()
-    {
-        std::lock_guard lock(fMutex);
-        return fTimes.size();
-    }
-    // Waits for the wanted-th request of kind from index from on; its time
-    // and index, or a time of -1.
-    std::pair<bigtime_t, size_t> WaitFor(size_t from, Kind kind, size_t wanted, std::chrono::seconds limit = 60s)
-    {
-        std::unique_lock lock(fMutex);
-        std::pair<bigtime_t, size_t> found{-1, 0};
-        fChanged.wait_for(lock, limit, [&] {
-            size_t seen = 0;
-            for (size_t i = from; i < fTimes.size(); i++)
-                if (fTimes[i].kind == kind && ++seen == wanted) {
-                    found = {fTimes[i].time, i};
-                    return true;
-                }
-            return false;
-        });
-        return found;
-    }
-    size_t CountBetween(size_t from, size_t to, Kind kind)
-    {
-        std::lock_guard lock(fMutex);
-        size_t count = 0;
-        for (size_t i = from; i < to && i < fTimes.size(); i++)
-            count += fTimes[i].kind == kind;
-        return count;
-    }
-
-private:
-    struct Arrival {
-        bigtime_t time;
-        Kind kind;
-    };
-    std::mutex fMutex;
-    std::condition_variable fChanged;
-    std::vector<Arrival> fTimes;
+struct Run {
+    const char* source;      // "--playlist" or "--mpd"
+    int32 entries;
+    double targetMs;         // 0: none of its own
 };
 
-double Median(std::vector<double> values)
+struct Figures {
+    Summary key;             // microseconds
+    double trip = 0;         // one round trip, microseconds
+};
+
+int SamplesFor(int32 entries)
 {
-    return Summarize(std::move(values)).median;
+    return entries >= 100000 ? 5 : entries >= 10000 ? 9 : 21;
 }
 
-// The median round trip from a separate client process, or -1.
-double OtherProcessRoundTrip(const testsupport::TempDir& dir, int rounds)
+// Down then Up, samples times; the Down's figures.
+std::optional<Summary> KeySamples(keybench::InProcessFrontEnd& frontEnd, int samples)
 {
-    testsupport::SpawnOptions spawn;
-    spawn.stdoutPath = dir.File("ping");
-    testsupport::ChildProcess ping(
-        {testsupport::BinaryPath("quorvant-fake-player"), "--ping", std::to_string(rounds)}, spawn);
-    const std::optional<int> status = ping.Wait(60000ms);
-    if (!status || testsupport::ChildProcess::ExitCode(*status) != 0)
-        return -1;
-    return std::atof(testsupport::ReadFile(dir.File("ping")).c_str());
-}
-
-double InProcessRoundTrip(int rounds)
-{
-    const BMessenger player(kPlayerSignature);
-    std::vector<double> times;
-    for (int i = 0; i < rounds; i++) {
-        BMessage request(B_GET_PROPERTY);
-        request.AddSpecifier(kPropertyEntry, i % 100);
-        request.AddSpecifier(kPropertyPlaylist);
-        BMessage reply;
-        const bigtime_t start = system_time();
-        player.SendMessage(&request, &reply, B_INFINITE_TIMEOUT, B_INFINITE_TIMEOUT);
-        times.push_back(double(system_time() - start));
+    // Once each first: the rebuilds that see the new player's entries.
+    if (frontEnd.KeyToPresented(kKeyDown) < 0 || frontEnd.KeyToPresented(kKeyUp) < 0)
+        return std::nullopt;
+    std::vector<double> downs;
+    for (int i = 0; i < samples; i++) {
+        const double down = frontEnd.KeyToPresented(kKeyDown);
+        if (down < 0 || frontEnd.KeyToPresented(kKeyUp) < 0)
+            return std::nullopt;
+        downs.push_back(down);
     }
-    return Median(times);
+    return Summarize(std::move(downs));
 }
 
-void SetPlaylist(const testsupport::TempDir& dir, int32 entries)
+std::optional<Figures> Measure(keybench::InProcessFrontEnd& frontEnd, int32 entries)
 {
-    testsupport::WriteFile(dir.File("table"), "count " + std::to_string(entries) + "\ngenerate "
-        + std::to_string(entries) + " Song\ncurrent Bench\n");
-    BMessage reply;
-    BMessenger(kPlayerSignature).SendMessage(fakeplayer::kReload, &reply);
+    Figures figures;
+    figures.trip = keybench::TitleRoundTrip(entries, 2000);
+    const std::optional<Summary> key = KeySamples(frontEnd, SamplesFor(entries));
+    if (!key)
+        return std::nullopt;
+    figures.key = *key;
+    return figures;
 }
 
-// Down then Up, samples times; the front end is shown at the top level on the playlist.
-std::vector<double> KeyLatencies(Arrivals& arrivals, int32 entries, int samples)
+std::optional<Figures> MeasureRun(keybench::InProcessFrontEnd& frontEnd, const Run& run, std::string* problem)
 {
-    const BMessenger frontEnd(kFrontEndSignature);
-    std::vector<double> latencies;
-    for (int tries = 0; int(latencies.size()) < samples && tries < 4 * samples; tries++) {
-        const size_t mark = arrivals.Size();
-        const bigtime_t sent = system_time();
-        frontEnd.SendMessage(kKeyDown);
-        frontEnd.SendMessage(kKeyUp);
-        const auto [downStarted, downIndex] = arrivals.WaitFor(mark, Arrivals::kCountKind, 1);
-        const auto [upStarted, upIndex] = arrivals.WaitFor(mark, Arrivals::kCountKind, 2);
-        if (downStarted < 0 || upStarted < 0)
-            return {};
-        // The size watch asks for the count on a pulse of its own; a sample
-        // with a pulse in it, or without the Down's n titles between the two
-        // counts, is dropped.
-        if (arrivals.CountBetween(mark, upIndex, Arrivals::kPulseKind) == 0
-            && arrivals.CountBetween(downIndex, upIndex, Arrivals::kOtherKind) == size_t(entries))
-            latencies.push_back(double(upStarted - sent));
-        // Idle again once a pulse gets through after the Up's rebuild.
-        if (arrivals.WaitFor(upIndex, Arrivals::kPulseKind, 1).first < 0)
-            return {};
+    if (std::strcmp(run.source, "--mpd") == 0) {
+        keybench::MpdPlayer player(run.entries);
+        if (!player.Problem().empty()) {
+            *problem = player.Problem();
+            return std::nullopt;
+        }
+        return Measure(frontEnd, run.entries);
     }
-    return latencies;
+    testsupport::TempDir dir;
+    testsupport::ChildProcess player;
+    std::optional<Figures> figures;
+    if (keybench::StartPlaylistPlayer(dir, run.entries, &player))
+        figures = Measure(frontEnd, run.entries);
+    else
+        *problem = "quorvant-player --playlist never listed all entries";
+    player.Stop(SIGTERM, 5000ms);
+    return figures;
 }
 
-int Drive(Arrivals& arrivals, const testsupport::TempDir& dir)
+void PrintHeader()
 {
-    testsupport::SpawnOptions spawn;
-    spawn.env = {{"QUORVANT_DISPLAY", "headless"}, {"QUORVANT_SCREEN", "1152x864"}};
-    testsupport::ChildProcess frontEnd({testsupport::BinaryPath("quorvant")}, spawn);
-    if (!testsupport::WaitUntil([] { return BMessenger(kFrontEndSignature).IsValid(); }, 10000ms)) {
-        std::fprintf(stderr, "frontend_key_bench: quorvant did not start\n");
+    std::printf(
+        "Top-level Down, from sending the key until the front end's window has presented the\n"
+        "frame it leads to, headless 1920x1080, against quorvant-player (a separate process).\n"
+        "Presented: a marker message sent right behind the key, on the same connection, reaches\n"
+        "a handler on the window's thread. The window handles its messages in order and draws\n"
+        "and presents what each one changed before taking the next, so by then the key's frame\n"
+        "is on the headless screen. The bench thread sleeps until that handler runs: one\n"
+        "wake-up per key, nothing per request. The window runs in this process, under an\n"
+        "application that hands it every message it receives, as the front end's does.\n"
+        "Reference: one entry-title round trip from this process to the same player.\n\n");
+    std::printf("%-10s %7s %9s %9s %10s %9s %9s %11s %8s %8s\n", "player", "entries", "key (ms)",
+        "p99 (ms)", "us/entry", "target", "trip (us)", "(n+1) trips", "ratio", "vs list");
+}
+
+void PrintRow(const Run& run, const Figures& figures, std::optional<double> playlistKey)
+{
+    char target[16] = "-";
+    if (run.targetMs > 0)
+        std::snprintf(target, sizeof target, "<=%.0f ms", run.targetMs);
+    char versus[16] = "-";
+    if (playlistKey)
+        std::snprintf(versus, sizeof versus, "%.2f", figures.key.median / *playlistKey);
+    const double trips = double(run.entries + 1) * figures.trip;
+    std::printf("%-10s %7d %9.2f %9.2f %10.2f %9s %9.1f %11.2f %8.2f %8s\n", run.source, run.entries,
+        figures.key.median / 1000, figures.key.p99 / 1000, figures.key.median / run.entries, target,
+        figures.trip, trips / 1000, figures.key.median / trips, versus);
+    std::fflush(stdout);
+}
+
+int Drive(keybench::InProcessFrontEnd& frontEnd, bool quick)
+{
+    if (!testsupport::WaitUntil([] { return BMessenger(kFrontEndSignature).IsValid(); }, 10000ms)
+        || frontEnd.KeyToPresented(kKeyOk) < 0) {
+        std::fprintf(stderr, "frontend_key_bench: the window never showed\n");
         return 1;
     }
-    BMessenger(kFrontEndSignature).SendMessage(kKeyOk);
-    arrivals.WaitFor(0, Arrivals::kPulseKind, 3);
-
-    std::printf("Top-level Down, from sending the key until the window has presented the result\n"
-                "(seen as the first request of an Up queued right behind it), against the\n"
-                "round trip of one entry-title request to the same player, measured in this run.\n\n");
-    std::printf("%8s %10s %17s %17s %17s %7s %17s\n", "entries", "key (ms)", "trip, process (us)",
-        "trip, thread (us)", "(n+1) trips (ms)", "ratio", "extra/entry (us)");
-    for (const int32 entries : {1000, 10000}) {
-        const size_t mark = arrivals.Size();
-        SetPlaylist(dir, entries);
-        // Let the size watch (every 4.1 s) see the new size first, so it
-        // does not rebuild in the middle of a sample.
-        const auto [watched, watchIndex] = arrivals.WaitFor(mark, Arrivals::kCountKind, 1);
-        const auto [rebuilt, rebuiltIndex] = arrivals.WaitFor(watchIndex, Arrivals::kOtherKind, size_t(entries));
-        if (watched < 0 || rebuilt < 0 || arrivals.WaitFor(rebuiltIndex, Arrivals::kPulseKind, 1).first < 0) {
-            std::fprintf(stderr, "frontend_key_bench: the size watch never rebuilt the playlist\n");
-            return 1;
+    std::vector<Run> runs = {{"--playlist", 1000, 5}, {"--mpd", 1000, 0}};
+    if (!quick)
+        runs = {{"--playlist", 1000, 5}, {"--playlist", 16384, 50}, {"--playlist", 100000, 300},
+            {"--mpd", 1000, 0}, {"--mpd", 16384, 0}};
+    PrintHeader();
+    std::map<int32, double> playlistKeys;
+    int status = 0;
+    for (const Run& run : runs) {
+        std::string problem;
+        const std::optional<Figures> figures = MeasureRun(frontEnd, run, &problem);
+        if (!figures) {
+            std::printf("%-10s %7d skipped: %s\n", run.source, run.entries,
+                problem.empty() ? "the window stopped presenting" : problem.c_str());
+            status = problem.empty() ? 1 : status;
+            continue;
         }
-        const double trip = OtherProcessRoundTrip(dir, 2000);
-        const double threadTrip = InProcessRoundTrip(2000);
-        if (trip <= 0) {
-            std::fprintf(stderr, "frontend_key_bench: the round-trip client failed\n");
-            return 1;
-        }
-        const std::vector<double> keys = KeyLatencies(arrivals, entries, entries >= 10000 ? 7 : 21);
-        if (keys.empty()) {
-            std::fprintf(stderr, "frontend_key_bench: the front end stopped answering\n");
-            return 1;
-        }
-        const double key = Median(keys);
-        const double trips = double(entries + 1) * trip;
-        std::printf("%8d %10.2f %18.1f %17.1f %17.2f %7.2f %17.2f\n", entries, key / 1000, trip, threadTrip,
-            trips / 1000, key / trips, (key - trips) / double(entries));
+        const bool isMpd = std::strcmp(run.source, "--mpd") == 0;
+        std::optional<double> versus;
+        if (isMpd && playlistKeys.count(run.entries) > 0)
+            versus = playlistKeys[run.entries];
+        if (!isMpd)
+            playlistKeys[run.entries] = figures->key.median;
+        PrintRow(run, *figures, versus);
     }
-    frontEnd.Stop(SIGTERM);
-    return 0;
+    std::printf("\nratio: key / ((n+1) x trip); vs list: --mpd key / --playlist key (target <= 1.2)\n");
+    return status;
 }
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
     testsupport::ScopedRuntimeDir runtime;
-    testsupport::TempDir dir;
-    testsupport::WriteFile(dir.File("table"), "count 0\ncurrent Bench\n");
-    Arrivals arrivals;
-    fakeplayer::FakePlayer player(dir.File("table"), "");
-    player.SetObserver([&](const std::string& line) { arrivals.Add(line); });
+    testsupport::ScopedEnv display("QUORVANT_DISPLAY", "headless");
+    testsupport::ScopedEnv screen("QUORVANT_SCREEN", "1920x1080");
+    testsupport::Watchdog watchdog(40min, "frontend_key_bench");
 
+    keybench::InProcessFrontEnd frontEnd;
     int status = 0;
     std::thread driver([&] {
-        status = Drive(arrivals, dir);
-        player.PostMessage(B_QUIT_REQUESTED);
+        status = Drive(frontEnd, quick);
+        frontEnd.PostMessage(B_QUIT_REQUESTED);
     });
-    player.Run();
+    frontEnd.Run();
     driver.join();
     return status;
 }

@@ -1,11 +1,16 @@
 // Decoding the largest frame a peer may send, packed with as many fields as
 // fit, against decoding a frame of the same size holding one string: the
 // ratio tells whether the decoder's cost grows with the input alone.
+// Then what frames of the largest size cost in memory once decoded, packed
+// so that they decode to as much as they can, against their own size (the
+// kit's account of a message, which bounds the loopers' queues).
 // Usage: decode_bench [rounds].
 #include "Stats.h"
 
 #include <AppDefs.h>
 #include <Message.h>
+
+#include "internal/MessageImpl.h"
 
 #include <chrono>
 #include <cstdio>
@@ -64,6 +69,41 @@ std::string OneString(size_t size)
     return message.Flatten();
 }
 
+std::string EmptyStrings()
+{
+    BMessage message(FourCC("strs"));
+    BMessage probe(FourCC("strs"));
+    probe.AddString("s", "");
+    const size_t count = (kFrameLimit - kEnvelope - probe.Flatten().size()) / 4 + 1;
+    for (size_t i = 0; i < count; i++)
+        message.AddString("s", "");
+    return message.Flatten();
+}
+
+std::string EmptyMessages()
+{
+    BMessage message(FourCC("msgs")), empty;
+    BMessage probe(FourCC("msgs"));
+    probe.AddMessage("m", &empty);
+    const size_t one = 4 + empty.Flatten().size();
+    const size_t count = (kFrameLimit - kEnvelope - probe.Flatten().size()) / one + 1;
+    for (size_t i = 0; i < count; i++)
+        message.AddMessage("m", &empty);
+    return message.Flatten();
+}
+
+void PrintDecodedMemory(const char* what, const std::string& bytes)
+{
+    BMessage message;
+    if (message.Unflatten(bytes.data(), ssize_t(bytes.size())) != B_OK) {
+        std::fprintf(stderr, "decode_bench: input refused\n");
+        std::exit(1);
+    }
+    const size_t decoded = kit::MessageCost(message);
+    std::printf("decoded memory, %s: %zu bytes from a %zu-byte frame, ratio %.2f\n", what, decoded,
+        bytes.size(), double(decoded) / double(bytes.size()));
+}
+
 double DecodeMicros(const std::string& bytes)
 {
     BMessage message;
@@ -98,5 +138,10 @@ int main(int argc, char** argv)
         a.median, a.p99);
     std::printf("  one string:   %10.1f (%10.1f)\n", b.median, b.p99);
     std::printf("  ratio:        %10.1f\n", a.median / b.median);
+    std::printf("\n");
+    PrintDecodedMemory("one field each", many);
+    PrintDecodedMemory("empty strings", EmptyStrings());
+    PrintDecodedMemory("empty messages", EmptyMessages());
+    PrintDecodedMemory("one string", single);
     return 0;
 }

@@ -178,16 +178,22 @@ double EndpointWorkPerRequest(int32 entries, int requests)
     for (int32 i = 0; i < 64; i++)
         flattened.push_back(EntryRequest((i * 7919) % entries).Flatten());
 
+    // Kept from request to request, as the kit's server and the player keep them.
+    BMessage request;
+    BMessage reply;
+    player::RequestScratch scratch;
+    std::string out;
     size_t bytes = 0;
     const bigtime_t start = system_time();
     for (int i = 0; i < requests; i++) {
         const std::string& wire = flattened[size_t(i) % flattened.size()];
-        BMessage request;
         if (request.Unflatten(wire.data(), ssize_t(wire.size())) != B_OK)
             return -1;
-        BMessage reply;
-        player::AnswerRequest(request, backend, &reply);
-        bytes += reply.Flatten().size();
+        player::AnswerRequest(request, backend, &reply, &scratch);
+        out.resize(size_t(std::max(reply.FlattenedSize(), ssize_t(0))));
+        if (reply.Flatten(out.data(), ssize_t(out.size())) != B_OK)
+            return -1;
+        bytes += out.size();
     }
     const bigtime_t elapsed = system_time() - start;
     return bytes > 0 ? double(elapsed) / requests : -1;

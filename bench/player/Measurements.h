@@ -32,7 +32,8 @@ double MedianMpcPlaylist(const std::string& socket, int runs);
 double MedianDirectMpd(const std::string& socket, int32 entries, int runs);
 
 // The endpoint's own work for one title request, in-process: unflatten the
-// request, resolve it against an in-memory player, flatten the reply.
+// request, resolve it against an in-memory player, flatten the reply, all
+// into messages and buffers kept between requests as the server keeps them.
 double EndpointWorkPerRequest(int32 entries, int requests);
 
 // Answers every message with an empty reply until killed (the --echo mode).

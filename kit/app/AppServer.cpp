@@ -162,13 +162,27 @@ void AppServer::Serve(const std::shared_ptr<ServerConnection>& connection, short
         [this, &connection](const FrameHeader& header, const char* body, size_t size) {
             if ((header.flags & kFrameIsReply) != 0)
                 return false;
-            auto message = std::make_unique<BMessage>();
+            // The spare is taken, not borrowed: a frame served from inside a
+            // handler (a nested loop) gets a message of its own.
+            std::unique_ptr<BMessage> message = fSpareMessage ? std::move(fSpareMessage)
+                                                              : std::make_unique<BMessage>();
             if (DecodeFrameMessage(body, size, header.flags, message.get()) != B_OK)
                 return false;
-            bool wantsReply = (header.flags & kFrameWantsReply) != 0;
-            if (wantsReply)
-                message->SetReplyPath_(std::make_shared<ReplyPath>(connection, header.serial, true));
-            fDeliver(std::move(message));
+            std::shared_ptr<ReplyPath> path;
+            if ((header.flags & kFrameWantsReply) != 0) {
+                path = fSparePath && fSparePath.use_count() == 1 ? std::move(fSparePath)
+                                                                  : std::make_shared<ReplyPath>();
+                path->Bind(connection, header.serial);
+                message->SetReplyPath_(path);
+            }
+            fDeliver(message.get());
+            message->SetReplyPath_(nullptr);   // answers B_NO_REPLY if nobody did
+            message->MakeEmpty();              // a large one's memory goes now
+            if (path && path.use_count() == 1) {
+                path->Release();
+                fSparePath = std::move(path);
+            }
+            fSpareMessage = std::move(message);
             return true;
         });
     if (!alive)

@@ -4,12 +4,15 @@
 // registered between waits instead of being rebuilt on every call.
 #include "internal/EventLoop.h"
 
+#include "internal/MessageImpl.h"
 #include "internal/ThreadId.h"
 
 #include <Message.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <malloc.h>
 #include <unistd.h>
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
@@ -57,13 +60,18 @@ EventLoop::~EventLoop()
 
 status_t EventLoop::Post(std::unique_ptr<BMessage> message, BHandler* handler)
 {
+    const size_t bytes = message ? MessageCost(*message) : 0;
     {
         std::lock_guard<std::mutex> guard(fQueueMutex);
         if (fClosed)
             return B_BAD_PORT_ID;
         if (int32(fQueue.size()) >= fCapacity)
             return B_WOULD_BLOCK;
-        fQueue.push_back(Entry { std::move(message), handler });
+        if (!fQueue.empty() && bytes > kMaxQueuedBytes - std::min(fQueuedBytes, kMaxQueuedBytes))
+            return B_WOULD_BLOCK;
+        fQueue.push_back(Entry { std::move(message), handler, bytes });
+        fQueuedBytes += bytes;
+        fBurst = fBurst || fQueuedBytes > kBurstBytes;
     }
     Wake();
     return B_OK;
@@ -120,6 +128,7 @@ void EventLoop::MarkEnded()
         std::lock_guard<std::mutex> guard(fQueueMutex);
         fClosed = true;
         dropped.swap(fQueue);
+        fQueuedBytes = 0;
     }
     dropped.clear();
     for (const auto& [fd, watch] : fWatches)
@@ -265,16 +274,31 @@ void EventLoop::DrainQueue(const Dispatch& dispatch)
         if (QuitRequested())
             return;
         Entry entry;
-        {
-            std::lock_guard<std::mutex> guard(fQueueMutex);
-            if (fQueue.empty())
-                return;
-            entry = std::move(fQueue.front());
-            fQueue.pop_front();
+        bool burstEnded = false;
+        if (!TakeNext(&entry, &burstEnded)) {
+            // Everything of the burst has been dispatched and freed by now;
+            // without this the heap would keep its high-water mark.
+            if (burstEnded)
+                malloc_trim(0);
+            return;
         }
         dispatch(entry.message.get(), entry.handler);
     }
     Wake();
+}
+
+bool EventLoop::TakeNext(Entry* entry, bool* burstEnded)
+{
+    std::lock_guard<std::mutex> guard(fQueueMutex);
+    if (fQueue.empty()) {
+        *burstEnded = fBurst;
+        fBurst = false;
+        return false;
+    }
+    *entry = std::move(fQueue.front());
+    fQueue.pop_front();
+    fQueuedBytes -= entry->bytes;
+    return true;
 }
 
 void EventLoop::Lock()

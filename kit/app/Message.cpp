@@ -8,69 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace kit {
-
-size_t FixedValueSize(type_code type)
-{
-    switch (type) {
-    case B_BOOL_TYPE: return 1;
-    case B_INT32_TYPE: return 4;
-    case B_FLOAT_TYPE: return 4;
-    case B_INT64_TYPE: return 8;
-    case B_DOUBLE_TYPE: return 8;
-    default: return 0;
-    }
-}
-
-bool IsKnownFieldType(type_code type)
-{
-    return FixedValueSize(type) != 0 || type == B_STRING_TYPE || type == B_MESSAGE_TYPE;
-}
-
-int32 MessageField::Count() const
-{
-    if (type == B_STRING_TYPE)
-        return int32(strings.size());
-    if (type == B_MESSAGE_TYPE)
-        return int32(messages.size());
-    return int32(fixed.size() / FixedValueSize(type));
-}
-
-}  // namespace kit
-
 using kit::MessageField;
-
-kit::MessageField* BMessage::Impl::Find(const char* name) const
-{
-    if (name == nullptr)
-        return nullptr;
-    for (const auto& field : fields) {
-        if (field->name == name)
-            return field.get();
-    }
-    return nullptr;
-}
-
-void BMessage::Impl::CopyContentFrom(const Impl& other)
-{
-    fields.clear();
-    for (const auto& field : other.fields) {
-        auto copy = std::make_unique<MessageField>();
-        copy->name = field->name;
-        copy->type = field->type;
-        copy->fixed = field->fixed;
-        for (size_t i = 0; i < field->strings.size(); i++)
-            copy->strings.Add(field->strings[i]);
-        for (const auto& message : field->messages)
-            copy->messages.push_back(std::make_unique<BMessage>(*message));
-        fields.push_back(std::move(copy));
-    }
-    specifiers.clear();
-    for (const auto& specifier : other.specifiers)
-        specifiers.push_back(std::make_unique<BMessage>(*specifier));
-    currentSpecifier = other.currentSpecifier;
-    isReply = other.isReply;
-}
 
 namespace {
 
@@ -81,13 +19,7 @@ status_t FieldForAdd(kit::MessageCodec::Impl& impl, const char* name, type_code 
         return B_BAD_VALUE;
     MessageField* field = impl.Find(name);
     if (field == nullptr) {
-        if (impl.fields.empty())
-            impl.fields.reserve(4);   // most messages have a few fields
-        auto created = std::make_unique<MessageField>();
-        created->name = name;
-        created->type = type;
-        field = created.get();
-        impl.fields.push_back(std::move(created));
+        field = &impl.NewField(name, type);
     } else if (field->type != type) {
         return B_BAD_TYPE;
     }
@@ -102,9 +34,17 @@ status_t AddFixed(kit::MessageCodec::Impl& impl, const char* name, type_code typ
     status_t status = FieldForAdd(impl, name, type, &field);
     if (status != B_OK)
         return status;
-    const char* bytes = reinterpret_cast<const char*>(&value);
-    field->fixed.append(bytes, sizeof(T));
+    field->values.AppendFixed(&value, sizeof(T));
     return B_OK;
+}
+
+status_t AddText(kit::MessageCodec::Impl& impl, const char* name, const char* text, size_t length)
+{
+    MessageField* field = nullptr;
+    status_t status = FieldForAdd(impl, name, B_STRING_TYPE, &field);
+    if (status != B_OK)
+        return status;
+    return field->values.AddString(text, length) ? B_OK : B_NO_MEMORY;
 }
 
 }  // namespace
@@ -154,19 +94,14 @@ status_t BMessage::AddString(const char* name, const char* value)
 {
     if (value == nullptr)
         return B_BAD_VALUE;
-    return AddString(name, std::string(value));
+    return AddText(*fImpl, name, value, std::strlen(value));
 }
 
 status_t BMessage::AddString(const char* name, const std::string& value)
 {
     if (value.find('\0') != std::string::npos)
         return B_BAD_VALUE;
-    MessageField* field = nullptr;
-    status_t status = FieldForAdd(*fImpl, name, B_STRING_TYPE, &field);
-    if (status != B_OK)
-        return status;
-    field->strings.Add(value);
-    return B_OK;
+    return AddText(*fImpl, name, value.data(), value.size());
 }
 
 status_t BMessage::AddMessage(const char* name, const BMessage* message)
@@ -183,12 +118,12 @@ status_t BMessage::AddMessage(const char* name, const BMessage* message)
 
 bool BMessage::HasField(const char* name) const
 {
-    return fImpl->Find(name) != nullptr;
+    return name != nullptr && fImpl->Find(name) != nullptr;
 }
 
 status_t BMessage::GetInfo(const char* name, type_code* type, int32* count) const
 {
-    const MessageField* field = fImpl->Find(name);
+    const MessageField* field = name != nullptr ? fImpl->Find(name) : nullptr;
     if (field == nullptr)
         return B_NAME_NOT_FOUND;
     if (type != nullptr)
@@ -200,15 +135,17 @@ status_t BMessage::GetInfo(const char* name, type_code* type, int32* count) cons
 
 int32 BMessage::CountNames() const
 {
-    return int32(fImpl->fields.size());
+    return int32(fImpl->fieldCount);
 }
 
 status_t BMessage::RemoveName(const char* name)
 {
-    auto& fields = fImpl->fields;
-    for (auto it = fields.begin(); it != fields.end(); ++it) {
-        if ((*it)->name == name) {
-            fields.erase(it);
+    if (name == nullptr)
+        return B_BAD_VALUE;
+    const auto fields = fImpl->Fields();
+    for (size_t i = 0; i < fields.size(); i++) {
+        if (fields[i].name == name) {
+            fImpl->RemoveField(i);
             return B_OK;
         }
     }
@@ -217,32 +154,30 @@ status_t BMessage::RemoveName(const char* name)
 
 status_t BMessage::MakeEmpty()
 {
-    fImpl->fields.clear();
-    fImpl->specifiers.clear();
-    fImpl->currentSpecifier = -1;
+    fImpl->Clear();
     return B_OK;
 }
 
 bool BMessage::IsEmpty() const
 {
-    return fImpl->fields.empty() && fImpl->specifiers.empty();
+    return fImpl->fieldCount == 0 && fImpl->specifierCount == 0;
 }
 
 void BMessage::PrintToStream() const
 {
     uint32 code = what;
     std::printf("BMessage(0x%08x) {\n", unsigned(code));
-    for (const auto& field : fImpl->fields) {
-        std::printf("  %s (%d values)", field->name.c_str(), int(field->Count()));
-        if (field->type == B_STRING_TYPE && !field->strings.empty())
-            std::printf(" = \"%s\"", field->strings[0].c_str());
-        if (field->type == B_INT32_TYPE) {
+    for (const MessageField& field : fImpl->Fields()) {
+        std::printf("  %s (%d values)", field.name.c_str(), int(field.Count()));
+        if (field.type == B_STRING_TYPE)
+            std::printf(" = \"%s\"", field.values.StringAt(0));
+        if (field.type == B_INT32_TYPE) {
             int32 first = 0;
-            std::memcpy(&first, field->fixed.data(), sizeof first);
+            std::memcpy(&first, field.values.Data(), sizeof first);
             std::printf(" = %d", int(first));
         }
         std::printf("\n");
     }
-    std::printf("  %d specifiers, current %d\n}\n", int(fImpl->specifiers.size()),
+    std::printf("  %d specifiers, current %d\n}\n", int(fImpl->specifierCount),
         int(fImpl->currentSpecifier));
 }

@@ -60,6 +60,8 @@ public:
     int32 CountNames() const;
     status_t RemoveName(const char* name);
     // Removes every field and specifier; `what` and the reply path stay.
+    // A little of the storage is kept, so a message refilled over and over
+    // stops allocating.
     status_t MakeEmpty();
     bool IsEmpty() const;
 

@@ -57,9 +57,10 @@ private:
     size_t fLeft;
 };
 
-// The names already read in one message. A message usually has a few
-// fields and its own look-up is quickest; a peer's frame may carry tens of
-// thousands, which must not cost a comparison with every earlier one.
+// The names already read in one message, as views of the input. A message
+// usually has a few fields and its own look-up is quickest; a peer's frame
+// may carry tens of thousands, which must not cost a comparison with every
+// earlier one.
 constexpr uint32 kLinearNameCheck = 32;
 using NameSet = std::unordered_set<std::string_view>;
 
@@ -72,34 +73,54 @@ status_t ReadNested(Reader& reader, BMessage& nested, int depth)
     return MessageCodec::Read(bytes, length, nested, depth + 1);
 }
 
-status_t ReadValues(Reader& reader, MessageField& field, uint32 count, int depth)
+bool ReadString(Reader& reader, std::string_view* text)
 {
-    if (field.type == B_STRING_TYPE) {
-        if (count > reader.Left() / 4)
+    uint32 length = 0;
+    const char* bytes = nullptr;
+    if (!reader.U32(&length) || !reader.Bytes(length, &bytes) || std::memchr(bytes, '\0', length) != nullptr)
+        return false;
+    *text = std::string_view(bytes, length);
+    return true;
+}
+
+// Strings are checked and measured first, so they land in one buffer of
+// the right size.
+status_t ReadStrings(Reader& reader, kit::ValueStore& values, uint32 count)
+{
+    if (count > reader.Left() / 4)
+        return B_BAD_DATA;
+    Reader probe = reader;
+    size_t bytes = 0;
+    std::string_view text;
+    for (uint32 i = 0; i < count; i++) {
+        if (!ReadString(probe, &text))
             return B_BAD_DATA;
-        field.strings.Reserve(count);
-        for (uint32 i = 0; i < count; i++) {
-            uint32 length = 0;
-            const char* bytes = nullptr;
-            if (!reader.U32(&length) || !reader.Bytes(length, &bytes)
-                || std::memchr(bytes, '\0', length) != nullptr)
-                return B_BAD_DATA;
-            field.strings.Add(std::string(bytes, length));
-        }
-        return B_OK;
+        bytes += text.size() + 1;
     }
-    if (field.type == B_MESSAGE_TYPE) {
-        if (count > reader.Left() / (4 + kit::kMessageHeaderSize))
+    values.ReserveStrings(bytes, count);
+    for (uint32 i = 0; i < count; i++) {
+        if (!ReadString(reader, &text) || !values.AddString(text.data(), text.size()))
             return B_BAD_DATA;
-        field.messages.reserve(count);
-        for (uint32 i = 0; i < count; i++) {
-            auto nested = std::make_unique<BMessage>();
-            if (ReadNested(reader, *nested, depth) != B_OK)
-                return B_BAD_DATA;
-            field.messages.push_back(std::move(nested));
-        }
-        return B_OK;
     }
+    return B_OK;
+}
+
+status_t ReadMessages(Reader& reader, MessageField& field, uint32 count, int depth)
+{
+    if (count > reader.Left() / (4 + kit::kMessageHeaderSize))
+        return B_BAD_DATA;
+    field.messages.reserve(count);
+    for (uint32 i = 0; i < count; i++) {
+        auto nested = std::make_unique<BMessage>();
+        if (ReadNested(reader, *nested, depth) != B_OK)
+            return B_BAD_DATA;
+        field.messages.push_back(std::move(nested));
+    }
+    return B_OK;
+}
+
+status_t ReadFixed(Reader& reader, MessageField& field, uint32 count)
+{
     size_t size = kit::FixedValueSize(field.type);
     const char* bytes = nullptr;
     if (count > reader.Left() / size || !reader.Bytes(count * size, &bytes))
@@ -110,9 +131,17 @@ status_t ReadValues(Reader& reader, MessageField& field, uint32 count, int depth
                 return B_BAD_DATA;
         }
     }
-    field.fixed.resize(count * size);
-    kit::CopyFixedValues(field.fixed.data(), bytes, count, size);
+    kit::CopyFixedValues(field.values.Extend(count * size, count), bytes, count, size);
     return B_OK;
+}
+
+status_t ReadValues(Reader& reader, MessageField& field, uint32 count, int depth)
+{
+    if (field.type == B_STRING_TYPE)
+        return ReadStrings(reader, field.values, count);
+    if (field.type == B_MESSAGE_TYPE)
+        return ReadMessages(reader, field, count, depth);
+    return ReadFixed(reader, field, count);
 }
 
 status_t ReadField(Reader& reader, kit::MessageCodec::Impl& impl, NameSet* names, int depth)
@@ -125,17 +154,11 @@ status_t ReadField(Reader& reader, kit::MessageCodec::Impl& impl, NameSet* names
         || std::memchr(name, '\0', nameLength) != nullptr || !reader.U32(&type)
         || !reader.U32(&count) || count == 0 || !kit::IsKnownFieldType(type))
         return B_BAD_DATA;
-    auto field = std::make_unique<MessageField>();
-    field->name.assign(name, nameLength);
-    field->type = type;
-    bool duplicate = names != nullptr ? !names->insert(field->name).second
-                                      : impl.Find(field->name.c_str()) != nullptr;
+    const std::string_view view(name, nameLength);
+    bool duplicate = names != nullptr ? !names->insert(view).second : impl.Find(view) != nullptr;
     if (duplicate)
         return B_BAD_DATA;
-    if (ReadValues(reader, *field, count, depth) != B_OK)
-        return B_BAD_DATA;
-    impl.fields.push_back(std::move(field));
-    return B_OK;
+    return ReadValues(reader, impl.NewField(view, type), count, depth);
 }
 
 status_t ReadBody(Reader& reader, BMessage& message, int depth)
@@ -153,7 +176,7 @@ status_t ReadBody(Reader& reader, BMessage& message, int depth)
         return B_BAD_DATA;
     kit::MessageCodec::Impl& impl = MessageCodec::ImplOf(message);
     message.what = what;
-    impl.fields.reserve(fieldCount);
+    impl.fieldStore.reserve(fieldCount);
     std::optional<NameSet> names;
     if (fieldCount > kLinearNameCheck)
         names.emplace(fieldCount);
@@ -163,12 +186,10 @@ status_t ReadBody(Reader& reader, BMessage& message, int depth)
     }
     if (specCount > reader.Left() / (4 + kit::kMessageHeaderSize))
         return B_BAD_DATA;
-    impl.specifiers.reserve(specCount);
+    impl.specifierStore.reserve(specCount);
     for (uint32 i = 0; i < specCount; i++) {
-        auto specifier = std::make_unique<BMessage>();
-        if (ReadNested(reader, *specifier, depth) != B_OK)
+        if (ReadNested(reader, impl.NewSpecifier(0), depth) != B_OK)
             return B_BAD_DATA;
-        impl.specifiers.push_back(std::move(specifier));
     }
     impl.currentSpecifier = currentIndex;
     return reader.Left() == 0 ? B_OK : B_BAD_DATA;

@@ -13,7 +13,7 @@ namespace {
 status_t FieldForFind(const kit::MessageCodec::Impl& impl, const char* name, type_code type, int32 index,
     const MessageField** out)
 {
-    const MessageField* field = impl.Find(name);
+    const MessageField* field = name != nullptr ? impl.Find(name) : nullptr;
     if (field == nullptr)
         return B_NAME_NOT_FOUND;
     if (field->type != type)
@@ -33,7 +33,7 @@ status_t FindFixed(const kit::MessageCodec::Impl& impl, const char* name, type_c
     if (status != B_OK)
         return status;
     if (value != nullptr)
-        std::memcpy(value, field->fixed.data() + size_t(index) * sizeof(T), sizeof(T));
+        std::memcpy(value, field->values.Data() + size_t(index) * sizeof(T), sizeof(T));
     return B_OK;
 }
 
@@ -84,16 +84,16 @@ status_t BMessage::FindString(const char* name, int32 index, const char** value)
     const MessageField* field = nullptr;
     status_t status = FieldForFind(*fImpl, name, B_STRING_TYPE, index, &field);
     if (value != nullptr)
-        *value = status == B_OK ? field->strings[size_t(index)].c_str() : nullptr;
+        *value = status == B_OK ? field->values.StringAt(uint32(index)) : nullptr;
     return status;
 }
 
 status_t BMessage::FindString(const char* name, std::string* value) const
 {
-    const char* text = nullptr;
-    status_t status = FindString(name, 0, &text);
+    const MessageField* field = nullptr;
+    status_t status = FieldForFind(*fImpl, name, B_STRING_TYPE, 0, &field);
     if (status == B_OK && value != nullptr)
-        *value = text;
+        value->assign(field->values.StringAt(0), field->values.LengthAt(0));
     return status;
 }
 

@@ -39,8 +39,8 @@ ssize_t MeasureField(const MessageField& field, int depth)
 {
     ssize_t size = ssize_t(1 + field.name.size() + 4 + 4);
     if (field.type == B_STRING_TYPE) {
-        for (size_t i = 0; i < field.strings.size(); i++)
-            size += ssize_t(4 + field.strings[i].size());
+        // Each value is stored with a NUL; on the wire it has a length instead.
+        size += ssize_t(field.values.Used() + 3 * size_t(field.values.Count()));
     } else if (field.type == B_MESSAGE_TYPE) {
         for (const auto& nested : field.messages) {
             ssize_t nestedSize = MessageCodec::Measure(*nested, depth + 1);
@@ -49,7 +49,7 @@ ssize_t MeasureField(const MessageField& field, int depth)
             size += 4 + nestedSize;
         }
     } else {
-        size += ssize_t(field.fixed.size());
+        size += ssize_t(field.values.Used());
     }
     return size;
 }
@@ -76,19 +76,20 @@ char* WriteField(const MessageField& field, char* out)
     out = WriteU32(out, field.type);
     out = WriteU32(out, uint32(field.Count()));
     if (field.type == B_STRING_TYPE) {
-        for (size_t i = 0; i < field.strings.size(); i++) {
-            const std::string& text = field.strings[i];
-            out = WriteU32(out, uint32(text.size()));
-            std::memcpy(out, text.data(), text.size());
-            out += text.size();
+        const kit::ValueStore& values = field.values;
+        for (uint32 i = 0; i < values.Count(); i++) {
+            const size_t length = values.LengthAt(i);
+            out = WriteU32(out, uint32(length));
+            std::memcpy(out, values.StringAt(i), length);
+            out += length;
         }
     } else if (field.type == B_MESSAGE_TYPE) {
         for (const auto& nested : field.messages)
             out = WriteNested(*nested, out);
     } else {
         size_t size = kit::FixedValueSize(field.type);
-        kit::CopyFixedValues(out, field.fixed.data(), field.fixed.size() / size, size);
-        out += field.fixed.size();
+        kit::CopyFixedValues(out, field.values.Data(), field.values.Count(), size);
+        out += field.values.Used();
     }
     return out;
 }
@@ -103,13 +104,13 @@ ssize_t MessageCodec::Measure(const BMessage& message, int depth)
         return -1;
     const kit::MessageCodec::Impl& impl = ImplOf(message);
     ssize_t size = ssize_t(kit::kMessageHeaderSize);
-    for (const auto& field : impl.fields) {
-        ssize_t fieldSize = MeasureField(*field, depth);
+    for (const MessageField& field : impl.Fields()) {
+        ssize_t fieldSize = MeasureField(field, depth);
         if (fieldSize < 0)
             return -1;
         size += fieldSize;
     }
-    for (const auto& specifier : impl.specifiers) {
+    for (const auto& specifier : impl.Specifiers()) {
         ssize_t specSize = Measure(*specifier, depth + 1);
         if (specSize < 0)
             return -1;
@@ -124,12 +125,12 @@ char* MessageCodec::Write(const BMessage& message, char* out)
     out = WriteU32(out, kit::kMessageMagic);
     out = WriteU32(out, kit::kMessageVersion);
     out = WriteU32(out, message.what);
-    out = WriteU32(out, uint32(impl.fields.size()));
-    out = WriteU32(out, uint32(impl.specifiers.size()));
+    out = WriteU32(out, uint32(impl.fieldCount));
+    out = WriteU32(out, uint32(impl.specifierCount));
     out = WriteU32(out, uint32(impl.currentSpecifier));
-    for (const auto& field : impl.fields)
-        out = WriteField(*field, out);
-    for (const auto& specifier : impl.specifiers)
+    for (const MessageField& field : impl.Fields())
+        out = WriteField(field, out);
+    for (const auto& specifier : impl.Specifiers())
         out = WriteNested(*specifier, out);
     return out;
 }

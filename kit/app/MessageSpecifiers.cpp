@@ -5,54 +5,42 @@
 
 #include "internal/MessageCodec.h"
 
-namespace {
-
-// Specifiers are built in place: requests are made often, copies add up.
-status_t Push(kit::MessageCodec::Impl& impl, std::unique_ptr<BMessage> specifier)
-{
-    if (impl.specifiers.empty())
-        impl.specifiers.reserve(2);   // requests carry one or two
-    impl.specifiers.push_back(std::move(specifier));
-    impl.currentSpecifier = int32(impl.specifiers.size()) - 1;
-    return B_OK;
-}
-
-}  // namespace
-
+// Specifiers are built in place, in storage the message keeps when it is
+// emptied: requests are made often, copies and allocations add up.
 status_t BMessage::AddSpecifier(const char* property)
 {
     if (property == nullptr)
         return B_BAD_VALUE;
-    auto specifier = std::make_unique<BMessage>(B_DIRECT_SPECIFIER);
-    specifier->AddString("property", property);
-    return Push(*fImpl, std::move(specifier));
+    return fImpl->NewSpecifier(B_DIRECT_SPECIFIER).AddString("property", property);
 }
 
 status_t BMessage::AddSpecifier(const char* property, int32 index)
 {
     if (property == nullptr)
         return B_BAD_VALUE;
-    auto specifier = std::make_unique<BMessage>(B_INDEX_SPECIFIER);
-    specifier->AddString("property", property);
-    specifier->AddInt32("index", index);
-    return Push(*fImpl, std::move(specifier));
+    BMessage& specifier = fImpl->NewSpecifier(B_INDEX_SPECIFIER);
+    status_t status = specifier.AddString("property", property);
+    return status == B_OK ? specifier.AddInt32("index", index) : status;
 }
 
 status_t BMessage::AddSpecifier(const BMessage* specifier)
 {
     if (specifier == nullptr)
         return B_BAD_VALUE;
-    return Push(*fImpl, std::make_unique<BMessage>(*specifier));
+    BMessage copy(*specifier);   // the specifier may be one of this message's own
+    BMessage& added = fImpl->NewSpecifier(copy.what);
+    added = copy;
+    return B_OK;
 }
 
 bool BMessage::HasSpecifiers() const
 {
-    return !fImpl->specifiers.empty();
+    return fImpl->specifierCount > 0;
 }
 
 int32 BMessage::CountSpecifiers() const
 {
-    return int32(fImpl->specifiers.size());
+    return int32(fImpl->specifierCount);
 }
 
 status_t BMessage::GetCurrentSpecifier(int32* index, BMessage* specifier, int32* form,
@@ -61,7 +49,7 @@ status_t BMessage::GetCurrentSpecifier(int32* index, BMessage* specifier, int32*
     int32 current = fImpl->currentSpecifier;
     if (index != nullptr)
         *index = current;
-    if (current < 0 || current >= int32(fImpl->specifiers.size())) {
+    if (current < 0 || current >= int32(fImpl->specifierCount)) {
         if (index != nullptr)
             *index = -1;
         if (form != nullptr)
@@ -70,7 +58,7 @@ status_t BMessage::GetCurrentSpecifier(int32* index, BMessage* specifier, int32*
             *property = nullptr;
         return B_BAD_INDEX;
     }
-    const BMessage& found = *fImpl->specifiers[size_t(current)];
+    const BMessage& found = *fImpl->specifierStore[size_t(current)];
     if (specifier != nullptr)
         *specifier = found;
     if (form != nullptr)

@@ -11,6 +11,14 @@ ReplyPath::ReplyPath(std::shared_ptr<ServerConnection> connection, uint32 serial
 {
 }
 
+void ReplyPath::Bind(std::shared_ptr<ServerConnection> connection, uint32 serial)
+{
+    fConnection = std::move(connection);
+    fSerial = serial;
+    fWantsReply = true;
+    fReplied.store(false);
+}
+
 bool ReplyPath::IsWaiting() const
 {
     return fWantsReply && !fReplied.load();

@@ -15,6 +15,7 @@ class BMessage;
 
 namespace kit {
 
+class ReplyPath;
 class ServerConnection;
 
 // Accepted connections beyond this are closed at once.
@@ -24,7 +25,8 @@ class AppServer {
 public:
     using Watcher = std::function<status_t(int fd, std::function<void(short)> callback)>;
     using Unwatcher = std::function<void(int fd)>;
-    using Deliver = std::function<void(std::unique_ptr<BMessage> message)>;
+    // The message is lent for the call; it is reused for the next frame.
+    using Deliver = std::function<void(BMessage* message)>;
 
     ~AppServer();
 
@@ -52,6 +54,9 @@ private:
     Unwatcher fUnwatch;
     Deliver fDeliver;
     std::map<int, std::shared_ptr<ServerConnection>> fConnections;
+    // Kept between frames so a request costs no allocation here.
+    std::unique_ptr<BMessage> fSpareMessage;
+    std::shared_ptr<ReplyPath> fSparePath;
 };
 
 }  // namespace kit

@@ -27,6 +27,14 @@ class BMessage;
 
 namespace kit {
 
+// A queue holds at most this much decoded message memory (a message alone
+// is always taken). A frame of at most 1 MiB may decode to several times
+// its size, so a count bound alone lets a few hundred of them take GBs.
+constexpr size_t kMaxQueuedBytes = 32u << 20;
+// Once a queue that held more than this drains, freed memory is handed
+// back to the system.
+constexpr size_t kBurstBytes = 4u << 20;
+
 class EventLoop {
 public:
     using FdCallback = std::function<void(short revents)>;
@@ -39,8 +47,10 @@ public:
 
     int32 Capacity() const { return fCapacity; }
 
-    // Any thread. Takes the message; B_WOULD_BLOCK when the queue is full,
-    // B_BAD_PORT_ID once the loop has ended. A refused message is deleted.
+    // Any thread. Takes the message; B_WOULD_BLOCK when the queue is full
+    // (by count, or by what its messages hold in memory: see
+    // kMaxQueuedBytes), B_BAD_PORT_ID once the loop has ended. A refused
+    // message is deleted.
     status_t Post(std::unique_ptr<BMessage> message, BHandler* handler);
 
     // Loop life cycle.
@@ -88,6 +98,7 @@ private:
     struct Entry {
         std::unique_ptr<BMessage> message;
         BHandler* handler;
+        size_t bytes;       // what the message holds in memory
     };
     struct FdWatch {
         int fd;
@@ -99,12 +110,15 @@ private:
     int Wait(bigtime_t deadline);
     void ServeReady(int ready, const Dispatch& dispatch);
     void DrainQueue(const Dispatch& dispatch);
+    bool TakeNext(Entry* entry, bool* burstEnded);
 
     const int32 fCapacity;
     int fWakeFd = -1;
 
     std::mutex fQueueMutex;
     std::deque<Entry> fQueue;
+    size_t fQueuedBytes = 0;
+    bool fBurst = false;        // the queue held more than kBurstBytes since it was last empty
     bool fClosed = false;
 
     std::atomic<bool> fQuitRequested { false };

@@ -17,6 +17,11 @@ class ServerConnection;
 class ReplyPath {
 public:
     ReplyPath(std::shared_ptr<ServerConnection> connection, uint32 serial, bool wantsReply);
+    // An unbound path, for the server to Bind to each request in turn
+    // while nobody else holds it.
+    ReplyPath() = default;
+    void Bind(std::shared_ptr<ServerConnection> connection, uint32 serial);
+    void Release() { fConnection.reset(); }
 
     bool IsWaiting() const;
     // Sends reply once; B_DUPLICATE_REPLY after that, B_BAD_REPLY when the
@@ -27,8 +32,8 @@ public:
 
 private:
     std::shared_ptr<ServerConnection> fConnection;
-    uint32 fSerial;
-    bool fWantsReply;
+    uint32 fSerial = 0;
+    bool fWantsReply = false;
     std::atomic<bool> fReplied { false };
 };
 
