@@ -205,7 +205,8 @@ int main(int argc, char** argv)
     PrintRow("codec alone, entry count", CodecCount(rounds));
 
     PerTrip title, count;
-    player::PlayerApp app;
+    status_t started = B_OK;
+    player::PlayerApp app(&started);
     app.SetBackend(std::make_unique<player::DemoPlayer>(titles, 0));
     std::thread frontEnd([&] {
         ThroughTheKit(rounds, &title, &count);
