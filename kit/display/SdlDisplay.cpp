@@ -1,13 +1,13 @@
-// The sdl backend: a borderless SDL2 window over the main screen. Pixels go
-// through SDL's window surface (a plain framebuffer: acceleration is turned
-// off before the window exists, which costs a fraction of the renderer path
-// on machines without a GPU), copying only the damaged rectangles. Every SDL
+// The sdl backend: a borderless SDL2 window over the whole main screen.
+// Pixels go through SDL's window surface, copying only the damaged
+// rectangles (SdlVideo.cpp says which surface each driver gives). Every SDL
 // call of the window is made on the window thread; only QuerySdlScreenSize
 // runs elsewhere, before that thread starts SDL. The desktop's screensaver
 // is left alone, and SDL installs no signal handlers of its own.
 #include "DisplayBackend.h"
 
 #include "PixelRegion.h"
+#include "SdlVideo.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -18,30 +18,24 @@ namespace kit::display {
 
 namespace {
 
-void SetHints()
+// SDL gives no window surface on some drivers and set-ups (a renderer it
+// cannot make); nothing could ever be shown, so start-up ends.
+std::string NoSurfaceMessage()
 {
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    const char* reason = SDL_GetError();
+    return "sdl gives no window surface on its " + SdlDriverName() + " driver: "
+        + (reason != nullptr && reason[0] != '\0' ? reason : "no reason given");
 }
 
-// Leaves nothing of SDL behind once no part of it is in use.
-void StopVideo()
+// Borderless at the screen's bounds covers the screen only where the
+// window is placed where it asks (x11, as window managers leave a
+// borderless window there); Wayland ignores the position and a desktop
+// shell keeps its panel above, so elsewhere the window asks for desktop
+// full screen.
+Uint32 WindowFlags()
 {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
-        SDL_Quit();
-}
-
-bool StartVideo(std::string* error)
-{
-    SetHints();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        *error = std::string("cannot open a display for sdl (is DISPLAY or WAYLAND_DISPLAY right?): ")
-            + SDL_GetError();
-        return false;
-    }
-    return true;
+    const Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
+    return SdlDriverIsX11() ? flags : flags | SDL_WINDOW_FULLSCREEN_DESKTOP;
 }
 
 // The X connection's descriptor, so the window's loop wakes for display
@@ -66,7 +60,7 @@ public:
     ~SdlDisplay() override
     {
         SDL_DestroyWindow(fWindow);
-        StopVideo();
+        StopSdlVideo();
     }
 
     void Show() override
@@ -80,7 +74,9 @@ public:
     void Present(const PixelBuffer& window, const std::vector<PixelRect>& rects) override
     {
         SDL_Surface* surface = SDL_GetWindowSurface(fWindow);
-        if (surface == nullptr || rects.empty())
+        if (surface == nullptr)
+            ExitWithMessage(NoSurfaceMessage());
+        if (rects.empty())
             return;
         if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
             return;
@@ -142,7 +138,7 @@ private:
 
 bool QuerySdlScreenSize(int32* width, int32* height, std::string* error)
 {
-    if (!StartVideo(error))
+    if (!StartSdlVideo(error))
         return false;
     SDL_Rect bounds;
     const bool ok = SDL_GetDisplayBounds(0, &bounds) == 0 && bounds.w > 0 && bounds.h > 0;
@@ -152,22 +148,28 @@ bool QuerySdlScreenSize(int32* width, int32* height, std::string* error)
     } else {
         *error = std::string("sdl finds no screen: ") + SDL_GetError();
     }
-    StopVideo();
+    StopSdlVideo();
     return ok;
 }
 
 std::unique_ptr<DisplayBackend> MakeSdlDisplay(BRect frame, const std::string& title, std::string* error)
 {
-    if (!StartVideo(error))
+    if (!StartSdlVideo(error))
         return nullptr;
     SDL_Rect bounds {0, 0, 0, 0};
     SDL_GetDisplayBounds(0, &bounds);
     const cairo_rectangle_int_t pixels = PixelsOf(frame);
     SDL_Window* window = SDL_CreateWindow(title.c_str(), bounds.x + pixels.x, bounds.y + pixels.y,
-        std::max(1, pixels.width), std::max(1, pixels.height), SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+        std::max(1, pixels.width), std::max(1, pixels.height), WindowFlags());
     if (window == nullptr) {
         *error = std::string("cannot make the sdl window: ") + SDL_GetError();
-        StopVideo();
+        StopSdlVideo();
+        return nullptr;
+    }
+    if (SDL_GetWindowSurface(window) == nullptr) {
+        *error = NoSurfaceMessage();
+        SDL_DestroyWindow(window);
+        StopSdlVideo();
         return nullptr;
     }
     return std::make_unique<SdlDisplay>(window);
