@@ -1,6 +1,8 @@
 // The sdl backend: a borderless SDL2 window over the whole main screen.
 // Pixels go through SDL's window surface, copying only the damaged
-// rectangles (SdlVideo.cpp says which surface each driver gives). Every SDL
+// rectangles (SdlVideo.cpp says which surface each driver gives), except
+// on wayland, where SDL has no plain framebuffer and WaylandFramebuffer
+// attaches shared-memory buffers of its own. Every SDL
 // call of the window is made on the window thread; only QuerySdlScreenSize
 // runs elsewhere, before that thread starts SDL. The desktop's screensaver
 // is left alone, and SDL installs no signal handlers of its own.
@@ -8,6 +10,7 @@
 
 #include "PixelRegion.h"
 #include "SdlVideo.h"
+#include "WaylandFramebuffer.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -51,14 +54,15 @@ int X11Descriptor(SDL_Window* window)
 
 class SdlDisplay : public DisplayBackend {
 public:
-    explicit SdlDisplay(SDL_Window* window)
-        : fWindow(window), fEventFd(X11Descriptor(window))
+    SdlDisplay(SDL_Window* window, std::unique_ptr<WaylandFramebuffer> waylandFramebuffer)
+        : fWindow(window), fEventFd(X11Descriptor(window)), fWaylandFramebuffer(std::move(waylandFramebuffer))
     {
         SDL_ShowCursor(SDL_DISABLE);
     }
 
     ~SdlDisplay() override
     {
+        fWaylandFramebuffer.reset();
         SDL_DestroyWindow(fWindow);
         StopSdlVideo();
     }
@@ -73,6 +77,10 @@ public:
 
     void Present(const PixelBuffer& window, const std::vector<PixelRect>& rects) override
     {
+        if (fWaylandFramebuffer != nullptr) {
+            PresentOnWayland(window, rects);
+            return;
+        }
         SDL_Surface* surface = SDL_GetWindowSurface(fWindow);
         if (surface == nullptr)
             ExitWithMessage(NoSurfaceMessage());
@@ -130,8 +138,16 @@ public:
     }
 
 private:
+    void PresentOnWayland(const PixelBuffer& window, const std::vector<PixelRect>& rects)
+    {
+        std::string error;
+        if (!fWaylandFramebuffer->Present(window, rects, &error))
+            ExitWithMessage(error);
+    }
+
     SDL_Window* fWindow;
     int fEventFd;
+    std::unique_ptr<WaylandFramebuffer> fWaylandFramebuffer;    // on wayland only
 };
 
 }  // namespace
@@ -166,13 +182,17 @@ std::unique_ptr<DisplayBackend> MakeSdlDisplay(BRect frame, const std::string& t
         StopSdlVideo();
         return nullptr;
     }
-    if (SDL_GetWindowSurface(window) == nullptr) {
-        *error = NoSurfaceMessage();
+    // On wayland SDL's window surface is never asked for: making it would
+    // put SDL's own buffers on the same wl_surface.
+    std::string framebufferError;
+    std::unique_ptr<WaylandFramebuffer> waylandFramebuffer = WaylandFramebuffer::Make(window, &framebufferError);
+    if (waylandFramebuffer == nullptr && (!framebufferError.empty() || SDL_GetWindowSurface(window) == nullptr)) {
+        *error = framebufferError.empty() ? NoSurfaceMessage() : framebufferError;
         SDL_DestroyWindow(window);
         StopSdlVideo();
         return nullptr;
     }
-    return std::make_unique<SdlDisplay>(window);
+    return std::make_unique<SdlDisplay>(window, std::move(waylandFramebuffer));
 }
 
 }  // namespace kit::display
