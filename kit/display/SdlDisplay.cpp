@@ -73,7 +73,12 @@ public:
         SDL_RaiseWindow(fWindow);
     }
 
-    void Hide() override { SDL_HideWindow(fWindow); }
+    void Hide() override
+    {
+        SDL_HideWindow(fWindow);
+        if (fWaylandFramebuffer != nullptr)
+            fWaylandFramebuffer->WindowHidden();
+    }
 
     void Present(const PixelBuffer& window, const std::vector<PixelRect>& rects) override
     {

@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -48,12 +49,24 @@ void OnRelease(void* data, wl_buffer*)
 
 constexpr wl_buffer_listener kBufferListener = {OnRelease};
 
-void OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t)
+struct Globals {
+    wl_shm* shm = nullptr;
+    wl_compositor* compositor = nullptr;
+    wl_subcompositor* subcompositor = nullptr;
+};
+
+// wl_compositor 4 has damage in buffer pixels.
+void OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version)
 {
-    if (std::strcmp(interface, wl_shm_interface.name) == 0) {
-        *static_cast<wl_shm**>(data) =
-            static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
-    }
+    auto* globals = static_cast<Globals*>(data);
+    if (std::strcmp(interface, wl_shm_interface.name) == 0 && globals->shm == nullptr)
+        globals->shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+    else if (std::strcmp(interface, wl_compositor_interface.name) == 0 && globals->compositor == nullptr)
+        globals->compositor = static_cast<wl_compositor*>(
+            wl_registry_bind(registry, name, &wl_compositor_interface, std::min<uint32_t>(version, 4)));
+    else if (std::strcmp(interface, wl_subcompositor_interface.name) == 0 && globals->subcompositor == nullptr)
+        globals->subcompositor =
+            static_cast<wl_subcompositor*>(wl_registry_bind(registry, name, &wl_subcompositor_interface, 1));
 }
 
 void OnGlobalRemoved(void*, wl_registry*, uint32_t)
@@ -73,38 +86,67 @@ std::unique_ptr<WaylandFramebuffer> WaylandFramebuffer::Make(SDL_Window* window,
     wl_display* display = info.info.wl.display;
     std::unique_ptr<WaylandFramebuffer> framebuffer(
         new WaylandFramebuffer(display, info.info.wl.surface, wl_display_create_queue(display)));
-    if (!framebuffer->BindShm()) {
-        *error = "the Wayland compositor offers no shared memory (wl_shm) for the window's pixels";
+    if (!framebuffer->BindGlobals()) {
+        *error = "the Wayland compositor lacks shared memory (wl_shm) or subsurfaces (wl_subcompositor)";
         return nullptr;
     }
+    framebuffer->MakeContentSurface();
     return framebuffer;
 }
 
 WaylandFramebuffer::WaylandFramebuffer(wl_display* display, wl_surface* surface, wl_event_queue* queue)
-    : fDisplay(display), fSurface(surface), fQueue(queue)
+    : fDisplay(display), fWindowSurface(surface), fQueue(queue)
 {
 }
 
 WaylandFramebuffer::~WaylandFramebuffer()
 {
     fBuffers.clear();
+    fWindowBuffer.reset();
+    if (fSubsurface != nullptr)
+        wl_subsurface_destroy(fSubsurface);
+    if (fContent != nullptr)
+        wl_surface_destroy(fContent);
+    if (fSubcompositor != nullptr)
+        wl_subcompositor_destroy(fSubcompositor);
+    if (fCompositor != nullptr)
+        wl_compositor_destroy(fCompositor);
     if (fShm != nullptr)
         wl_shm_destroy(fShm);
+    wl_display_flush(fDisplay);
     wl_event_queue_destroy(fQueue);
 }
 
 // The registry is asked through a wrapper on this queue, so the globals
 // (and later every event of the buffers) never reach SDL's dispatching.
-bool WaylandFramebuffer::BindShm()
+bool WaylandFramebuffer::BindGlobals()
 {
     auto* wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(fDisplay));
     wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapper), fQueue);
     wl_registry* registry = wl_display_get_registry(wrapper);
     wl_proxy_wrapper_destroy(wrapper);
-    wl_registry_add_listener(registry, &kRegistryListener, &fShm);
+    Globals globals;
+    wl_registry_add_listener(registry, &kRegistryListener, &globals);
     const int status = wl_display_roundtrip_queue(fDisplay, fQueue);
     wl_registry_destroy(registry);
-    return status >= 0 && fShm != nullptr;
+    fShm = globals.shm;
+    fCompositor = globals.compositor;
+    fSubcompositor = globals.subcompositor;
+    return status >= 0 && fShm != nullptr && fCompositor != nullptr && fSubcompositor != nullptr;
+}
+
+// Desynchronized, so its commits show at once without one of the window's
+// surface; no input region, so the pointer stays on SDL's surface, where
+// SDL hides it.
+void WaylandFramebuffer::MakeContentSurface()
+{
+    fContent = wl_compositor_create_surface(fCompositor);
+    fSubsurface = wl_subcompositor_get_subsurface(fSubcompositor, fContent, fWindowSurface);
+    wl_subsurface_set_position(fSubsurface, 0, 0);
+    wl_subsurface_set_desync(fSubsurface);
+    wl_region* nothing = wl_compositor_create_region(fCompositor);
+    wl_surface_set_input_region(fContent, nothing);
+    wl_region_destroy(nothing);
 }
 
 // Releases reach this queue only when the connection is read; SDL reads it
@@ -123,16 +165,9 @@ void WaylandFramebuffer::ReadReleases()
     wl_display_dispatch_queue_pending(fDisplay, fQueue);
 }
 
-WaylandFramebuffer::Buffer* WaylandFramebuffer::FreeBuffer(int32 width, int32 height, std::string* error)
+std::unique_ptr<WaylandFramebuffer::Buffer> WaylandFramebuffer::MakeBuffer(int32 width, int32 height,
+    std::string* error)
 {
-    if (!fBuffers.empty() && (fBuffers[0]->width != width || fBuffers[0]->height != height))
-        fBuffers.clear();
-    for (const auto& buffer : fBuffers) {
-        if (!buffer->busy)
-            return buffer.get();
-    }
-    if (fBuffers.size() >= kMaxBuffers)
-        return nullptr;
     auto buffer = std::make_unique<Buffer>();
     buffer->width = width;
     buffer->height = height;
@@ -159,8 +194,57 @@ WaylandFramebuffer::Buffer* WaylandFramebuffer::FreeBuffer(int32 width, int32 he
     close(fd);
     wl_buffer_add_listener(buffer->buffer, &kBufferListener, &buffer->busy);
     buffer->stale = PixelRegion(cairo_rectangle_int_t{0, 0, width, height});
+    return buffer;
+}
+
+// A new size starts a new set of buffers (and the content's opaque region).
+WaylandFramebuffer::Buffer* WaylandFramebuffer::FreeBuffer(int32 width, int32 height, std::string* error)
+{
+    if (!fBuffers.empty() && (fBuffers[0]->width != width || fBuffers[0]->height != height)) {
+        fBuffers.clear();
+        fWindowBuffer.reset();
+        fWindowBufferAttached = false;
+    }
+    if (fBuffers.empty()) {
+        wl_region* opaque = wl_compositor_create_region(fCompositor);
+        wl_region_add(opaque, 0, 0, width, height);
+        wl_surface_set_opaque_region(fContent, opaque);
+        wl_region_destroy(opaque);
+    }
+    for (const auto& buffer : fBuffers) {
+        if (!buffer->busy)
+            return buffer.get();
+    }
+    if (fBuffers.size() >= kMaxBuffers)
+        return nullptr;
+    std::unique_ptr<Buffer> buffer = MakeBuffer(width, height, error);
+    if (buffer == nullptr)
+        return nullptr;
     fBuffers.push_back(std::move(buffer));
     return fBuffers.back().get();
+}
+
+// The window's own surface maps (and the subsurface with it) only with a
+// buffer; a blank one of the window's size, attached once per showing.
+bool WaylandFramebuffer::AttachWindowBuffer(int32 width, int32 height, std::string* error)
+{
+    if (fWindowBufferAttached)
+        return true;
+    if (fWindowBuffer == nullptr && (fWindowBuffer = MakeBuffer(width, height, error)) == nullptr)
+        return false;
+    wl_surface_attach(fWindowSurface, fWindowBuffer->buffer, 0, 0);
+    wl_surface_damage(fWindowSurface, 0, 0, width, height);
+    wl_surface_commit(fWindowSurface);
+    fWindowBufferAttached = true;
+    return true;
+}
+
+void WaylandFramebuffer::WindowHidden()
+{
+    wl_surface_attach(fContent, nullptr, 0, 0);
+    wl_surface_commit(fContent);
+    wl_display_flush(fDisplay);
+    fWindowBufferAttached = false;
 }
 
 // XRGB8888 is cairo's RGB24 on this little-endian machine: rows copy as they are.
@@ -177,12 +261,12 @@ void WaylandFramebuffer::CopyInto(Buffer& buffer, const PixelBuffer& window, con
 void WaylandFramebuffer::Damage(const PixelRegion& area)
 {
     const bool inBufferPixels =
-        wl_proxy_get_version(reinterpret_cast<wl_proxy*>(fSurface)) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION;
+        wl_proxy_get_version(reinterpret_cast<wl_proxy*>(fContent)) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION;
     for (const cairo_rectangle_int_t& rect : area.Rects()) {
         if (inBufferPixels)
-            wl_surface_damage_buffer(fSurface, rect.x, rect.y, rect.width, rect.height);
+            wl_surface_damage_buffer(fContent, rect.x, rect.y, rect.width, rect.height);
         else
-            wl_surface_damage(fSurface, rect.x, rect.y, rect.width, rect.height);
+            wl_surface_damage(fContent, rect.x, rect.y, rect.width, rect.height);
     }
 }
 
@@ -197,9 +281,11 @@ bool WaylandFramebuffer::Present(const PixelBuffer& window, const std::vector<Pi
     if (changed.IsEmpty())
         return true;
     Buffer* buffer = FreeBuffer(window.width, window.height, error);
+    if (!error->empty() || !AttachWindowBuffer(window.width, window.height, error))
+        return false;
     if (buffer == nullptr) {
         fPending = changed;      // every buffer is on screen or queued: shown with the next present
-        return error->empty();
+        return true;
     }
     for (const auto& other : fBuffers) {
         if (other.get() != buffer)
@@ -210,9 +296,9 @@ bool WaylandFramebuffer::Present(const PixelBuffer& window, const std::vector<Pi
     fill.IntersectWith(whole);
     CopyInto(*buffer, window, fill);
     buffer->stale.MakeEmpty();
-    wl_surface_attach(fSurface, buffer->buffer, 0, 0);
+    wl_surface_attach(fContent, buffer->buffer, 0, 0);
     Damage(changed);
-    wl_surface_commit(fSurface);
+    wl_surface_commit(fContent);
     buffer->busy = true;
     fPending.MakeEmpty();
     wl_display_flush(fDisplay);

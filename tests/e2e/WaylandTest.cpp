@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <regex>
 
 namespace e2e {
@@ -224,6 +225,80 @@ TEST_F(WaylandTest, WindowCoversThePanelHidesAndComesBackOnTop)
     EXPECT_TRUE(other.Running()) << "the other client should only be covered";
     EXPECT_TRUE(frontEnd.Running());
     EXPECT_EQ(testsupport::ReadFile(log), startLine) << "nothing else in the log";
+}
+
+// The damage the front end sent with each commit of the surface it commits
+// most (where its pixels go), from what libwayland logs of its requests
+// under WAYLAND_DEBUG=client.
+std::vector<std::vector<PixelBox>> DamagePerCommit(const std::string& log)
+{
+    static const std::regex request(R"(-> wl_surface@([0-9]+)\.(commit\(\)|damage(_buffer)?\((-?[0-9]+), (-?[0-9]+), (-?[0-9]+), (-?[0-9]+)\)))");
+    std::map<std::string, std::vector<std::vector<PixelBox>>> commits;
+    std::map<std::string, std::vector<PixelBox>> damage;
+    for (auto match = std::sregex_iterator(log.begin(), log.end(), request); match != std::sregex_iterator(); ++match) {
+        const std::string surface = (*match)[1];
+        if ((*match)[2] == "commit()") {
+            commits[surface].push_back(std::move(damage[surface]));
+            damage[surface].clear();
+            continue;
+        }
+        const auto number = [&](int group) { return int(std::min<long long>(std::stoll((*match)[group]), 1 << 20)); };
+        damage[surface].push_back({number(4), number(5), number(4) + number(6) - 1, number(5) + number(7) - 1});
+    }
+    std::vector<std::vector<PixelBox>> most;
+    for (auto& [surface, list] : commits) {
+        if (list.size() > most.size())
+            most = std::move(list);
+    }
+    return most;
+}
+
+PixelBox Extent(const std::vector<PixelBox>& boxes)
+{
+    if (boxes.empty())
+        return {};
+    PixelBox extent = boxes.front();
+    for (const PixelBox& box : boxes) {
+        extent.left = std::min(extent.left, box.left);
+        extent.top = std::min(extent.top, box.top);
+        extent.right = std::max(extent.right, box.right);
+        extent.bottom = std::max(extent.bottom, box.bottom);
+    }
+    return extent;
+}
+
+// With only the title moving, each present after the first whole one sends
+// the title band's damage and nothing more. (SDL's own window surface on
+// wayland sends the whole window every time.)
+TEST_F(WaylandTest, PresentsSendOnlyWhatChanged)
+{
+    testsupport::Watchdog watchdog(60s, "the front end under weston");
+    auto weston = Weston::OnX11(kWidth, kHeight);
+    QuorvantSystem system;
+    testsupport::WriteFile(system.WorkFile("playlist.txt"),
+        "A Title Far Too Wide For The Band, So That It Scrolls At Every Single Pulse Of The Window\n");
+    system.StartPlayer({"--playlist", system.WorkFile("playlist.txt"), "--advance-every", "0"});
+    const std::string log = system.WorkFile("wayland-frontend.log");
+    ChildProcess frontEnd = StartFrontEnd(*weston, log, {{"SDL_VIDEODRIVER", "wayland"}, {"WAYLAND_DEBUG", "client"}});
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] { return testsupport::ReadFile(log).find("screen 1280x720") != std::string::npos; }, 10s));
+    ASSERT_EQ(system.Send({"ok"}), 0);
+    // The presents that follow the last whole one of the showing.
+    std::vector<std::vector<PixelBox>> bands;
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
+        const std::vector<std::vector<PixelBox>> commits = DamagePerCommit(testsupport::ReadFile(log));
+        const auto whole = std::find_if(commits.rbegin(), commits.rend(),
+            [](const auto& damage) { return !damage.empty() && Extent(damage).Describe() == WholeScreen().Describe(); });
+        bands.assign(whole.base(), commits.end());
+        return whole != commits.rend() && bands.size() >= 10;
+    }, 10s, 100ms)) << bands.size() << " presents after the last whole one";
+    // The title band is the top 17 % of the screen.
+    const int bandLimit = kHeight / 5;
+    for (size_t i = 0; i < bands.size(); i++) {
+        ASSERT_FALSE(bands[i].empty()) << "present " << i << " damages nothing";
+        EXPECT_LT(Extent(bands[i]).bottom, bandLimit) << "present " << i << ": " << Extent(bands[i]).Describe();
+    }
+    frontEnd.Stop(SIGTERM, 3s);
 }
 
 // SDL 2.26 crashed in its video set-up on a compositor without a seat.
