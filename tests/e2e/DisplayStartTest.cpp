@@ -1,6 +1,7 @@
 // The front end asked for the sdl backend where no display answers: SDL's
 // offscreen and dummy drivers would run it with nothing on any screen, so
-// start-up ends at once with one line instead.
+// start-up ends at once with one line instead, unless SDL_VIDEODRIVER asks
+// for one of them by name.
 #include "Servers.h"
 
 #include <TestSupport.h>
@@ -47,6 +48,24 @@ TEST(DisplayStart, SdlWithNoDisplayExitsAtOnceWithOneLine)
     EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
     EXPECT_EQ(err.rfind("quorvant: cannot open a display for sdl", 0), 0u) << err;
     EXPECT_EQ(testsupport::ReadFile(dir.File("out")), "");
+}
+
+TEST(DisplayStart, SdlOffscreenDriverRunsWhenNamed)
+{
+    testsupport::Watchdog watchdog(20s, "the front end on SDL's offscreen driver");
+    testsupport::ScopedRuntimeDir runtime;
+    testsupport::TempDir dir;
+    testsupport::SpawnOptions options;
+    options.env = {{"QUORVANT_DISPLAY", "sdl"}, {"SDL_VIDEODRIVER", "offscreen"}, {"XDG_RUNTIME_DIR", dir.Path()}};
+    options.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY"};
+    options.stdoutPath = dir.File("out");
+    options.stderrPath = dir.File("err");
+    ChildProcess frontEnd({testsupport::BinaryPath("quorvant")}, options);
+    // SDL's offscreen display is 1024x768.
+    const std::string expected = "quorvant: display sdl (SDL driver offscreen), screen 1024x768\n";
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return testsupport::ReadFile(dir.File("err")) == expected; }, 10s))
+        << testsupport::ReadFile(dir.File("err"));
+    EXPECT_TRUE(frontEnd.Running());
 }
 
 }  // namespace
