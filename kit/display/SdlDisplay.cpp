@@ -41,6 +41,24 @@ Uint32 WindowFlags()
     return SdlDriverIsX11() ? flags : flags | SDL_WINDOW_FULLSCREEN_DESKTOP;
 }
 
+// SDL marks a borderless X window for the window manager only when the
+// server already knows the Motif hints atom, which a server whose window
+// manager starts after this program does not: the window then got a title
+// bar and was placed below the panels. The hint is set here in any case.
+void MarkBorderlessOnX11(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return;
+    Display* display = info.info.x11.display;
+    const Atom motifHints = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+    // flags (decorations given), functions, decorations (none), input mode, status
+    const long hints[5] = {1L << 1, 0, 0, 0, 0};
+    XChangeProperty(display, info.info.x11.window, motifHints, motifHints, 32, PropModeReplace,
+        reinterpret_cast<const unsigned char*>(hints), 5);
+}
+
 // The X connection's descriptor, so the window's loop wakes for display
 // events; -1 on other video drivers, which are pumped on a timer.
 int X11Descriptor(SDL_Window* window)
@@ -187,6 +205,7 @@ std::unique_ptr<DisplayBackend> MakeSdlDisplay(BRect frame, const std::string& t
         StopSdlVideo();
         return nullptr;
     }
+    MarkBorderlessOnX11(window);
     // On wayland SDL's window surface is never asked for: making it would
     // put SDL's own buffers on the same wl_surface.
     std::string framebufferError;

@@ -4,13 +4,16 @@
 // comes back above another client's window. A compositor without an input
 // seat ends start-up with one line instead of a crash.
 #include "FlowFixture.h"
+#include "FullScreenChecks.h"
 #include "Weston.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
-#include <regex>
+#include <cstdio>
+#include <map>
+#include <sstream>
 
 namespace e2e {
 namespace {
@@ -42,75 +45,10 @@ PixelBox BelowTitleBand()
     return {0, ScreenLayout(kWidth, kHeight).TitleBand().bottom + 1, kWidth - 1, kHeight - 1};
 }
 
-// The smallest box around the pixels of box where a and b differ.
-std::optional<PixelBox> Difference(const Screenshot& a, const Screenshot& b, const PixelBox& box)
-{
-    std::optional<PixelBox> found;
-    for (int y = box.top; y <= box.bottom; y++) {
-        for (int x = box.left; x <= box.right; x++) {
-            if (a.At(x, y) == b.At(x, y))
-                continue;
-            if (!found)
-                found = PixelBox{x, y, x, y};
-            found->left = std::min(found->left, x);
-            found->right = std::max(found->right, x);
-            found->top = std::min(found->top, y);
-            found->bottom = std::max(found->bottom, y);
-        }
-    }
-    return found;
-}
-
-bool CornersAre(const Screenshot& shot, const Colour& colour)
-{
-    return shot.At(0, 0) == colour && shot.At(kWidth - 1, 0) == colour && shot.At(0, kHeight - 1) == colour
-        && shot.At(kWidth - 1, kHeight - 1) == colour;
-}
-
-std::string DescribeCorners(const Screenshot& shot)
-{
-    return shot.At(0, 0).Describe() + " " + shot.At(kWidth - 1, 0).Describe() + " "
-        + shot.At(0, kHeight - 1).Describe() + " " + shot.At(kWidth - 1, kHeight - 1).Describe();
-}
-
 std::string CurrentTestName()
 {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     return std::string(info->test_suite_name()) + "." + info->name();
-}
-
-void WritePlaylistFor(QuorvantSystem& system)
-{
-    std::string text;
-    for (const auto& title : kPlaylistTitles)
-        text += title + "\n";
-    testsupport::WriteFile(system.WorkFile("playlist.txt"), text);
-    system.StartPlayer({"--playlist", system.WorkFile("playlist.txt"), "--advance-every", "0"});
-}
-
-// What the headless backend shows at the same size after the first OK and
-// after OK again once Cancel has hidden the window.
-struct HeadlessPictures {
-    std::optional<Screenshot> first;
-    std::optional<Screenshot> again;
-};
-
-HeadlessPictures HeadlessPicturesOfTheKeys()
-{
-    QuorvantSystem system;
-    WritePlaylistFor(system);
-    system.StartHeadless(kWidth, kHeight);
-    const auto shown = [](const ScreenReading& s) { return s.IsShown(); };
-    HeadlessPictures pictures;
-    EXPECT_EQ(system.Send({"ok"}), 0);
-    EXPECT_EQ(system.WaitForScreen("the headless window shown", shown), "");
-    pictures.first = system.Capture();
-    EXPECT_EQ(system.Send({"cancel"}), 0);
-    EXPECT_EQ(system.WaitForScreen("the headless window hidden", [](const ScreenReading& s) { return s.IsBlack(); }), "");
-    EXPECT_EQ(system.Send({"ok"}), 0);
-    EXPECT_EQ(system.WaitForScreen("the headless window shown again", shown), "");
-    pictures.again = system.Capture();
-    return pictures;
 }
 
 class WaylandTest : public ::testing::Test {
@@ -171,25 +109,19 @@ protected:
 TEST_F(WaylandTest, WindowCoversThePanelHidesAndComesBackOnTop)
 {
     testsupport::Watchdog watchdog(150s, "the front end under weston");
-    const HeadlessPictures reference = HeadlessPicturesOfTheKeys();
+    const HeadlessPictures reference = HeadlessPicturesOfTheKeys(kPlaylistTitles, kWidth, kHeight);
     ASSERT_TRUE(reference.first && reference.again);
     auto weston = Weston::OnX11(kWidth, kHeight);
     QuorvantSystem system;
-    WritePlaylistFor(system);
+    StartPlayerOnTitles(system, kPlaylistTitles);
     const std::string log = system.WorkFile("wayland-frontend.log");
     ChildProcess frontEnd = StartFrontEnd(*weston, log);
     const std::string startLine = "quorvant: display sdl (SDL driver wayland), screen 1280x720\n";
     ASSERT_TRUE(testsupport::WaitUntil([&] { return testsupport::ReadFile(log) == startLine; }, 10s))
         << testsupport::ReadFile(log);
 
-    const auto showsFrontEnd = [&](const Screenshot& expected) {
-        return [&](const Screenshot& shot) -> std::string {
-            if (!CornersAre(shot, kBackground))
-                return "corners " + DescribeCorners(shot);
-            if (auto differs = Difference(shot, expected, BelowTitleBand()))
-                return "below the title band differs from the headless picture in " + differs->Describe();
-            return "";
-        };
+    const auto showsFrontEnd = [](const Screenshot& expected) {
+        return [&expected](const Screenshot& shot) { return CoversTheScreenWith(shot, expected); };
     };
     ASSERT_EQ(system.Send({"ok"}), 0);
     ASSERT_TRUE(WaitForPicture(*weston, "the front end over the whole screen", showsFrontEnd(*reference.first))) << testsupport::ReadFile(log);
@@ -229,21 +161,28 @@ TEST_F(WaylandTest, WindowCoversThePanelHidesAndComesBackOnTop)
 
 // The damage the front end sent with each commit of the surface it commits
 // most (where its pixels go), from what libwayland logs of its requests
-// under WAYLAND_DEBUG=client.
+// under WAYLAND_DEBUG=client, lines like
+//     [1815585.690]  -> wl_surface@26.damage_buffer(167, 187, 1670, 13)
 std::vector<std::vector<PixelBox>> DamagePerCommit(const std::string& log)
 {
-    static const std::regex request(R"(-> wl_surface@([0-9]+)\.(commit\(\)|damage(_buffer)?\((-?[0-9]+), (-?[0-9]+), (-?[0-9]+), (-?[0-9]+)\)))");
-    std::map<std::string, std::vector<std::vector<PixelBox>>> commits;
-    std::map<std::string, std::vector<PixelBox>> damage;
-    for (auto match = std::sregex_iterator(log.begin(), log.end(), request); match != std::sregex_iterator(); ++match) {
-        const std::string surface = (*match)[1];
-        if ((*match)[2] == "commit()") {
+    std::map<unsigned, std::vector<std::vector<PixelBox>>> commits;
+    std::map<unsigned, std::vector<PixelBox>> damage;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find("-> wl_surface@");
+        if (at == std::string::npos)
+            continue;
+        unsigned surface = 0;
+        char request[32] = {};
+        int x = 0, y = 0, width = 0, height = 0;
+        const char* text = line.c_str() + at;
+        if (std::sscanf(text, "-> wl_surface@%u.commit%1[(]", &surface, request) == 2) {
             commits[surface].push_back(std::move(damage[surface]));
             damage[surface].clear();
-            continue;
+        } else if (std::sscanf(text, "-> wl_surface@%u.%31[a-z_](%d, %d, %d, %d)", &surface, request, &x, &y, &width,
+                       &height) == 6 && std::string(request).starts_with("damage")) {
+            damage[surface].push_back({x, y, x + width - 1, y + height - 1});
         }
-        const auto number = [&](int group) { return int(std::min<long long>(std::stoll((*match)[group]), 1 << 20)); };
-        damage[surface].push_back({number(4), number(5), number(4) + number(6) - 1, number(5) + number(7) - 1});
     }
     std::vector<std::vector<PixelBox>> most;
     for (auto& [surface, list] : commits) {
@@ -251,6 +190,18 @@ std::vector<std::vector<PixelBox>> DamagePerCommit(const std::string& log)
             most = std::move(list);
     }
     return most;
+}
+
+// The SDL version in a message, as "N".
+std::string WithoutSdlVersion(std::string text)
+{
+    const std::string marker = "which SDL ";
+    const size_t at = text.find(marker);
+    if (at == std::string::npos)
+        return text;
+    const size_t start = at + marker.size();
+    const size_t end = text.find_first_not_of("0123456789.", start);
+    return text.replace(start, end - start, "N");
 }
 
 PixelBox Extent(const std::vector<PixelBox>& boxes)
@@ -312,10 +263,8 @@ TEST_F(WaylandTest, NoSeatEndsStartUpWithOneLine)
     const std::optional<int> status = frontEnd.Wait(2s);
     ASSERT_TRUE(status.has_value()) << "still running after 2 s: " << testsupport::ReadFile(dir.File("frontend.log"));
     EXPECT_EQ(ChildProcess::ExitCode(*status), 1);
-    const std::string text = testsupport::ReadFile(dir.File("frontend.log"));
-    EXPECT_TRUE(std::regex_match(text,
-        std::regex("quorvant: the Wayland compositor at wl-test offers no input seat, which SDL [0-9.]+ needs\n")))
-        << text;
+    EXPECT_EQ(WithoutSdlVersion(testsupport::ReadFile(dir.File("frontend.log"))),
+        "quorvant: the Wayland compositor at wl-test offers no input seat, which SDL N needs\n");
 }
 
 TEST_F(WaylandTest, NoSeatWithAnXDisplayUsesX11AndSaysSo)
@@ -327,12 +276,11 @@ TEST_F(WaylandTest, NoSeatWithAnXDisplayUsesX11AndSaysSo)
     testsupport::TempDir dir;
     const std::string log = dir.File("frontend.log");
     ChildProcess frontEnd = StartFrontEnd(*weston, log, {{"DISPLAY", x.Display()}}, {"SDL_VIDEODRIVER"});
-    const std::string expected = "quorvant: the Wayland compositor at wl-test offers no input seat, which SDL "
-        "[0-9.]+ needs; using X11 on " + x.Display() + " instead\n"
-        "quorvant: display sdl \\(SDL driver x11\\), screen 1280x720\n";
+    const std::string expected = "quorvant: the Wayland compositor at wl-test offers no input seat, which SDL N "
+        "needs; using X11 on " + x.Display() + " instead\n"
+        "quorvant: display sdl (SDL driver x11), screen 1280x720\n";
     testsupport::WaitUntil([&] { return testsupport::ReadFile(log).find("screen") != std::string::npos; }, 10s);
-    const std::string text = testsupport::ReadFile(log);
-    EXPECT_TRUE(std::regex_match(text, std::regex(expected))) << text;
+    EXPECT_EQ(WithoutSdlVersion(testsupport::ReadFile(log)), expected);
     EXPECT_TRUE(frontEnd.Running());
 }
 
