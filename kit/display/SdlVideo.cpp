@@ -19,7 +19,7 @@ namespace {
 
 // Every driver that shows something, in SDL's own order. SDL's offscreen,
 // dummy and evdev drivers come after these and show nothing anywhere.
-const std::vector<std::string> kShowingDrivers = {"x11", "wayland", "KMSDRM"};
+constexpr std::string_view kShowingDrivers[] = {"x11", "wayland", "KMSDRM"};
 
 bool IsSet(const char* value)
 {
@@ -124,7 +124,8 @@ bool DropUnusableWayland(std::vector<std::string>* drivers, bool userChose, std:
 bool ChooseDrivers(std::string* hint, std::string* error)
 {
     const bool userChose = !UserDrivers().empty();
-    std::vector<std::string> drivers = userChose ? UserDrivers() : kShowingDrivers;
+    std::vector<std::string> drivers = userChose ? UserDrivers()
+                                                 : std::vector<std::string>(std::begin(kShowingDrivers), std::end(kShowingDrivers));
     if (Contains(drivers, "wayland") && !DropUnusableWayland(&drivers, userChose, error))
         return false;
     *hint = Joined(drivers);
