@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <map>
 #include <sstream>
+#include <thread>
 
 namespace e2e {
 namespace {
@@ -157,6 +158,55 @@ TEST_F(WaylandTest, WindowCoversThePanelHidesAndComesBackOnTop)
     EXPECT_TRUE(other.Running()) << "the other client should only be covered";
     EXPECT_TRUE(frontEnd.Running());
     EXPECT_EQ(testsupport::ReadFile(log), startLine) << "nothing else in the log";
+}
+
+// Walking the green row down the playlist changes two rows per key, and
+// the presents alternate between shared-memory buffers: each buffer must
+// also get what changed while the other was on screen, or a row left
+// green two keys ago shows through.
+TEST_F(WaylandTest, PartialUpdatesAddUpToTheHeadlessPicture)
+{
+    testsupport::Watchdog watchdog(90s, "the front end under weston");
+    // Show, enter the playlist, then down to the last of the four rows.
+    const std::vector<std::string> keys = {"ok", "ok", "down", "down", "down"};
+    const auto lastRowGreen = [](const ScreenReading& s) {
+        const std::vector<TextRun> rows = s.PlaylistRows();
+        if (!s.IsShown() || rows.size() != kPlaylistTitles.size())
+            return false;
+        for (size_t i = 0; i < rows.size(); i++) {
+            if (rows[i].colour != (i + 1 == rows.size() ? kGreen : kWhite))
+                return false;
+        }
+        return true;
+    };
+    // The first playlist-size check, about 4.1 s after start, rebuilds the
+    // rows and would take the green row away; keys wait until it has passed.
+    const auto afterFirstSizeCheck = [](std::chrono::steady_clock::time_point started) {
+        std::this_thread::sleep_until(started + 5500ms);
+    };
+    std::optional<Screenshot> reference;
+    {
+        QuorvantSystem headless;
+        StartPlayerOnTitles(headless, kPlaylistTitles);
+        headless.StartHeadless(kWidth, kHeight);
+        afterFirstSizeCheck(headless.FrontEndStarted());
+        ASSERT_EQ(headless.Send(keys), 0);
+        ASSERT_EQ(headless.WaitForScreen("the last row green", lastRowGreen), "");
+        reference = headless.Capture();
+        ASSERT_TRUE(reference.has_value());
+    }
+    auto weston = Weston::OnX11(kWidth, kHeight);
+    QuorvantSystem system;
+    StartPlayerOnTitles(system, kPlaylistTitles);
+    const std::string log = system.WorkFile("wayland-frontend.log");
+    const auto started = std::chrono::steady_clock::now();
+    ChildProcess frontEnd = StartFrontEnd(*weston, log);
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] { return testsupport::ReadFile(log).find("screen 1280x720") != std::string::npos; }, 10s));
+    afterFirstSizeCheck(started);
+    ASSERT_EQ(system.Send(keys), 0);
+    EXPECT_TRUE(WaitForPicture(*weston, "the headless picture after " + std::to_string(keys.size()) + " keys",
+        [&](const Screenshot& shot) { return CoversTheScreenWith(shot, *reference); }));
 }
 
 // The damage the front end sent with each commit of the surface it commits
