@@ -103,9 +103,8 @@ ChildProcess StartXvfb(const testsupport::TempDir& dir, std::string* display)
 {
     SpawnOptions options = Logged(dir, "xvfb");
     options.stdoutPath = dir.File("display");
-    ChildProcess xvfb({"Xvfb", "-displayfd", "1", "-screen", "0",
-                          std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24", "-nolisten", "tcp", "-noreset"},
-        options);
+    const std::string screen = std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24";
+    ChildProcess xvfb({"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, options);
     WaitFor("Xvfb", xvfb, [&] {
         const std::string text = fs::exists(dir.File("display")) ? testsupport::ReadFile(dir.File("display")) : "";
         return text.find('\n') != std::string::npos;
@@ -157,10 +156,14 @@ Share MeasureFrontEnd(const testsupport::TempDir& dir, const std::string& name,
     return share;
 }
 
+// No ratio when the reference used less than one clock tick in the span.
 void Print(const char* what, double figure, const char* reference, double referenceFigure)
 {
-    std::printf("wayland  %-44s %6.2f %% of a core   x11: %-26s %6.2f %%   ratio %6.2f\n", what, figure, reference,
-        referenceFigure, figure / std::max(referenceFigure, 0.01));
+    char ratio[32] = "     -";
+    if (referenceFigure > 0)
+        std::snprintf(ratio, sizeof ratio, "%6.2f", figure / referenceFigure);
+    std::printf("wayland  %-44s %6.2f %% of a core   x11: %-26s %6.2f %%   ratio %s\n", what, figure, reference,
+        referenceFigure, ratio);
 }
 
 }  // namespace

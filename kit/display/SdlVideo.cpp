@@ -124,8 +124,9 @@ bool DropUnusableWayland(std::vector<std::string>* drivers, bool userChose, std:
 bool ChooseDrivers(std::string* hint, std::string* error)
 {
     const bool userChose = !UserDrivers().empty();
-    std::vector<std::string> drivers = userChose ? UserDrivers()
-                                                 : std::vector<std::string>(std::begin(kShowingDrivers), std::end(kShowingDrivers));
+    std::vector<std::string> drivers(std::begin(kShowingDrivers), std::end(kShowingDrivers));
+    if (userChose)
+        drivers = UserDrivers();
     if (Contains(drivers, "wayland") && !DropUnusableWayland(&drivers, userChose, error))
         return false;
     *hint = Joined(drivers);
@@ -141,9 +142,6 @@ void SetHintsBeforeStart(const std::string& drivers)
     // A borderless window needs no decorations; libdecor would only log
     // that it found no plugins.
     SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
-    // The front end stays up while a notification or another client has
-    // the focus for a moment.
-    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
 }
 
 // Read when the first window surface is made. On x11 "0" gives the X

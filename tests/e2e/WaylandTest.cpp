@@ -125,7 +125,8 @@ TEST_F(WaylandTest, WindowCoversThePanelHidesAndComesBackOnTop)
         return [&expected](const Screenshot& shot) { return CoversTheScreenWith(shot, expected); };
     };
     ASSERT_EQ(system.Send({"ok"}), 0);
-    ASSERT_TRUE(WaitForPicture(*weston, "the front end over the whole screen", showsFrontEnd(*reference.first))) << testsupport::ReadFile(log);
+    ASSERT_TRUE(WaitForPicture(*weston, "the front end over the whole screen", showsFrontEnd(*reference.first)))
+        << testsupport::ReadFile(log);
 
     // The desktop shell's panel and background, not one pixel of ours.
     ASSERT_EQ(system.Send({"cancel"}), 0);
@@ -289,7 +290,9 @@ TEST_F(WaylandTest, PresentsSendOnlyWhatChanged)
     ASSERT_TRUE(testsupport::WaitUntil([&] {
         const std::vector<std::vector<PixelBox>> commits = DamagePerCommit(testsupport::ReadFile(log));
         const auto whole = std::find_if(commits.rbegin(), commits.rend(),
-            [](const auto& damage) { return !damage.empty() && Extent(damage).Describe() == WholeScreen().Describe(); });
+            [](const auto& damage) {
+                return !damage.empty() && Extent(damage).Describe() == WholeScreen().Describe();
+            });
         bands.assign(whole.base(), commits.end());
         return whole != commits.rend() && bands.size() >= 10;
     }, 10s, 100ms)) << bands.size() << " presents after the last whole one";

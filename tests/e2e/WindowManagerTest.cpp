@@ -44,7 +44,8 @@ protected:
         ASSERT_TRUE(testsupport::WaitUntil([&] {
             ChildProcess xprop = StartClient({"xprop", "-root", "_NET_WORKAREA"}, "xprop.log");
             const auto status = xprop.Wait(5s);
-            return status && testsupport::ReadFile(fSystem.WorkFile("xprop.log")).find("= 0, 32, ") != std::string::npos;
+            const std::string workArea = testsupport::ReadFile(fSystem.WorkFile("xprop.log"));
+            return status && workArea.find("= 0, 32, ") != std::string::npos;
         }, 10s, 50ms)) << testsupport::ReadFile(fSystem.WorkFile("openbox.log"));
     }
 
@@ -63,7 +64,8 @@ protected:
         const std::string kept = ArtifactPath("WindowManagerTest-" + std::to_string(++fKept) + ".png");
         if (last)
             last->Save(kept);
-        ADD_FAILURE() << "waited for: " << what << "\nseen: " << seen << "\npicture: " << kept << "\n" << fSystem.Logs();
+        ADD_FAILURE() << "waited for: " << what << "\nseen: " << seen << "\npicture: " << kept << "\n"
+                      << fSystem.Logs();
     }
 
     void CoversTheDockAndComesBackOnTop(bool windowManagerFirst);
