@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 namespace e2e {
 namespace {
@@ -31,23 +32,33 @@ TEST(DisplayStart, SdlWithNoDisplayExitsAtOnceWithOneLine)
 {
     if (HaveDrmDevice())
         GTEST_SKIP() << "a DRM device is present, so SDL's KMS/DRM driver may open a display here";
-    testsupport::Watchdog watchdog(20s, "the front end with no display");
-    testsupport::ScopedRuntimeDir runtime;
-    testsupport::TempDir dir;
-    testsupport::SpawnOptions options;
-    // An empty runtime directory: no Wayland socket of the machine's session.
-    options.env = {{"QUORVANT_DISPLAY", "sdl"}, {"XDG_RUNTIME_DIR", dir.Path()}};
-    options.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
-    options.stdoutPath = dir.File("out");
-    options.stderrPath = dir.File("err");
-    ChildProcess frontEnd({testsupport::BinaryPath("quorvant")}, options);
-    const std::optional<int> status = frontEnd.Wait(1s);
-    ASSERT_TRUE(status.has_value()) << "still running after 1 s: " << testsupport::ReadFile(dir.File("err"));
-    EXPECT_EQ(ChildProcess::ExitCode(*status), 1);
-    const std::string err = testsupport::ReadFile(dir.File("err"));
-    EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
-    EXPECT_EQ(err.rfind("quorvant: cannot open a display for sdl", 0), 0u) << err;
-    EXPECT_EQ(testsupport::ReadFile(dir.File("out")), "");
+    // SDL's own choice (where it fell back to its offscreen driver), and
+    // Wayland asked for by name with no compositor to answer.
+    const std::optional<std::string> drivers[] = {std::nullopt, "wayland"};
+    for (const auto& driver : drivers) {
+        SCOPED_TRACE("SDL_VIDEODRIVER " + driver.value_or("unset"));
+        testsupport::Watchdog watchdog(20s, "the front end with no display");
+        testsupport::ScopedRuntimeDir runtime;
+        testsupport::TempDir dir;
+        testsupport::SpawnOptions options;
+        // An empty runtime directory: no Wayland socket of the machine's session.
+        options.env = {{"QUORVANT_DISPLAY", "sdl"}, {"XDG_RUNTIME_DIR", dir.Path()}};
+        options.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY"};
+        if (driver)
+            options.env["SDL_VIDEODRIVER"] = *driver;
+        else
+            options.unsetEnv.push_back("SDL_VIDEODRIVER");
+        options.stdoutPath = dir.File("out");
+        options.stderrPath = dir.File("err");
+        ChildProcess frontEnd({testsupport::BinaryPath("quorvant")}, options);
+        const std::optional<int> status = frontEnd.Wait(1s);
+        ASSERT_TRUE(status.has_value()) << "still running after 1 s: " << testsupport::ReadFile(dir.File("err"));
+        EXPECT_EQ(ChildProcess::ExitCode(*status), 1);
+        const std::string err = testsupport::ReadFile(dir.File("err"));
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
+        EXPECT_EQ(err.rfind("quorvant: cannot open a display for sdl", 0), 0u) << err;
+        EXPECT_EQ(testsupport::ReadFile(dir.File("out")), "");
+    }
 }
 
 TEST(DisplayStart, SdlOffscreenDriverRunsWhenNamed)
