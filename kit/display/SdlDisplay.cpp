@@ -137,6 +137,7 @@ public:
 
     std::vector<DisplayEvent> PumpEvents() override
     {
+        ExitIfWaylandIsGone();
         std::vector<DisplayEvent> events;
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
@@ -161,6 +162,17 @@ public:
     }
 
 private:
+    // X11 ends the process itself when its server goes (Xlib's I/O error
+    // handler); a Wayland window would go on with nothing to show on.
+    void ExitIfWaylandIsGone()
+    {
+        if (fWaylandFramebuffer == nullptr)
+            return;
+        const std::string error = fWaylandFramebuffer->ConnectionError();
+        if (!error.empty())
+            ExitWithMessage(error);
+    }
+
     void PresentOnWayland(const PixelBuffer& window, const std::vector<PixelRect>& rects)
     {
         std::string error;

@@ -149,20 +149,32 @@ void WaylandFramebuffer::MakeContentSurface()
     wl_region_destroy(nothing);
 }
 
+std::string WaylandFramebuffer::ConnectionError() const
+{
+    const int error = wl_display_get_error(fDisplay);
+    if (error == 0)
+        return "";
+    return std::string("the connection to the Wayland compositor failed: ") + std::strerror(error);
+}
+
 // Releases reach this queue only when the connection is read; SDL reads it
 // when its events are pumped, which may not have happened since the last
-// present. Never blocks.
-void WaylandFramebuffer::ReadReleases()
+// present. Never blocks. False once the connection failed: a failed
+// connection dispatches nothing, so waiting for the queue to empty would
+// never end.
+bool WaylandFramebuffer::ReadReleases()
 {
-    while (wl_display_prepare_read_queue(fDisplay, fQueue) != 0)
-        wl_display_dispatch_queue_pending(fDisplay, fQueue);
+    while (wl_display_prepare_read_queue(fDisplay, fQueue) != 0) {
+        if (wl_display_dispatch_queue_pending(fDisplay, fQueue) < 0)
+            return false;
+    }
     wl_display_flush(fDisplay);
     pollfd readable {wl_display_get_fd(fDisplay), POLLIN, 0};
     if (poll(&readable, 1, 0) > 0)
         wl_display_read_events(fDisplay);
     else
         wl_display_cancel_read(fDisplay);
-    wl_display_dispatch_queue_pending(fDisplay, fQueue);
+    return wl_display_dispatch_queue_pending(fDisplay, fQueue) >= 0;
 }
 
 std::unique_ptr<WaylandFramebuffer::Buffer> WaylandFramebuffer::MakeBuffer(int32 width, int32 height,
@@ -272,7 +284,12 @@ void WaylandFramebuffer::Damage(const PixelRegion& area)
 
 bool WaylandFramebuffer::Present(const PixelBuffer& window, const std::vector<PixelRect>& rects, std::string* error)
 {
-    ReadReleases();
+    if (!ReadReleases()) {
+        *error = ConnectionError();
+        if (error->empty())
+            *error = "the connection to the Wayland compositor failed";
+        return false;
+    }
     const cairo_rectangle_int_t whole {0, 0, window.width, window.height};
     PixelRegion changed = fPending;
     for (const PixelRect& rect : rects)

@@ -43,6 +43,10 @@ public:
     // Shows the window's pixels, of which only rects changed since the last
     // present. False (with *error) when no buffer could be made.
     bool Present(const PixelBuffer& window, const std::vector<PixelRect>& rects, std::string* error);
+    // Empty while the compositor is there; once the connection failed (the
+    // compositor went away), why.
+    std::string ConnectionError() const;
+
     // After SDL hid the window: weston 10 was seen to go on showing the
     // subsurface once the window's surface lost its role, so the content
     // is taken away too; the next present attaches both again.
@@ -54,7 +58,7 @@ private:
     WaylandFramebuffer(wl_display* display, wl_surface* surface, wl_event_queue* queue);
     bool BindGlobals();
     void MakeContentSurface();
-    void ReadReleases();
+    bool ReadReleases();
     std::unique_ptr<Buffer> MakeBuffer(int32 width, int32 height, std::string* error);
     Buffer* FreeBuffer(int32 width, int32 height, std::string* error);
     bool AttachWindowBuffer(int32 width, int32 height, std::string* error);

@@ -305,6 +305,37 @@ TEST_F(WaylandTest, PresentsSendOnlyWhatChanged)
     frontEnd.Stop(SIGTERM, 3s);
 }
 
+// Xlib ends a program whose X server goes; on Wayland the front end went on
+// with nothing to show on, spinning on the failed connection.
+TEST_F(WaylandTest, CompositorGoneEndsTheFrontEndWithOneLine)
+{
+    // Shown, a present finds the connection gone; hidden, nothing presents.
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "window shown" : "window hidden");
+        testsupport::Watchdog watchdog(60s, "the front end under weston");
+        auto weston = Weston::OnX11(kWidth, kHeight);
+        QuorvantSystem system;
+        StartPlayerOnTitles(system, kPlaylistTitles);
+        const std::string log = system.WorkFile("wayland-frontend.log");
+        ChildProcess frontEnd = StartFrontEnd(*weston, log);
+        const std::string startLine = "quorvant: display sdl (SDL driver wayland), screen 1280x720\n";
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return testsupport::ReadFile(log) == startLine; }, 10s));
+        if (shown) {
+            ASSERT_EQ(system.Send({"ok"}), 0);
+            ASSERT_TRUE(WaitForPicture(*weston, "the front end shown", [](const Screenshot& shot) -> std::string {
+                return shot.At(0, 0) == kBackground ? "" : "top left " + shot.At(0, 0).Describe();
+            }));
+        }
+        weston->Stop();
+        const std::optional<int> status = frontEnd.Wait(2s);
+        ASSERT_TRUE(status.has_value()) << "still running 2 s after weston went: " << testsupport::ReadFile(log);
+        EXPECT_EQ(ChildProcess::ExitCode(*status), 1);
+        const std::string lost = testsupport::ReadFile(log).substr(startLine.size());
+        EXPECT_EQ(lost.rfind("quorvant: the connection to the Wayland compositor failed", 0), 0u) << lost;
+        EXPECT_EQ(lost.find('\n'), lost.size() - 1) << "one line: " << lost;
+    }
+}
+
 // SDL 2.26 crashed in its video set-up on a compositor without a seat.
 TEST_F(WaylandTest, NoSeatEndsStartUpWithOneLine)
 {

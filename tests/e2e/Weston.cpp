@@ -75,6 +75,11 @@ Weston::~Weston()
     fProcess.Stop(SIGTERM, 3000ms);
 }
 
+void Weston::Stop()
+{
+    fProcess.Stop(SIGTERM, 3000ms);
+}
+
 std::map<std::string, std::string> Weston::ClientEnv() const
 {
     return {{"WAYLAND_DISPLAY", kSocket}, {"XDG_RUNTIME_DIR", fDir.File("runtime")}};

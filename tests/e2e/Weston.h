@@ -28,6 +28,9 @@ public:
     // The whole output, taken with weston-screenshooter.
     std::optional<Screenshot> Capture();
     std::string Log() const;
+    // SIGTERM to weston alone (its X server stays): how a compositor that
+    // goes away looks to its clients.
+    void Stop();
 
 private:
     Weston() = default;
