@@ -1,6 +1,7 @@
 #include "DisplaySettings.h"
 
 #include "DisplayBackend.h"
+#include "SdlVideo.h"
 
 #include <cerrno>
 #include <charconv>
@@ -41,6 +42,21 @@ bool ParseScreen(std::string_view text, int32* width, int32* height)
     const size_t cross = text.find('x');
     return cross != std::string_view::npos && ParseSide(text.substr(0, cross), width)
         && ParseSide(text.substr(cross + 1), height);
+}
+
+// Once per process, when the first window has its display: which backend,
+// which SDL driver, how big the screen is.
+void SayWhichDisplay(const DisplaySettings& settings)
+{
+    static std::once_flag said;
+    std::call_once(said, [&] {
+        const ScreenSize screen = ScreenSizeOrExit();
+        const std::string backend = settings.kind == BackendKind::kSdl
+            ? "sdl (SDL driver " + SdlDriverName() + ")"
+            : "headless";
+        std::fprintf(stderr, "%s: display %s, screen %dx%d\n", program_invocation_short_name, backend.c_str(),
+            int(screen.width), int(screen.height));
+    });
 }
 
 }  // namespace
@@ -121,9 +137,12 @@ ScreenSize ScreenSizeOrExit()
 std::unique_ptr<DisplayBackend> MakeBackend(const DisplaySettings& settings, const PixelRect& frame,
     const std::string& title, std::string* error)
 {
-    if (settings.kind == BackendKind::kSdl)
-        return MakeSdlDisplay(frame, title, error);
-    return MakeHeadlessDisplay(settings, frame, error);
+    std::unique_ptr<DisplayBackend> backend = settings.kind == BackendKind::kSdl
+        ? MakeSdlDisplay(frame, title, error)
+        : MakeHeadlessDisplay(settings, frame, error);
+    if (backend != nullptr)
+        SayWhichDisplay(settings);
+    return backend;
 }
 
 }  // namespace kit::display

@@ -1,48 +1,68 @@
-// The sdl backend: a borderless SDL2 window over the main screen. Pixels go
-// through SDL's window surface (a plain framebuffer: acceleration is turned
-// off before the window exists, which costs a fraction of the renderer path
-// on machines without a GPU), which the window draws into (SdlWindowPixels).
-// Every SDL call of the window is made on the window thread; only
+// The sdl backend: a borderless SDL2 window over the whole main screen.
+// Pixels go through SDL's window surface, which the window draws into
+// (SdlWindowPixels; SdlVideo.cpp says which surface each driver gives),
+// presenting only the damaged rectangles; except on wayland, where SDL has
+// no plain framebuffer: there the window draws into a buffer of the
+// backend's own and WaylandFramebuffer attaches shared-memory buffers of
+// its own. Every SDL call of the window is made on the window thread; only
 // QuerySdlScreenSize runs elsewhere, before that thread starts SDL. The
 // desktop's screensaver is left alone, and SDL installs no signal handlers
 // of its own.
 #include "DisplayBackend.h"
 
+#include "SdlVideo.h"
 #include "SdlWindowPixels.h"
+#include "WaylandFramebuffer.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace kit::display {
 
 namespace {
 
-void SetHints()
+// SDL gives no window surface on some drivers and set-ups (a renderer it
+// cannot make); nothing could ever be shown, so start-up ends.
+std::string NoSurfaceMessage()
 {
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    const char* reason = SDL_GetError();
+    return "sdl gives no window surface on its " + SdlDriverName() + " driver: "
+        + (reason != nullptr && reason[0] != '\0' ? reason : "no reason given");
 }
 
-// Leaves nothing of SDL behind once no part of it is in use.
-void StopVideo()
+// Borderless at the screen's bounds covers the screen only where the
+// window is placed where it asks (x11, as window managers leave a
+// borderless window there); Wayland ignores the position and a desktop
+// shell keeps its panel above, and KMS/DRM has one mode per screen, so
+// there the window asks for desktop full screen. The drivers that show
+// nothing (offscreen, dummy: only when named) keep a plain window.
+Uint32 WindowFlags()
 {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
-        SDL_Quit();
+    const Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
+    const std::string driver = SdlDriverName();
+    const bool placesItsOwnWindows = driver == "wayland" || driver == "KMSDRM";
+    return placesItsOwnWindows ? flags | SDL_WINDOW_FULLSCREEN_DESKTOP : flags;
 }
 
-bool StartVideo(std::string* error)
+// SDL marks a borderless X window for the window manager only when the
+// server already knows the Motif hints atom, which a server whose window
+// manager starts after this program does not: the window then got a title
+// bar and was placed below the panels. The hint is set here in any case.
+void MarkBorderlessOnX11(SDL_Window* window)
 {
-    SetHints();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        *error = std::string("cannot open a display for sdl (is DISPLAY or WAYLAND_DISPLAY right?): ")
-            + SDL_GetError();
-        return false;
-    }
-    return true;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return;
+    Display* display = info.info.x11.display;
+    const Atom motifHints = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+    // flags (decorations given), functions, decorations (none), input mode, status
+    const long hints[5] = {1L << 1, 0, 0, 0, 0};
+    XChangeProperty(display, info.info.x11.window, motifHints, motifHints, 32, PropModeReplace,
+        reinterpret_cast<const unsigned char*>(hints), 5);
 }
 
 // The X connection's descriptor, so the window's loop wakes for display
@@ -56,18 +76,65 @@ int X11Descriptor(SDL_Window* window)
     return ConnectionNumber(info.info.x11.display);
 }
 
+// The window's pixels on wayland, where SDL's surface is never asked for:
+// the window size, re-made (old pixels kept where both overlap) when SDL
+// reports a new size.
+class OwnPixels {
+public:
+    explicit OwnPixels(SDL_Window* window) : fWindow(window) {}
+
+    PixelBuffer Buffer()
+    {
+        if (fStale)
+            Resize();
+        return {reinterpret_cast<uint8*>(fPixels.data()), fWidth * 4, fWidth, fHeight};
+    }
+    void MarkStale() { fStale = true; }
+
+private:
+    void Resize()
+    {
+        fStale = false;
+        int32 width = 1;
+        int32 height = 1;
+        SDL_GetWindowSize(fWindow, &width, &height);
+        width = std::max(width, 1);
+        height = std::max(height, 1);
+        if (width == fWidth && height == fHeight && !fPixels.empty())
+            return;
+        std::vector<uint32> pixels(size_t(width) * size_t(height), 0);
+        for (int32 y = 0; y < std::min(height, fHeight); ++y)
+            std::memcpy(&pixels[size_t(y) * size_t(width)], &fPixels[size_t(y) * size_t(fWidth)],
+                size_t(std::min(width, fWidth)) * 4);
+        fPixels = std::move(pixels);
+        fWidth = width;
+        fHeight = height;
+    }
+
+    SDL_Window* fWindow;
+    std::vector<uint32> fPixels;
+    int32 fWidth = 0;
+    int32 fHeight = 0;
+    bool fStale = true;
+};
+
 class SdlDisplay : public DisplayBackend {
 public:
-    explicit SdlDisplay(SDL_Window* window)
-        : fWindow(window), fEventFd(X11Descriptor(window)), fPixels(window)
+    SdlDisplay(SDL_Window* window, std::unique_ptr<WaylandFramebuffer> waylandFramebuffer)
+        : fWindow(window),
+          fEventFd(X11Descriptor(window)),
+          fWaylandFramebuffer(std::move(waylandFramebuffer)),
+          fPixels(window),
+          fOwnPixels(window)
     {
         SDL_ShowCursor(SDL_DISABLE);
     }
 
     ~SdlDisplay() override
     {
+        fWaylandFramebuffer.reset();
         SDL_DestroyWindow(fWindow);
-        StopVideo();
+        StopSdlVideo();
     }
 
     void Show() override
@@ -76,16 +143,39 @@ public:
         SDL_RaiseWindow(fWindow);
     }
 
-    void Hide() override { SDL_HideWindow(fWindow); }
+    void Hide() override
+    {
+        SDL_HideWindow(fWindow);
+        if (fWaylandFramebuffer != nullptr)
+            fWaylandFramebuffer->WindowHidden();
+    }
 
-    PixelBuffer WindowBuffer() override { return fPixels.Buffer(); }
+    PixelBuffer WindowBuffer() override
+    {
+        if (fWaylandFramebuffer != nullptr)
+            return fOwnPixels.Buffer();
+        const PixelBuffer buffer = fPixels.Buffer();
+        if (fPixels.SurfaceMissing())
+            ExitWithMessage(NoSurfaceMessage());
+        return buffer;
+    }
 
-    void Present(const std::vector<PixelRect>& rects) override { fPixels.Present(rects); }
+    void Present(const std::vector<PixelRect>& rects) override
+    {
+        if (fWaylandFramebuffer == nullptr) {
+            fPixels.Present(rects);
+            return;
+        }
+        std::string error;
+        if (!fWaylandFramebuffer->Present(fOwnPixels.Buffer(), rects, &error))
+            ExitWithMessage(error);
+    }
 
     int EventFd() const override { return fEventFd; }
 
     std::vector<DisplayEvent> PumpEvents() override
     {
+        ExitIfWaylandIsGone();
         std::vector<DisplayEvent> events;
         if (fPixels.TakeLost())
             events.push_back(DisplayEvent::kBufferReplaced);
@@ -99,6 +189,7 @@ public:
                 break;
             case SDL_WINDOWEVENT_SIZE_CHANGED:      // SDL makes a new window surface
                 fPixels.MarkStale();
+                fOwnPixels.MarkStale();
                 events.push_back(DisplayEvent::kBufferReplaced);
                 break;
             case SDL_WINDOWEVENT_FOCUS_GAINED:
@@ -115,16 +206,29 @@ public:
     }
 
 private:
+    // X11 ends the process itself when its server goes (Xlib's I/O error
+    // handler); a Wayland window would go on with nothing to show on.
+    void ExitIfWaylandIsGone()
+    {
+        if (fWaylandFramebuffer == nullptr)
+            return;
+        const std::string error = fWaylandFramebuffer->ConnectionError();
+        if (!error.empty())
+            ExitWithMessage(error);
+    }
+
     SDL_Window* fWindow;
     int fEventFd;
-    SdlWindowPixels fPixels;
+    std::unique_ptr<WaylandFramebuffer> fWaylandFramebuffer;    // on wayland only
+    SdlWindowPixels fPixels;        // every other driver
+    OwnPixels fOwnPixels;           // wayland
 };
 
 }  // namespace
 
 bool QuerySdlScreenSize(int32* width, int32* height, std::string* error)
 {
-    if (!StartVideo(error))
+    if (!StartSdlVideo(error))
         return false;
     SDL_Rect bounds;
     const bool ok = SDL_GetDisplayBounds(0, &bounds) == 0 && bounds.w > 0 && bounds.h > 0;
@@ -134,24 +238,35 @@ bool QuerySdlScreenSize(int32* width, int32* height, std::string* error)
     } else {
         *error = std::string("sdl finds no screen: ") + SDL_GetError();
     }
-    StopVideo();
+    StopSdlVideo();
     return ok;
 }
 
 std::unique_ptr<DisplayBackend> MakeSdlDisplay(const PixelRect& pixels, const std::string& title, std::string* error)
 {
-    if (!StartVideo(error))
+    if (!StartSdlVideo(error))
         return nullptr;
     SDL_Rect bounds {0, 0, 0, 0};
     SDL_GetDisplayBounds(0, &bounds);
     SDL_Window* window = SDL_CreateWindow(title.c_str(), bounds.x + pixels.x, bounds.y + pixels.y,
-        std::max(1, pixels.width), std::max(1, pixels.height), SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+        std::max(1, pixels.width), std::max(1, pixels.height), WindowFlags());
     if (window == nullptr) {
         *error = std::string("cannot make the sdl window: ") + SDL_GetError();
-        StopVideo();
+        StopSdlVideo();
         return nullptr;
     }
-    return std::make_unique<SdlDisplay>(window);
+    MarkBorderlessOnX11(window);
+    // On wayland SDL's window surface is never asked for: making it would
+    // put SDL's own buffers on the same wl_surface.
+    std::string framebufferError;
+    std::unique_ptr<WaylandFramebuffer> waylandFramebuffer = WaylandFramebuffer::Make(window, &framebufferError);
+    if (waylandFramebuffer == nullptr && (!framebufferError.empty() || SDL_GetWindowSurface(window) == nullptr)) {
+        *error = framebufferError.empty() ? NoSurfaceMessage() : framebufferError;
+        SDL_DestroyWindow(window);
+        StopSdlVideo();
+        return nullptr;
+    }
+    return std::make_unique<SdlDisplay>(window, std::move(waylandFramebuffer));
 }
 
 }  // namespace kit::display

@@ -25,6 +25,9 @@ public:
     void MarkStale() { fStale = true; }
     // True once, after presenting found the surface gone.
     bool TakeLost();
+    // SDL gave no window surface at the last fetch (the window draws into
+    // a buffer nobody shows).
+    bool SurfaceMissing() const { return !fStale && fSurface == nullptr; }
     void Present(const std::vector<PixelRect>& rects);
 
 private:

@@ -202,7 +202,7 @@ void BView::Invalidate(BRect rect)
 {
     if (BWindow* window = fState->window) {
         const cairo_rectangle_int_t visible = kit::ViewPainter::VisibleRect(this);
-        kit::PixelRegion area(ConvertToWindow(rect));
+        kit::PixelRegion area(kit::PixelsOf(ConvertToWindow(rect)));
         area.IntersectWith(visible);
         if (!area.IsEmpty())
             kit::WindowAccess::Of(window).Invalidate(area.Extents());

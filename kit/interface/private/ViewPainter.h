@@ -4,7 +4,7 @@
 // One per window, used on the window thread only.
 #pragma once
 
-#include "PixelRegion.h"
+#include "PixelRects.h"
 #include "ViewState.h"
 
 #include <cairo.h>

@@ -9,7 +9,7 @@
 
 #include "DisplayBackend.h"
 #include "DisplaySettings.h"
-#include "PixelRegion.h"
+#include "PixelRects.h"
 #include "ViewPainter.h"
 
 #include <atomic>

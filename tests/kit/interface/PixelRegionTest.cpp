@@ -1,5 +1,5 @@
 // The rule that turns rectangles into whole pixels.
-#include <PixelRegion.h>
+#include <PixelRects.h>
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ TEST(PixelRegion, RectanglesCoverTheirRoundedEdgesBothIncluded)
 
 TEST(PixelRegion, UnionIntersectionAndExclusion)
 {
-    kit::PixelRegion region(BRect(0, 0, 9, 9));
+    kit::PixelRegion region(kit::PixelsOf(BRect(0, 0, 9, 9)));
     region.Include(kit::PixelsOf(BRect(20, 0, 29, 9)));
     region.Exclude(kit::PixelsOf(BRect(0, 0, 4, 9)));
     EXPECT_EQ(region.Rects().size(), 2u);

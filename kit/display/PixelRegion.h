@@ -1,9 +1,7 @@
 // A set of whole pixels of a window (cairo's region: a union of integer
-// rectangles), and the one rule that turns a BRect into pixels. Owned by
-// one thread at a time.
+// rectangles). The rule that turns a BRect into pixels is the interface
+// kit's (PixelRects.h). Owned by one thread at a time.
 #pragma once
-
-#include <Rect.h>
 
 #include <cairo.h>
 
@@ -11,18 +9,10 @@
 
 namespace kit {
 
-// Pixel (x, y) is the unit square whose centre is the coordinate (x, y):
-// a rectangle covers the pixels from its rounded left/top to its rounded
-// right/bottom, both included.
-int PixelIndex(float coordinate);
-cairo_rectangle_int_t PixelsOf(const BRect& rect);
-BRect RectOf(const cairo_rectangle_int_t& pixels);
-
 class PixelRegion {
 public:
     PixelRegion();
     explicit PixelRegion(const cairo_rectangle_int_t& rect);
-    explicit PixelRegion(const BRect& rect);
     ~PixelRegion();
     PixelRegion(const PixelRegion& other);
     PixelRegion& operator=(const PixelRegion& other);
