@@ -15,14 +15,20 @@ class BMessage;
 
 namespace kit {
 
+class LoopNotices;
 class ServerConnection;
+struct FrameHeader;
 
-// Accepted connections beyond this are closed at once.
+// Connections held at once. A new one beyond this takes the place of the
+// one idle longest among those that owe nothing (see
+// ServerConnection::OwesWork); only when every one holds work is the new
+// one closed.
 constexpr size_t kMaxConnections = 128;
 
 class AppServer {
 public:
-    using Watcher = std::function<status_t(int fd, std::function<void(short)> callback)>;
+    using Watcher =
+        std::function<status_t(int fd, short events, std::function<void(short)> callback)>;
     using Unwatcher = std::function<void(int fd)>;
     using Deliver = std::function<void(std::unique_ptr<BMessage> message)>;
 
@@ -42,7 +48,13 @@ public:
 private:
     AppServer(std::string path, int listenFd, int lockFd);
     void AcceptPending();
+    bool MakeRoom();
+    bool Holds(const std::shared_ptr<ServerConnection>& connection) const;
+    void WatchConnection(const std::shared_ptr<ServerConnection>& connection, bool forWriting);
     void Serve(const std::shared_ptr<ServerConnection>& connection, short revents);
+    void ServeNotices();
+    bool HandleFrame(const std::shared_ptr<ServerConnection>& connection,
+        const FrameHeader& header, const char* body, size_t size, bool onRing);
     void Drop(int fd);
 
     std::string fPath;
@@ -52,6 +64,7 @@ private:
     Unwatcher fUnwatch;
     Deliver fDeliver;
     std::map<int, std::shared_ptr<ServerConnection>> fConnections;
+    std::shared_ptr<LoopNotices> fNotices;
 };
 
 }  // namespace kit
