@@ -199,7 +199,7 @@ status_t ClientConnection::NextSocketFrame(Frame* frame)
 status_t ClientConnection::TakeReply(const FrameHeader& header, const char* body, size_t size,
     uint32 serial, BMessage* reply)
 {
-    if ((header.flags & kFrameIsReply) == 0 || header.serial != serial)
+    if (MatchReply(header, serial) != B_OK)
         return B_BAD_REPLY;
     return DecodeFrameMessage(body, size, header.flags, reply) == B_OK ? B_OK : B_BAD_REPLY;
 }

@@ -58,4 +58,11 @@ void FrameReader::Consume()
         fStart += kFrameHeaderSize + frame.size;
 }
 
+status_t MatchReply(const FrameHeader& header, uint32 serial)
+{
+    if ((header.flags & kFrameIsReply) == 0 || header.serial != serial)
+        return B_BAD_REPLY;
+    return B_OK;
+}
+
 }  // namespace kit

@@ -12,9 +12,6 @@ namespace kit {
 
 namespace {
 
-constexpr size_t kHeadOffset = 0;
-constexpr size_t kTailOffset = 64;
-constexpr size_t kSleepingOffset = 128;
 constexpr uint64 kMask = kRingBytes - 1;
 static_assert((kRingBytes & kMask) == 0, "the ring size must be a power of two");
 static_assert(std::atomic_ref<uint64>::is_always_lock_free, "shared indices need lock-free atomics");
@@ -26,7 +23,7 @@ std::atomic_ref<uint64> Index(const RingView& view, size_t offset)
 
 std::atomic_ref<uint32> Sleeping(const RingView& view)
 {
-    return std::atomic_ref<uint32>(*reinterpret_cast<uint32*>(view.control + kSleepingOffset));
+    return std::atomic_ref<uint32>(*reinterpret_cast<uint32*>(view.control + kRingSleepingOffset));
 }
 
 void CopyIn(const RingView& view, uint64 at, const char* from, size_t size)
@@ -50,7 +47,7 @@ void CopyOut(const RingView& view, uint64 at, char* to, size_t size)
 status_t RingWriter::Write(const char* frame, size_t size, bool* doorbell)
 {
     *doorbell = false;
-    uint64 head = Index(fView, kHeadOffset).load(std::memory_order_acquire);
+    uint64 head = Index(fView, kRingHeadOffset).load(std::memory_order_acquire);
     uint64 used = fTail - head;
     if (head > fTail || used > kRingBytes)
         return B_BAD_DATA;
@@ -58,19 +55,19 @@ status_t RingWriter::Write(const char* frame, size_t size, bool* doorbell)
         return B_WOULD_BLOCK;
     CopyIn(fView, fTail, frame, size);
     fTail += size;
-    Index(fView, kTailOffset).store(fTail, std::memory_order_seq_cst);
+    Index(fView, kRingTailOffset).store(fTail, std::memory_order_seq_cst);
     *doorbell = Sleeping(fView).load(std::memory_order_seq_cst) != 0;
     return B_OK;
 }
 
 bool RingWriter::Drained() const
 {
-    return Index(fView, kHeadOffset).load(std::memory_order_acquire) == fTail;
+    return Index(fView, kRingHeadOffset).load(std::memory_order_acquire) == fTail;
 }
 
 status_t RingReader::Next(std::vector<char>* out)
 {
-    uint64 tail = Index(fView, kTailOffset).load(std::memory_order_seq_cst);
+    uint64 tail = Index(fView, kRingTailOffset).load(std::memory_order_seq_cst);
     if (tail == fHead)
         return B_WOULD_BLOCK;
     uint64 available = tail - fHead;
@@ -91,13 +88,13 @@ status_t RingReader::Next(std::vector<char>* out)
     CopyOut(fView, fHead + sizeof envelope, out->data() + sizeof envelope,
         frameSize - sizeof envelope);
     fHead += frameSize;
-    Index(fView, kHeadOffset).store(fHead, std::memory_order_release);
+    Index(fView, kRingHeadOffset).store(fHead, std::memory_order_release);
     return B_OK;
 }
 
 bool RingReader::HasData() const
 {
-    return Index(fView, kTailOffset).load(std::memory_order_seq_cst) != fHead;
+    return Index(fView, kRingTailOffset).load(std::memory_order_seq_cst) != fHead;
 }
 
 void RingReader::SetSleeping(bool sleeping)

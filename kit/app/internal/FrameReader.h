@@ -44,6 +44,10 @@ private:
     size_t fEnd = 0;
 };
 
+// Whether header is the reply to the request sent with serial: B_OK, or
+// B_BAD_REPLY for a frame that is not a reply or answers another request.
+status_t MatchReply(const FrameHeader& header, uint32 serial);
+
 // Bytes read at a time when no larger frame is due.
 constexpr size_t kFrameReadChunk = 4096;
 

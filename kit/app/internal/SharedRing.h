@@ -27,6 +27,9 @@ namespace kit {
 
 constexpr size_t kRingBytes = 64 * 1024;           // a power of two
 constexpr size_t kRingControlBytes = 192;
+constexpr size_t kRingHeadOffset = 0;
+constexpr size_t kRingTailOffset = 64;
+constexpr size_t kRingSleepingOffset = 128;
 
 // One ring inside a mapping: its control block and its data.
 struct RingView {
