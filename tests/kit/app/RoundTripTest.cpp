@@ -10,6 +10,7 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -26,9 +27,65 @@ BMessage EntryTitleRequest(int32 index)
     return request;
 }
 
+uint32 U32At(const std::string& bytes, size_t at)
+{
+    uint32 value = 0;
+    for (int i = 3; i >= 0; i--)
+        value = (value << 8) | uchar(bytes[at + size_t(i)]);
+    return value;
+}
+
 }  // namespace
 
 using RoundTrip = PeerFixture;
+
+TEST(Reply, OnlyTheAnswerToThisRequestIsTaken)
+{
+    testsupport::Watchdog watchdog(20s, "replies from a server written by hand");
+    testsupport::ScopedRuntimeDir runtime;
+    constexpr const char* kLiar = "application/x-vnd.quorvant-test-liar";
+    // The server answers each request with `serialShift` added to its
+    // serial and `flags` in the envelope; only the true answer may be taken.
+    struct Case {
+        const char* what;
+        uint32 serialShift;
+        uint32 flags;
+        status_t expected;
+    } cases[] = {
+        { "the right serial", 0, rawsocket::kIsReply, B_OK },
+        { "the serial before", uint32(-1), rawsocket::kIsReply, B_BAD_REPLY },
+        { "the serial after", 1, rawsocket::kIsReply, B_BAD_REPLY },
+        { "not marked as a reply", 0, 0, B_BAD_REPLY },
+    };
+    for (const Case& c : cases) {
+        std::string path = rawsocket::SocketPath(runtime.Path(), kLiar);
+        unlink(path.c_str());
+        int listener = rawsocket::Listen(path);
+        ASSERT_GE(listener, 0);
+        std::thread server([&] {
+            int fd = accept(listener, nullptr, nullptr);
+            std::string frame;
+            // Control frames (the ring offer) are skipped: this server
+            // keeps to the socket.
+            while (fd >= 0 && rawsocket::ReadFrame(fd, &frame)) {
+                if ((U32At(frame, 8) & rawsocket::kWantsReply) == 0)
+                    continue;
+                BMessage answer(B_REPLY);
+                answer.AddString("title", "an answer");
+                rawsocket::WriteAll(fd, rawsocket::Frame(answer, U32At(frame, 4) + c.serialShift, c.flags));
+                break;
+            }
+            if (fd >= 0)
+                close(fd);
+        });
+        BMessage request = EntryTitleRequest(1);
+        BMessage reply;
+        EXPECT_EQ(BMessenger(kLiar).SendMessage(&request, &reply), c.expected) << c.what;
+        EXPECT_EQ(reply.HasField("title"), c.expected == B_OK) << c.what;
+        server.join();
+        close(listener);
+    }
+}
 
 TEST_F(RoundTrip, ReplyCarriesTheIndexFromTheSpecifier)
 {
@@ -108,9 +165,10 @@ TEST_F(RoundTrip, ReceiverKilledMidRequestIsAnErrorAtOnce)
 {
     testsupport::Watchdog watchdog(10s, "receiver killed mid-request");
     pid_t pid = fPeer.Pid();
-    std::thread killer([pid] {
-        std::this_thread::sleep_for(100ms);
-        kill(pid, SIGKILL);
+    // Killed only once it has the request in hand.
+    std::thread killer([this, pid] {
+        if (WaitForSlowRequests(1))
+            kill(pid, SIGKILL);
     });
     BMessage request(kPeerSlow);
     request.AddInt64("usec", 5000000);
@@ -229,7 +287,7 @@ TEST_F(RoundTrip, DeliveryTimeoutWhenTheReceiverStopsReading)
         BMessage reply;
         BMessenger(kPeerSignature).SendMessage(&slow, &reply);
     });
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(WaitForSlowRequests(1));
     BMessage big(kPeerNote);
     big.AddString("pad", std::string(512 * 1024, 'x'));
     BHandler* noReplyHandler = nullptr;
@@ -258,7 +316,9 @@ TEST_F(RoundTrip, ReplyToASenderThatLeftDoesNotHurtTheReceiver)
         ASSERT_TRUE(rawsocket::WriteAll(fd, rawsocket::Frame(slow, 7, rawsocket::kWantsReply)));
         close(fd);
     }
-    std::this_thread::sleep_for(400ms);
+    // The peer handles one message at a time: once the third has begun,
+    // the request below is answered only after all three replies were tried.
+    ASSERT_TRUE(WaitForSlowRequests(3));
     BMessage reply;
     EXPECT_EQ(BMessenger(kPeerSignature).SendMessage(kPeerNotes, &reply), B_OK);
     EXPECT_TRUE(fPeer.Running());

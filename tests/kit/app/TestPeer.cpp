@@ -4,7 +4,7 @@
 //   B_COUNT_PROPERTIES                     -> "result" = one-way notes seen
 //   kPeerDrop                              -> dropped unanswered
 //   kPeerExit                              -> the process exits mid-request
-//   kPeerSlow (int64 "usec")               -> answers after sleeping
+//   kPeerSlow (int64 "usec")               -> prints "slow", answers after sleeping
 //   kPeerNote (int32 "n")                  -> one-way; remembered in order
 //   kPeerNotes                             -> "n" = every note, in order
 //   kPeerHuge                              -> tries a reply over the frame limit,
@@ -49,6 +49,8 @@ public:
         case kPeerSlow: {
             int64 usec = 0;
             message->FindInt64("usec", &usec);
+            std::printf("slow\n");
+            std::fflush(stdout);
             usleep(useconds_t(usec));
             BMessage reply(B_REPLY);
             reply.AddString("title", "late");
