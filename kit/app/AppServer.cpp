@@ -233,7 +233,7 @@ void AppServer::ServeNotices()
             WatchConnection(connection, true);
             continue;
         }
-        bool alive = connection->ServeRing(
+        bool alive = connection->ServeLeftOver(
             [this, &connection](const FrameHeader& header, const char* body, size_t size,
                 bool onRing) { return HandleFrame(connection, header, body, size, onRing); });
         if (!alive)

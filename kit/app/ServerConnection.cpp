@@ -99,7 +99,7 @@ bool ServerConnection::ReadFrames(const FrameHandler& handler)
     return alive && !fEnded;
 }
 
-bool ServerConnection::ServeRing(const FrameHandler& handler)
+bool ServerConnection::ServeLeftOver(const FrameHandler& handler)
 {
     return Process(handler);
 }
@@ -156,14 +156,15 @@ bool ServerConnection::Process(const FrameHandler& handler)
         bool servedRing = false;
         if (!DrainOnce(handler, &budget, &servedRing))
             return false;
-        if (!fRegion)
-            return true;
         if (budget <= 0) {
-            // Come back after everyone else: the client sees an awake
-            // server meanwhile and rings no doorbell.
+            // Come back after everyone else for the frames already here:
+            // the socket may have nothing more to wake us, and a client on
+            // the ring sees an awake server meanwhile and rings no doorbell.
             fNotices->Add(weak_from_this(), LoopNotices::kMoreFrames);
             return true;
         }
+        if (!fRegion)
+            return true;
         if (servedRing && fSpin && SpinForRequest())
             continue;
         fRequests.SetSleeping(true);

@@ -32,8 +32,8 @@ class SharedRegion;
 constexpr size_t kMaxQueuedOutput = kMaxFrameSize + (256u << 10);
 
 // Connections that need the loop for something other than their socket's
-// readiness: output left queued (watch for room), or ring frames left after
-// a round's budget. Any thread adds; the loop thread, woken through Fd(),
+// readiness: output left queued (watch for room), or frames left after a
+// round's budget. Any thread adds; the loop thread, woken through Fd(),
 // takes them.
 class LoopNotices {
 public:
@@ -70,8 +70,8 @@ public:
     // frame in the order it was sent. False when the connection has ended
     // or must be closed (bad frame or ring, end of file, handler refusal).
     bool ReadFrames(const FrameHandler& handler);
-    // Loop thread: serves ring frames left over from an earlier round.
-    bool ServeRing(const FrameHandler& handler);
+    // Loop thread: serves frames left over from an earlier round.
+    bool ServeLeftOver(const FrameHandler& handler);
     // Loop thread, when the socket is writable: false when it has failed.
     bool Flush();
     bool HasQueuedOutput();

@@ -164,6 +164,10 @@ TEST_F(RoundTrip, ReceiverDyingMidRequestIsAnErrorAtOnce)
 TEST_F(RoundTrip, ReceiverKilledMidRequestIsAnErrorAtOnce)
 {
     testsupport::Watchdog watchdog(10s, "receiver killed mid-request");
+    // A first request, so that with shared memory on this one waits on the ring.
+    BMessage warmUp = EntryTitleRequest(0);
+    BMessage first;
+    ASSERT_EQ(BMessenger(kPeerSignature).SendMessage(&warmUp, &first), B_OK);
     pid_t pid = fPeer.Pid();
     // Killed only once it has the request in hand.
     std::thread killer([this, pid] {
