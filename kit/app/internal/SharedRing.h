@@ -54,7 +54,8 @@ private:
 
 class RingReader {
 public:
-    explicit RingReader(RingView view = {}) : fView(view) {}
+    // head: where this consumer starts (0 for a fresh ring).
+    explicit RingReader(RingView view = {}, uint64 head = 0) : fView(view), fHead(head) {}
     // Copies the next frame into out and checks its envelope: B_OK,
     // B_WOULD_BLOCK when nothing is published, B_BAD_DATA when the indices
     // or the envelope are impossible.
