@@ -22,6 +22,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -74,12 +75,21 @@ std::string& SocketServedByThisThread()
 }
 
 status_t ClientConnection::OpenChecked(const std::string& path,
-    std::unique_ptr<ClientConnection>* connection)
+    std::unique_ptr<ClientConnection>* connection, bigtime_t deadline)
 {
     status_t status = CheckDirectory(path.substr(0, path.rfind('/')));
     if (status != B_OK)
         return status;
     int fd = ConnectTo(path, &status);
+    // A crowd of connections arriving at once fills the listener's backlog
+    // for a moment; the server takes them as fast as it can.
+    while (fd < 0 && status == B_BUSY && system_time() < deadline) {
+        if (Quitting())
+            return B_CANCELED;
+        timespec pause { 0, 1000000 };
+        nanosleep(&pause, nullptr);
+        fd = ConnectTo(path, &status);
+    }
     if (fd < 0)
         return status;
     connection->reset(new ClientConnection(fd));

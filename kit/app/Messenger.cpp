@@ -45,7 +45,7 @@ status_t Deliver(const std::string& path, std::string& frame, bool wantsReply,
         bool fresh = connection == nullptr;
         if (fresh) {
             std::unique_ptr<kit::ClientConnection> opened;
-            status_t status = kit::ClientConnection::OpenChecked(path, &opened);
+            status_t status = kit::ClientConnection::OpenChecked(path, &opened, deadline);
             if (status != B_OK)
                 return status;
             connection = cache.Add(path, std::move(opened));
@@ -65,15 +65,15 @@ status_t Deliver(const std::string& path, std::string& frame, bool wantsReply,
 status_t Send(const std::string& signature, const BMessage& message, BMessage* reply,
     bigtime_t deliveryTimeout, bigtime_t replyTimeout)
 {
+    // Once the application is asked to quit nothing may wait any more.
+    if (kit::Quitting())
+        return B_CANCELED;
     thread_local std::string path;
     status_t status = kit::SocketPathUnchecked(signature.c_str(), &path);
     if (status != B_OK)
         return status;
     if (reply != nullptr && SendsToItself(path))
         return B_MESSAGE_TO_SELF;
-    // Once the application is asked to quit nothing may wait any more.
-    if (kit::Quitting())
-        return B_CANCELED;
 
     thread_local std::string frame;
     frame.clear();

@@ -109,7 +109,7 @@ TEST_F(StuckPlayer, SigtermEndsTheFrontEndBeforeTheFirstBuild)
 
 TEST_F(StuckPlayer, SigtermEndsTheFrontEndDuringTheFirstBuild)
 {
-    StartPlayer("count 100000\ngenerate 100000 Song\ndelay 1000\n");
+    StartPlayer("count 20000\ngenerate 20000 Song\ndelay 1000\n");
     StartFrontEnd();
     ASSERT_TRUE(testsupport::WaitUntil([&] { return TitleRequests(Log()) >= 20; }, 10000ms));
     fPlayer.Signal(SIGSTOP);

@@ -29,9 +29,11 @@ class ClientConnection {
 public:
     // Checks that the directory holding path is private to this user, then
     // connects. B_PERMISSION_DENIED for a directory others may enter,
-    // B_BAD_PORT_ID when nobody serves path.
+    // B_BAD_PORT_ID when nobody serves path. A listener too busy to take
+    // the connection (its backlog full) is tried again until deadline, then
+    // B_BUSY; B_CANCELED once the application quits.
     static status_t OpenChecked(const std::string& path,
-        std::unique_ptr<ClientConnection>* connection);
+        std::unique_ptr<ClientConnection>* connection, bigtime_t deadline = 0);
     ~ClientConnection();
     ClientConnection(const ClientConnection&) = delete;
     ClientConnection& operator=(const ClientConnection&) = delete;

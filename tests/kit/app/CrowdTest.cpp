@@ -40,6 +40,15 @@ struct Held {
     std::vector<int> fds;
 };
 
+// Sanitizers make every request several times dearer, on both sides.
+#if defined(__SANITIZE_THREAD__)
+constexpr bigtime_t kSlowdown = 10;
+#elif defined(__SANITIZE_ADDRESS__)
+constexpr bigtime_t kSlowdown = 5;
+#else
+constexpr bigtime_t kSlowdown = 1;
+#endif
+
 bool RaiseDescriptorLimit(rlim_t wanted)
 {
     rlimit limit {};
@@ -156,10 +165,11 @@ TEST_F(Crowd, ClientsThatNeverReadDoNotHoldUpOneThatDoes)
     });
     ASSERT_TRUE(testsupport::WaitUntil([&] { return bursts >= 1000; }, 20s));
     // Requests back to back for two seconds, long enough for the flooders'
-    // replies to fill their sockets: none may wait on them.
+    // replies to fill their sockets: none may wait on them (50 ms each; a
+    // reply write that waited for room would take a second).
     int32 served = 0;
     for (auto end = std::chrono::steady_clock::now() + 2s; std::chrono::steady_clock::now() < end;) {
-        ExpectServed(served++, 50000);
+        ExpectServed(served++, 50000 * kSlowdown);
         if (HasFatalFailure())
             break;
     }

@@ -26,6 +26,7 @@
 #include <Messenger.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -77,9 +78,9 @@ public:
         } else if (fWhere == "loop") {
             PostMessage(kAsk);
         } else if (fWhere == "looper") {
-            auto* looper = new AskingLooper(fOther);
-            looper->Run();
-            looper->PostMessage(kAsk);
+            fLooper = std::make_unique<AskingLooper>(fOther);
+            fLooper->Run();
+            fLooper->PostMessage(kAsk);
         }
     }
 
@@ -157,6 +158,8 @@ private:
     std::vector<int32> fNotes;
     std::string fOther;
     std::string fWhere;
+    // Quit and joined by Run before it returns, deleted with the application.
+    std::unique_ptr<AskingLooper> fLooper;
 };
 
 }  // namespace
