@@ -246,13 +246,24 @@ bool AppServer::HandleFrame(const std::shared_ptr<ServerConnection>& connection,
 {
     if ((header.flags & kFrameIsReply) != 0)
         return false;
-    auto message = std::make_unique<BMessage>();
+    std::unique_ptr<BMessage> message = std::move(fSpareMessage);
+    if (!message)
+        message = std::make_unique<BMessage>();
     if (DecodeFrameMessage(body, size, header.flags, message.get()) != B_OK)
         return false;
-    bool wantsReply = (header.flags & kFrameWantsReply) != 0;
-    if (wantsReply)
-        message->SetReplyPath_(std::make_shared<ReplyPath>(connection, header.serial, true, onRing));
-    fDeliver(std::move(message));
+    if ((header.flags & kFrameWantsReply) != 0) {
+        if (fSparePath && fSparePath.use_count() == 1)
+            fSparePath->Rearm(connection, header.serial, onRing);
+        else
+            fSparePath = std::make_shared<ReplyPath>(connection, header.serial, true, onRing);
+        message->SetReplyPath_(fSparePath);
+    }
+    fDeliver(message.get());
+    // As the message's destructor would: B_NO_REPLY if nobody answered.
+    message->SetReplyPath_(nullptr);
+    if (fSparePath && fSparePath.use_count() == 1)
+        fSparePath->Release();
+    fSpareMessage = std::move(message);
     return true;
 }
 

@@ -102,9 +102,9 @@ BApplication::BApplication(const char* signature, status_t* error)
                 return WatchFd(fd, events, std::move(callback));
             },
             [this](int fd) { UnwatchFd(fd); },
-            [](std::unique_ptr<BMessage> message) {
+            [](BMessage* message) {
                 if (!kit::EventLoop::QuitRequestedOnThisThread())
-                    kit::EventLoop::DispatchOnThisThread(message.get(), nullptr);
+                    kit::EventLoop::DispatchOnThisThread(message, nullptr);
             });
     }
     fImpl->status = status;

@@ -165,8 +165,11 @@ status_t ClientConnection::Send(std::string& frame, bool wantsReply, bigtime_t d
             char bell[kFrameHeaderSize];
             PutControlFrame(bell, 0, kFrameDoorbell);
             status = WriteAll(fFd, bell, sizeof bell, deadline, nullptr);
-            // The frame is already published: the peer may act on it.
-            return status == B_BAD_PORT_ID ? B_IO_ERROR : status;
+            // A peer that has closed may still have taken the frame just
+            // before; only one that never did lets it go out again.
+            if (status == B_BAD_PORT_ID && fRequests.LastFrameTaken())
+                return B_IO_ERROR;
+            return status;
         }
     }
     return WriteAll(fFd, frame.data(), frame.size(), deadline, nullptr);

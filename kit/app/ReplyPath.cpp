@@ -16,6 +16,18 @@ ReplyPath::ReplyPath(std::shared_ptr<ServerConnection> connection, uint32 serial
     }
 }
 
+void ReplyPath::Rearm(std::shared_ptr<ServerConnection> connection, uint32 serial, bool onRing)
+{
+    Answered();
+    fConnection = std::move(connection);
+    fSerial = serial;
+    fWantsReply = true;
+    fOnRing = onRing;
+    fReplied.store(false);
+    fConnection->RequestTaken();
+    fCounted.store(true);
+}
+
 ReplyPath::~ReplyPath()
 {
     Answered();

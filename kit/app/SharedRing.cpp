@@ -54,6 +54,7 @@ status_t RingWriter::Write(const char* frame, size_t size, bool* doorbell)
     if (size > kRingBytes - used)
         return B_WOULD_BLOCK;
     CopyIn(fView, fTail, frame, size);
+    fLastStart = fTail;
     fTail += size;
     Index(fView, kRingTailOffset).store(fTail, std::memory_order_seq_cst);
     *doorbell = Sleeping(fView).load(std::memory_order_seq_cst) != 0;
@@ -63,6 +64,11 @@ status_t RingWriter::Write(const char* frame, size_t size, bool* doorbell)
 bool RingWriter::Drained() const
 {
     return Index(fView, kRingHeadOffset).load(std::memory_order_acquire) == fTail;
+}
+
+bool RingWriter::LastFrameTaken() const
+{
+    return Index(fView, kRingHeadOffset).load(std::memory_order_acquire) != fLastStart;
 }
 
 status_t RingReader::Next(std::vector<char>* out)

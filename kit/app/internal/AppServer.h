@@ -16,6 +16,7 @@ class BMessage;
 namespace kit {
 
 class LoopNotices;
+class ReplyPath;
 class ServerConnection;
 struct FrameHeader;
 
@@ -30,7 +31,8 @@ public:
     using Watcher =
         std::function<status_t(int fd, short events, std::function<void(short)> callback)>;
     using Unwatcher = std::function<void(int fd)>;
-    using Deliver = std::function<void(std::unique_ptr<BMessage> message)>;
+    // Hands a received message to the loop for the length of the call.
+    using Deliver = std::function<void(BMessage* message)>;
 
     ~AppServer();
 
@@ -65,6 +67,10 @@ private:
     Deliver fDeliver;
     std::map<int, std::shared_ptr<ServerConnection>> fConnections;
     std::shared_ptr<LoopNotices> fNotices;
+    // Kept from one request to the next, so serving one allocates no
+    // message object and no reply path of its own.
+    std::unique_ptr<BMessage> fSpareMessage;
+    std::shared_ptr<ReplyPath> fSparePath;
 };
 
 }  // namespace kit

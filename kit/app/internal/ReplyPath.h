@@ -31,6 +31,11 @@ public:
     // From the message's destructor: answers B_NO_REPLY if nothing went out.
     void Abandon();
 
+    // Loop thread, while nothing else holds this path (use_count 1): lets
+    // the server keep one path for its next request instead of a new one.
+    void Rearm(std::shared_ptr<ServerConnection> connection, uint32 serial, bool onRing);
+    void Release() { fConnection.reset(); }
+
 private:
     void Answered();
 

@@ -46,10 +46,14 @@ public:
     status_t Write(const char* frame, size_t size, bool* doorbell);
     // True when everything published has been consumed.
     bool Drained() const;
+    // Whether the consumer has begun taking the last frame written (its
+    // head has moved past that frame's start).
+    bool LastFrameTaken() const;
 
 private:
     RingView fView;
     uint64 fTail = 0;
+    uint64 fLastStart = 0;
 };
 
 class RingReader {

@@ -124,3 +124,19 @@ TEST(SharedRing, AWriterRefusesAnImpossibleHead)
         EXPECT_EQ(writer.Write(frame.data(), frame.size(), &doorbell), B_BAD_DATA) << head;
     }
 }
+
+TEST(SharedRing, AWriterTellsWhetherItsLastFrameWasTaken)
+{
+    Region region;
+    kit::RingWriter writer(region.Ring());
+    kit::RingReader reader(region.Ring());
+    std::string frame = FrameOf(10, 1);
+    bool doorbell = false;
+    std::vector<char> out;
+    for (int round = 0; round < 3; round++) {
+        ASSERT_EQ(writer.Write(frame.data(), frame.size(), &doorbell), B_OK);
+        EXPECT_FALSE(writer.LastFrameTaken()) << round;
+        ASSERT_EQ(reader.Next(&out), B_OK);
+        EXPECT_TRUE(writer.LastFrameTaken()) << round;
+    }
+}
