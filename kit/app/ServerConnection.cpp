@@ -26,7 +26,7 @@ namespace kit {
 
 namespace {
 
-constexpr int kFramesPerRound = 16;
+constexpr int kFramesPerRound = 8;
 constexpr int kMaxPassedFds = 4;
 
 inline void SpinPause()

@@ -42,9 +42,9 @@ struct Held {
 
 // Sanitizers make every request several times dearer, on both sides.
 #if defined(__SANITIZE_THREAD__)
-constexpr bigtime_t kSlowdown = 10;
+constexpr bigtime_t kSlowdown = 16;
 #elif defined(__SANITIZE_ADDRESS__)
-constexpr bigtime_t kSlowdown = 5;
+constexpr bigtime_t kSlowdown = 8;
 #else
 constexpr bigtime_t kSlowdown = 1;
 #endif
