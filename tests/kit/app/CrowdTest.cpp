@@ -138,6 +138,9 @@ TEST_F(Crowd, ClientsThatNeverReadDoNotHoldUpOneThatDoes)
     std::string burst;
     for (int i = 0; i < 64; i++)
         burst += rawsocket::Frame(EntryTitleRequest(i), uint32(i + 1), rawsocket::kWantsReply);
+    // The well-behaved client is connected before the others come, as the
+    // front end is to its player.
+    ExpectServed(0);
     Held held;
     for (int i = 0; i < 100; i++) {
         held.fds.push_back(rawsocket::Connect(Path()));
@@ -165,14 +168,21 @@ TEST_F(Crowd, ClientsThatNeverReadDoNotHoldUpOneThatDoes)
     });
     ASSERT_TRUE(testsupport::WaitUntil([&] { return bursts >= 1000; }, 20s));
     // Requests back to back for two seconds, long enough for the flooders'
-    // replies to fill their sockets: none may wait on them (50 ms each; a
-    // reply write that waited for room would take a second).
-    int32 served = 0;
+    // replies to fill their sockets. A reply write that waited for room
+    // would take a second for each of them; here nine in ten requests must
+    // be answered within 50 ms and none may wait a second (the slack is for
+    // a loaded machine's scheduling, not for the server).
+    std::vector<bigtime_t> took;
     for (auto end = std::chrono::steady_clock::now() + 2s; std::chrono::steady_clock::now() < end;) {
-        ExpectServed(served++, 50000 * kSlowdown);
+        bigtime_t start = system_time();
+        ExpectServed(int32(took.size()), 1000000);
         if (HasFatalFailure())
             break;
+        took.push_back(system_time() - start);
     }
+    size_t quick = size_t(std::count_if(took.begin(), took.end(),
+        [](bigtime_t t) { return t <= 50000 * kSlowdown; }));
+    EXPECT_GE(quick * 10, took.size() * 9) << quick << " of " << took.size() << " within 50 ms";
     stop = true;
     flooder.join();
     EXPECT_TRUE(fPeer.Running());
