@@ -1,4 +1,5 @@
-// Reading and writing on the application side of a connection.
+// Reading on the application side of a connection (writes are in
+// ServerConnectionWrites.cpp).
 //
 // Once a client's ring offer is taken, every frame it sends carries the
 // next serial, whichever channel it used, and frames are handled strictly
@@ -17,7 +18,6 @@
 #include <cstring>
 #include <string>
 #include <utility>
-#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -37,35 +37,6 @@ inline void SpinPause()
 }
 
 }  // namespace
-
-LoopNotices::LoopNotices()
-    : fFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
-{
-}
-
-LoopNotices::~LoopNotices()
-{
-    if (fFd >= 0)
-        close(fFd);
-}
-
-void LoopNotices::Add(const std::weak_ptr<ServerConnection>& connection, Kind kind)
-{
-    {
-        std::lock_guard<std::mutex> guard(fMutex);
-        fPending.emplace_back(connection, kind);
-    }
-    uint64 one = 1;
-    [[maybe_unused]] ssize_t written = write(fFd, &one, sizeof one);
-}
-
-std::vector<std::pair<std::weak_ptr<ServerConnection>, LoopNotices::Kind>> LoopNotices::Take()
-{
-    uint64 count = 0;
-    [[maybe_unused]] ssize_t got = read(fFd, &count, sizeof count);
-    std::lock_guard<std::mutex> guard(fMutex);
-    return std::exchange(fPending, {});
-}
 
 ServerConnection::ServerConnection(int fd, std::shared_ptr<LoopNotices> notices)
     : fFd(fd), fNotices(std::move(notices)), fLastActive(system_time())
@@ -276,37 +247,6 @@ bool ServerConnection::TakeOffer(uint32 serial)
     return QueueLocked(ack, sizeof ack) == B_OK;
 }
 
-bool ServerConnection::Flush()
-{
-    std::lock_guard<std::mutex> guard(fWriteMutex);
-    while (fOutStart < fOut.size() && fFd >= 0) {
-        ssize_t sent = send(fFd, fOut.data() + fOutStart, fOut.size() - fOutStart,
-            MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (sent > 0) {
-            fOutStart += size_t(sent);
-            continue;
-        }
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            return true;
-        BreakLocked();
-        return false;
-    }
-    fOut.clear();
-    fOutStart = 0;
-    // A burst's memory goes back once the client has caught up.
-    if (fOut.capacity() > kFrameReadChunk)
-        std::string().swap(fOut);
-    return fFd >= 0;
-}
-
-bool ServerConnection::HasQueuedOutput()
-{
-    std::lock_guard<std::mutex> guard(fWriteMutex);
-    return fOutStart < fOut.size();
-}
-
 bool ServerConnection::OwesWork()
 {
     if (fAwaiting.load(std::memory_order_relaxed) > 0 || fHaveRingFrame || HasQueuedOutput())
@@ -318,82 +258,6 @@ bool ServerConnection::HasUnreadBytes() const
 {
     int unread = 0;
     return fFd >= 0 && ioctl(fFd, FIONREAD, &unread) == 0 && unread > 0;
-}
-
-status_t ServerConnection::Send(const BMessage& message, uint32 serial, uint32 flags, bool onRing)
-{
-    thread_local std::string frame;
-    frame.clear();
-    status_t status = AppendFrame(frame, message, serial, flags);
-    if (status != B_OK)
-        return status;
-    std::lock_guard<std::mutex> guard(fWriteMutex);
-    if (fFd < 0 || fBroken)
-        return B_BAD_PORT_ID;
-    if (onRing && fRegion) {
-        bool doorbell = false;
-        status = fReplies.Write(frame.data(), frame.size(), &doorbell);
-        if (status == B_BAD_DATA) {
-            BreakLocked();
-            return B_IO_ERROR;
-        }
-        if (status == B_OK) {
-            if (!doorbell)
-                return B_OK;
-            char bell[kFrameHeaderSize];
-            PutControlFrame(bell, 0, kFrameDoorbell);
-            return QueueLocked(bell, sizeof bell);
-        }
-    }
-    return QueueLocked(frame.data(), frame.size());
-}
-
-status_t ServerConnection::QueueLocked(const char* data, size_t size)
-{
-    if (fFd < 0 || fBroken)
-        return B_BAD_PORT_ID;
-    const bool wasEmpty = fOutStart == fOut.size();
-    if (wasEmpty) {
-        while (size > 0) {
-            ssize_t sent = send(fFd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (sent > 0) {
-                data += sent;
-                size -= size_t(sent);
-                continue;
-            }
-            if (sent < 0 && errno == EINTR)
-                continue;
-            if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-                break;
-            BreakLocked();
-            return B_BAD_PORT_ID;
-        }
-        if (size == 0)
-            return B_OK;
-        fOut.clear();
-        fOutStart = 0;
-    }
-    if (fOut.size() - fOutStart + size > kMaxQueuedOutput) {
-        BreakLocked();
-        return B_IO_ERROR;
-    }
-    if (fOutStart > 0 && fOutStart >= fOut.size() / 2) {
-        fOut.erase(0, fOutStart);
-        fOutStart = 0;
-    }
-    fOut.append(data, size);
-    if (wasEmpty)
-        fNotices->Add(weak_from_this(), LoopNotices::kWantsWrite);
-    return B_OK;
-}
-
-void ServerConnection::BreakLocked()
-{
-    fBroken = true;
-    std::string().swap(fOut);
-    fOutStart = 0;
-    if (fFd >= 0)
-        shutdown(fFd, SHUT_RDWR);
 }
 
 }  // namespace kit

@@ -11,6 +11,7 @@
 #include <SupportDefs.h>
 
 #include "FrameReader.h"
+#include "LoopNotices.h"
 #include "SharedRing.h"
 #include "Wire.h"
 
@@ -30,28 +31,6 @@ class SharedRegion;
 
 // Output waiting beyond what the socket took; a connection past it is closed.
 constexpr size_t kMaxQueuedOutput = kMaxFrameSize + (256u << 10);
-
-// Connections that need the loop for something other than their socket's
-// readiness: output left queued (watch for room), or frames left after a
-// round's budget. Any thread adds; the loop thread, woken through Fd(),
-// takes them.
-class LoopNotices {
-public:
-    enum Kind { kWantsWrite = 1, kMoreFrames = 2 };
-    LoopNotices();
-    ~LoopNotices();
-    LoopNotices(const LoopNotices&) = delete;
-    LoopNotices& operator=(const LoopNotices&) = delete;
-
-    int Fd() const { return fFd; }
-    void Add(const std::weak_ptr<ServerConnection>& connection, Kind kind);
-    std::vector<std::pair<std::weak_ptr<ServerConnection>, Kind>> Take();
-
-private:
-    std::mutex fMutex;
-    std::vector<std::pair<std::weak_ptr<ServerConnection>, Kind>> fPending;
-    int fFd;
-};
 
 class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
 public:
