@@ -41,7 +41,7 @@ TEST(SharedRing, FramesArriveWholeAndInOrderAcrossTheWrap)
     std::vector<char> out;
     // Sizes that do not divide the ring, so frames straddle its end.
     for (uint32 serial = 1; serial <= 400; serial++) {
-        std::string frame = FrameOf(size_t(serial * 37 % 3000), serial);
+        std::string frame = FrameOf(size_t(serial * 37 % (kit::kRingBytes / 5)), serial);
         bool doorbell = true;
         ASSERT_EQ(writer.Write(frame.data(), frame.size(), &doorbell), B_OK) << serial;
         EXPECT_FALSE(doorbell);
@@ -57,7 +57,7 @@ TEST(SharedRing, AFrameThatDoesNotFitIsRefusedUntilThereIsRoom)
     Region region;
     kit::RingWriter writer(region.Ring());
     kit::RingReader reader(region.Ring());
-    std::string frame = FrameOf(20000, 1);
+    std::string frame = FrameOf(kit::kRingBytes / 3, 1);
     bool doorbell = false;
     int written = 0;
     while (writer.Write(frame.data(), frame.size(), &doorbell) == B_OK)
