@@ -161,21 +161,31 @@ void AppServer::AcceptPending()
     }
 }
 
-// Closes the connection idle longest that owes nothing. Whether one has
-// unread bytes needs a system call, so only the chosen one is asked; one
-// that has some is served instead and the choice made again.
+// Closes the connection idle longest that owes nothing, else the one idle
+// longest whose client has only left its replies unread; one handling a
+// request is never closed. Whether one has frames waiting unread needs a
+// system call, so only the chosen one is asked; one that has some is served
+// instead and the choice made again.
 bool AppServer::MakeRoom()
 {
-    for (int attempt = 0; attempt < 4; attempt++) {
+    // Each round either makes room or serves one connection's waiting
+    // frames, which leaves it no longer idle or with nothing left to read.
+    for (size_t attempt = 0; attempt <= 2 * kMaxConnections; attempt++) {
         std::shared_ptr<ServerConnection> idlest;
+        ServerConnection::Owed idlestOwes = ServerConnection::Owed::kHandling;
         for (auto& [fd, connection] : fConnections) {
-            if (!connection->OwesWork()
-                && (!idlest || connection->LastActive() < idlest->LastActive()))
+            ServerConnection::Owed owes = connection->OwesWork();
+            if (owes == ServerConnection::Owed::kHandling)
+                continue;
+            if (!idlest || owes < idlestOwes
+                || (owes == idlestOwes && connection->LastActive() < idlest->LastActive())) {
                 idlest = connection;
+                idlestOwes = owes;
+            }
         }
         if (!idlest)
             return false;
-        if (!idlest->HasUnreadBytes()) {
+        if (!idlest->HasUnreadFrames()) {
             Drop(idlest->Fd());
             return true;
         }

@@ -247,15 +247,17 @@ bool ServerConnection::TakeOffer(uint32 serial)
     return QueueLocked(ack, sizeof ack) == B_OK;
 }
 
-bool ServerConnection::OwesWork()
+ServerConnection::Owed ServerConnection::OwesWork()
 {
-    if (fAwaiting.load(std::memory_order_relaxed) > 0 || fHaveRingFrame || HasQueuedOutput())
-        return true;
-    return fRegion && fRequests.HasData();
+    if (fAwaiting.load(std::memory_order_relaxed) > 0)
+        return Owed::kHandling;
+    return fHaveRingFrame || HasQueuedOutput() ? Owed::kReplies : Owed::kNothing;
 }
 
-bool ServerConnection::HasUnreadBytes() const
+bool ServerConnection::HasUnreadFrames()
 {
+    if (fRegion && fRequests.HasData())
+        return true;
     int unread = 0;
     return fFd >= 0 && ioctl(fFd, FIONREAD, &unread) == 0 && unread > 0;
 }

@@ -22,8 +22,8 @@ struct FrameHeader;
 
 // Connections held at once. A new one beyond this takes the place of the
 // one idle longest among those that owe nothing (see
-// ServerConnection::OwesWork); only when every one holds work is the new
-// one closed.
+// ServerConnection::OwesWork); only when every one is handling a request
+// is the new one closed.
 constexpr size_t kMaxConnections = 128;
 
 class AppServer {

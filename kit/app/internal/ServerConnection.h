@@ -54,11 +54,15 @@ public:
     // Loop thread, when the socket is writable: false when it has failed.
     bool Flush();
     bool HasQueuedOutput();
-    // Loop thread: whether closing it now could lose something the client
-    // has sent or is owed (a frame held back, a reply not yet out), without
-    // asking the kernel; HasUnreadBytes asks it about frames not yet read.
-    bool OwesWork();
-    bool HasUnreadBytes() const;
+    // Loop thread: what closing it now could lose. kHandling: a request
+    // handed out and not yet answered, never to be closed for room.
+    // kReplies: replies the client has not read yet, or a frame it sent
+    // out of turn; closed for room only when no connection owes nothing.
+    // HasUnreadFrames asks whether frames wait unread in the socket or the
+    // ring (the caller serves them before deciding).
+    enum class Owed { kNothing, kReplies, kHandling };
+    Owed OwesWork();
+    bool HasUnreadFrames();
     bigtime_t LastActive() const { return fLastActive; }
     void Close();
 

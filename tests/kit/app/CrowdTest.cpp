@@ -132,6 +132,24 @@ TEST_F(Crowd, AFullTableMakesRoomWithoutDroppingAnUnreadRequest)
     ExpectServed(1);
 }
 
+TEST_F(Crowd, ATableFullOfUnreadRepliesStillTakesANewClient)
+{
+    testsupport::Watchdog watchdog(60s, "full table of unread replies");
+    // Every place taken by a client that asked for more than its socket
+    // holds and reads none of it, so each has replies queued.
+    BMessage bulk(kPeerBulk);
+    bulk.AddInt32("bytes", 600000);
+    std::string frame = rawsocket::Frame(bulk, 1, rawsocket::kWantsReply);
+    Held held;
+    for (int i = 0; i < 128; i++) {
+        held.fds.push_back(rawsocket::Connect(Path()));
+        ASSERT_GE(held.fds.back(), 0);
+        ASSERT_TRUE(rawsocket::WriteAll(held.fds.back(), frame));
+    }
+    ExpectServed(1);
+    EXPECT_TRUE(fPeer.Running());
+}
+
 TEST_F(Crowd, ClientsThatNeverReadDoNotHoldUpOneThatDoes)
 {
     testsupport::Watchdog watchdog(120s, "clients that never read");

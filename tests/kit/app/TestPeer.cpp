@@ -7,6 +7,7 @@
 //   kPeerSlow (int64 "usec")               -> prints "slow", answers after sleeping
 //   kPeerNote (int32 "n")                  -> one-way; remembered in order
 //   kPeerNotes                             -> "n" = every note, in order
+//   kPeerBulk (int32 "bytes")              -> "title" of that many bytes
 //   kPeerHuge                              -> tries a reply over the frame limit,
 //                                             then answers "sent" = that status
 // Anything else gets the kit's default answer. It prints "ready" on stdout
@@ -118,6 +119,14 @@ public:
             BMessage reply(B_REPLY);
             for (int32 n : fNotes)
                 reply.AddInt32("n", n);
+            message->SendReply(&reply);
+            break;
+        }
+        case kPeerBulk: {
+            int32 bytes = 0;
+            message->FindInt32("bytes", &bytes);
+            BMessage reply(B_REPLY);
+            reply.AddString("title", std::string(size_t(bytes), 'b'));
             message->SendReply(&reply);
             break;
         }
