@@ -235,7 +235,8 @@ void AppServer::Serve(const std::shared_ptr<ServerConnection>& connection, short
 
 void AppServer::ServeNotices()
 {
-    for (auto& [weak, kind] : fNotices->Take()) {
+    fNotices->Take(&fTakenNotices);
+    for (auto& [weak, kind] : fTakenNotices) {
         std::shared_ptr<ServerConnection> connection = weak.lock();
         if (!connection || !Holds(connection))
             continue;

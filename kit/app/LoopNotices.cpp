@@ -27,12 +27,13 @@ void LoopNotices::Add(const std::weak_ptr<ServerConnection>& connection, Kind ki
     [[maybe_unused]] ssize_t written = write(fFd, &one, sizeof one);
 }
 
-std::vector<std::pair<std::weak_ptr<ServerConnection>, LoopNotices::Kind>> LoopNotices::Take()
+void LoopNotices::Take(List* taken)
 {
     uint64 count = 0;
     [[maybe_unused]] ssize_t got = read(fFd, &count, sizeof count);
+    taken->clear();
     std::lock_guard<std::mutex> guard(fMutex);
-    return std::exchange(fPending, {});
+    fPending.swap(*taken);
 }
 
 }  // namespace kit

@@ -6,6 +6,8 @@
 
 #include <SupportDefs.h>
 
+#include "LoopNotices.h"
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -15,7 +17,6 @@ class BMessage;
 
 namespace kit {
 
-class LoopNotices;
 class ReplyPath;
 class ServerConnection;
 struct FrameHeader;
@@ -67,6 +68,7 @@ private:
     Deliver fDeliver;
     std::map<int, std::shared_ptr<ServerConnection>> fConnections;
     std::shared_ptr<LoopNotices> fNotices;
+    LoopNotices::List fTakenNotices;
     // Kept from one request to the next, so serving one allocates no
     // message object and no reply path of its own.
     std::unique_ptr<BMessage> fSpareMessage;

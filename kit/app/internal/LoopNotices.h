@@ -27,11 +27,14 @@ public:
 
     int Fd() const { return fFd; }
     void Add(const std::weak_ptr<ServerConnection>& connection, Kind kind);
-    std::vector<std::pair<std::weak_ptr<ServerConnection>, Kind>> Take();
+    using List = std::vector<std::pair<std::weak_ptr<ServerConnection>, Kind>>;
+    // Swaps the pending notices into *taken (emptied first), so the two
+    // lists keep their room and taking allocates nothing.
+    void Take(List* taken);
 
 private:
     std::mutex fMutex;
-    std::vector<std::pair<std::weak_ptr<ServerConnection>, Kind>> fPending;
+    List fPending;
     int fFd;
 };
 
