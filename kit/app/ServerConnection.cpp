@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <utility>
 #include <sys/ioctl.h>
@@ -120,7 +121,9 @@ bool ServerConnection::ReceiveSocket()
 
 bool ServerConnection::Process(const FrameHandler& handler)
 {
-    int budget = kFramesPerRound;
+    // Once the client has gone there is no later round: what it sent before
+    // leaving (bounded by one read and the ring) is all handled now.
+    int budget = fEnded ? std::numeric_limits<int>::max() : kFramesPerRound;
     if (fRegion)
         fRequests.SetSleeping(false);
     for (;;) {
@@ -136,7 +139,7 @@ bool ServerConnection::Process(const FrameHandler& handler)
         }
         if (!fRegion)
             return true;
-        if (servedRing && fSpin && SpinForRequest())
+        if (servedRing && fSpin && !fEnded && SpinForRequest())
             continue;
         fRequests.SetSleeping(true);
         // A frame held back waits for the socket, which wakes us anyway.

@@ -206,6 +206,31 @@ TEST_F(RoundTrip, OneWaySendsArriveInOrder)
     }
 }
 
+TEST_F(RoundTrip, EverythingAClientSentBeforeLeavingIsHandled)
+{
+    testsupport::Watchdog watchdog(20s, "one-way sends from a client that left");
+    // More frames than one round serves, written at once, then the end of
+    // the stream right behind them.
+    constexpr int32 kCount = 100;
+    std::string burst;
+    for (int32 n = 0; n < kCount; n++) {
+        BMessage note(kPeerNote);
+        note.AddInt32("n", n);
+        burst += rawsocket::Frame(note, uint32(n + 1), 0);
+    }
+    int fd = rawsocket::Connect(rawsocket::SocketPath(fRuntime.Path(), kPeerSignature));
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(rawsocket::WriteAll(fd, burst));
+    close(fd);
+    int32 seen = 0;
+    EXPECT_TRUE(testsupport::WaitUntil([&] {
+        BMessage reply;
+        BMessenger(kPeerSignature).SendMessage(B_COUNT_PROPERTIES, &reply);
+        reply.FindInt32("result", &seen);
+        return seen == kCount;
+    }, 5s)) << seen << " of " << kCount << " handled";
+}
+
 TEST_F(RoundTrip, ReplyTimeoutDropsTheLateReply)
 {
     testsupport::Watchdog watchdog(20s, "reply timeout");
