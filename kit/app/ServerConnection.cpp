@@ -5,8 +5,8 @@
 // next serial, whichever channel it used, and frames are handled strictly
 // in that order: a ring frame waits for the socket frame before it, and a
 // socket frame out of turn (its predecessor would already be published in
-// the ring) ends the connection. A round handles at most kFramesPerRound
-// frames before the loop serves everyone else.
+// the ring) ends the connection. A round handles at most kRoundBudget's
+// worth of frames before the loop serves everyone else.
 #include "internal/ServerConnection.h"
 
 #include "internal/SharedRegion.h"
@@ -27,7 +27,12 @@ namespace kit {
 
 namespace {
 
-constexpr int kFramesPerRound = 8;
+// What one round may serve: eight socket frames, or a ring's worth of ring
+// frames (64), whose client waits on them in a spin and costs the loop no
+// system call each; yielding is a round trip through the loop's eventfd.
+constexpr int kRoundBudget = 64;
+constexpr int kSocketFrameCost = 8;
+constexpr int kRingFrameCost = 1;
 constexpr int kMaxPassedFds = 4;
 
 inline void SpinPause()
@@ -123,7 +128,7 @@ bool ServerConnection::Process(const FrameHandler& handler)
 {
     // Once the client has gone there is no later round: what it sent before
     // leaving (bounded by one read and the ring) is all handled now.
-    int budget = fEnded ? std::numeric_limits<int>::max() : kFramesPerRound;
+    int budget = fEnded ? std::numeric_limits<int>::max() : kRoundBudget;
     if (fRegion)
         fRequests.SetSleeping(false);
     for (;;) {
@@ -178,7 +183,7 @@ bool ServerConnection::DrainOnce(const FrameHandler& handler, int* budget, bool*
         if (!fRegion) {
             if (!haveSocket)
                 return true;
-            (*budget)--;
+            *budget -= kSocketFrameCost;
             fLastActive = system_time();
             if (!handler(frame.header, frame.body, frame.size, false))
                 return false;
@@ -198,14 +203,14 @@ bool ServerConnection::DrainOnce(const FrameHandler& handler, int* budget, bool*
                 return false;
         }
         if (haveSocket && frame.header.serial == fExpectedSerial) {
-            (*budget)--;
+            *budget -= kSocketFrameCost;
             fExpectedSerial++;
             fLastActive = system_time();
             if (!handler(frame.header, frame.body, frame.size, false))
                 return false;
             fReader.Consume();
         } else if (fHaveRingFrame && ringHeader.serial == fExpectedSerial) {
-            (*budget)--;
+            *budget -= kRingFrameCost;
             fExpectedSerial++;
             fHaveRingFrame = false;
             *servedRing = true;
