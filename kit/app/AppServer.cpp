@@ -270,8 +270,10 @@ bool AppServer::HandleFrame(const std::shared_ptr<ServerConnection>& connection,
         message->SetReplyPath_(fSparePath);
     }
     fDeliver(message.get());
-    // As the message's destructor would: B_NO_REPLY if nobody answered.
+    // As the message's destructor would: B_NO_REPLY if nobody answered;
+    // and a large message's memory goes now, not with the next one.
     message->SetReplyPath_(nullptr);
+    message->MakeEmpty();
     if (fSparePath && fSparePath.use_count() == 1)
         fSparePath->Release();
     fSpareMessage = std::move(message);

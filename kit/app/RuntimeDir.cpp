@@ -20,20 +20,15 @@ bool IsSignatureChar(char c)
         || c == '.' || c == '-' || c == '+' || c == '/';
 }
 
-// Into *out, so a string that already has room is reused as it is.
-void ChooseDirectory(std::string* out)
+std::string ChooseDirectory()
 {
     const char* own = std::getenv("QUORVANT_RUNTIME_DIR");
+    if (own != nullptr && own[0] != '\0')
+        return own;
     const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-    if (own != nullptr && own[0] != '\0') {
-        out->assign(own);
-    } else if (xdg != nullptr && xdg[0] != '\0') {
-        out->assign(xdg);
-        out->append("/quorvant");
-    } else {
-        out->assign("/tmp/quorvant-");
-        out->append(std::to_string(geteuid()));
-    }
+    if (xdg != nullptr && xdg[0] != '\0')
+        return std::string(xdg) + "/quorvant";
+    return "/tmp/quorvant-" + std::to_string(geteuid());
 }
 
 }  // namespace
@@ -69,8 +64,7 @@ status_t SocketNameFor(const char* signature, std::string* name)
 
 status_t RuntimeDirectory(bool create, std::string* path)
 {
-    std::string directory;
-    ChooseDirectory(&directory);
+    std::string directory = ChooseDirectory();
     if (create && mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST)
         return errno == ENOENT ? B_BAD_PORT_ID : B_PERMISSION_DENIED;
     status_t status = CheckDirectory(directory);
@@ -83,8 +77,8 @@ status_t SocketPathUnchecked(const char* signature, std::string* path)
 {
     // Senders ask for the same target over and over: remember the last
     // answer of this thread, for as long as the environment agrees.
-    thread_local std::string lastSignature, lastDirectory, lastPath, directory;
-    ChooseDirectory(&directory);
+    thread_local std::string lastSignature, lastDirectory, lastPath;
+    std::string directory = ChooseDirectory();
     if (signature != nullptr && !lastPath.empty() && lastSignature == signature
         && lastDirectory == directory) {
         *path = lastPath;
