@@ -1,8 +1,11 @@
 // Measures, in one run, the synchronous BMessenger round trip of the
-// playlist's "Entry i of Playlist" title request to another process and a
-// raw socket ping-pong of the same frame sizes, then prints both and their
-// ratio. Usage: messaging_bench [rounds]. The serving side is this program
-// again, started with --serve in a private runtime directory.
+// playlist's "Entry i of Playlist" title request to another process, on the
+// shared-memory path and on the socket path, and a raw socket ping-pong of
+// the same frame sizes, then prints all three and the kit's ratios to the
+// raw figure. Usage: messaging_bench [rounds]. The serving side is this
+// program again, started with --serve in a private runtime directory. The
+// socket path is measured on a thread of its own whose connection was made
+// with QUORVANT_SHM=0, so both kit paths alternate in the same run.
 #include "RawPingPong.h"
 #include "Stats.h"
 
@@ -12,11 +15,14 @@
 #include <Messenger.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -98,6 +104,53 @@ bool KitRoundTrips(int rounds, std::vector<double>* samples)
     return true;
 }
 
+// Runs blocks of round trips on its own thread, so on its own connection,
+// one block at a time at the main thread's request.
+class SocketPathClient {
+public:
+    SocketPathClient() : fThread([this] { Loop(); }) {}
+    ~SocketPathClient()
+    {
+        {
+            std::lock_guard<std::mutex> guard(fMutex);
+            fQuit = true;
+        }
+        fChanged.notify_all();
+        fThread.join();
+    }
+    bool Run(int rounds, std::vector<double>* samples)
+    {
+        std::unique_lock<std::mutex> lock(fMutex);
+        fRounds = rounds;
+        fSamples = samples;
+        fChanged.notify_all();
+        fChanged.wait(lock, [this] { return fRounds == 0; });
+        return fOk;
+    }
+
+private:
+    void Loop()
+    {
+        std::unique_lock<std::mutex> lock(fMutex);
+        for (;;) {
+            fChanged.wait(lock, [this] { return fQuit || fRounds > 0; });
+            if (fQuit)
+                return;
+            fOk = KitRoundTrips(fRounds, fSamples);
+            fRounds = 0;
+            fChanged.notify_all();
+        }
+    }
+
+    std::mutex fMutex;
+    std::condition_variable fChanged;
+    int fRounds = 0;
+    std::vector<double>* fSamples = nullptr;
+    bool fOk = true;
+    bool fQuit = false;
+    std::thread fThread;
+};
+
 void Print(const char* name, const Summary& summary)
 {
     std::printf("%-34s median %7.2f us   p99 %7.2f us\n", name, summary.median, summary.p99);
@@ -132,13 +185,19 @@ int main(int argc, char** argv)
         return 1;
     }
     RawPingPong raw(requestSize, replySize);
-    std::vector<double> rawSamples, kitSamples, warmUp;
-    // Warm-up (connection made, buffers grown), then short blocks taken in
-    // turn so drift in the machine's load hits both alike.
-    bool ok = raw.Started() && raw.Run(rounds / 10, &warmUp) && KitRoundTrips(rounds / 10, &warmUp);
+    SocketPathClient socketPath;
+    std::vector<double> rawSamples, kitSamples, socketSamples, warmUp;
+    // Warm-up (connections made, buffers grown), then short blocks taken in
+    // turn so drift in the machine's load hits all alike. The socket-path
+    // thread makes its connection while the shared memory is switched off.
+    setenv("QUORVANT_SHM", "0", 1);
+    bool ok = socketPath.Run(rounds / 10, &warmUp);
+    unsetenv("QUORVANT_SHM");
+    ok = ok && raw.Started() && raw.Run(rounds / 10, &warmUp) && KitRoundTrips(rounds / 10, &warmUp);
     constexpr int kBlocks = 40;
     for (int block = 0; ok && block < kBlocks; block++)
-        ok = raw.Run(rounds / kBlocks, &rawSamples) && KitRoundTrips(rounds / kBlocks, &kitSamples);
+        ok = raw.Run(rounds / kBlocks, &rawSamples) && KitRoundTrips(rounds / kBlocks, &kitSamples)
+            && socketPath.Run(rounds / kBlocks, &socketSamples);
     kill(server, SIGTERM);
     int status = 0;
     waitpid(server, &status, 0);
@@ -151,9 +210,13 @@ int main(int argc, char** argv)
     }
     Summary rawSummary = Summarize(rawSamples);
     Summary kitSummary = Summarize(kitSamples);
+    Summary socketSummary = Summarize(socketSamples);
     Print("raw socket ping-pong", rawSummary);
     Print("BMessenger title request", kitSummary);
-    std::printf("ratio (kit / raw): median %.2f   p99 %.2f   (target <= 1.5)\n",
+    Print("BMessenger title request, socket", socketSummary);
+    std::printf("ratio (kit / raw): median %.2f   p99 %.2f   (target <= 0.2)\n",
         kitSummary.median / rawSummary.median, kitSummary.p99 / rawSummary.p99);
+    std::printf("ratio (kit socket path / raw): median %.2f   p99 %.2f\n",
+        socketSummary.median / rawSummary.median, socketSummary.p99 / rawSummary.p99);
     return 0;
 }

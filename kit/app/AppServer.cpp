@@ -78,7 +78,8 @@ int Listen(const std::string& path, status_t* status)
 }  // namespace
 
 AppServer::AppServer(std::string path, int listenFd, int lockFd)
-    : fPath(std::move(path)), fListenFd(listenFd), fLockFd(lockFd)
+    : fPath(std::move(path)), fListenFd(listenFd), fLockFd(lockFd),
+      fNotices(std::make_shared<LoopNotices>())
 {
 }
 
@@ -114,15 +115,20 @@ status_t AppServer::Start(Watcher watch, Unwatcher unwatch, Deliver deliver)
     fWatch = std::move(watch);
     fUnwatch = std::move(unwatch);
     fDeliver = std::move(deliver);
-    return fWatch(fListenFd, [this](short) { AcceptPending(); });
+    status_t status = fWatch(fNotices->Fd(), POLLIN, [this](short) { ServeNotices(); });
+    if (status != B_OK)
+        return status;
+    return fWatch(fListenFd, POLLIN, [this](short) { AcceptPending(); });
 }
 
 void AppServer::Shutdown()
 {
     if (fListenFd < 0)
         return;
-    if (fUnwatch)
+    if (fUnwatch) {
         fUnwatch(fListenFd);
+        fUnwatch(fNotices->Fd());
+    }
     close(fListenFd);
     fListenFd = -1;
     unlink(fPath.c_str());
@@ -144,49 +150,134 @@ void AppServer::AcceptPending()
             return;
         }
         uid_t peer = 0;
-        if (!PeerUid(fd, &peer) || peer != geteuid() || fConnections.size() >= kMaxConnections) {
+        if (!PeerUid(fd, &peer) || peer != geteuid()
+            || (fConnections.size() >= kMaxConnections && !MakeRoom())) {
             close(fd);
             continue;
         }
-        auto connection = std::make_shared<ServerConnection>(fd);
+        auto connection = std::make_shared<ServerConnection>(fd, fNotices);
         fConnections[fd] = connection;
-        fWatch(fd, [this, connection](short revents) { Serve(connection, revents); });
+        WatchConnection(connection, false);
     }
+}
+
+// Closes the connection idle longest that owes nothing, else the one idle
+// longest whose client has only left its replies unread; one handling a
+// request is never closed. Whether one has frames waiting unread needs a
+// system call, so only the chosen one is asked; one that has some is served
+// instead and the choice made again.
+bool AppServer::MakeRoom()
+{
+    // Each round either makes room or serves one connection's waiting
+    // frames, which leaves it no longer idle or with nothing left to read.
+    for (size_t attempt = 0; attempt <= 2 * kMaxConnections; attempt++) {
+        std::shared_ptr<ServerConnection> idlest;
+        ServerConnection::Owed idlestOwes = ServerConnection::Owed::kHandling;
+        for (auto& [fd, connection] : fConnections) {
+            ServerConnection::Owed owes = connection->OwesWork();
+            if (owes == ServerConnection::Owed::kHandling)
+                continue;
+            if (!idlest || owes < idlestOwes
+                || (owes == idlestOwes && connection->LastActive() < idlest->LastActive())) {
+                idlest = connection;
+                idlestOwes = owes;
+            }
+        }
+        if (!idlest)
+            return false;
+        if (!idlest->HasUnreadFrames()) {
+            Drop(idlest->Fd());
+            return true;
+        }
+        Serve(idlest, POLLIN);
+        if (fConnections.size() < kMaxConnections)
+            return true;
+    }
+    return false;
+}
+
+bool AppServer::Holds(const std::shared_ptr<ServerConnection>& connection) const
+{
+    auto found = fConnections.find(connection->Fd());
+    return found != fConnections.end() && found->second == connection;
+}
+
+void AppServer::WatchConnection(const std::shared_ptr<ServerConnection>& connection,
+    bool forWriting)
+{
+    short events = forWriting ? short(POLLIN | POLLOUT) : short(POLLIN);
+    fWatch(connection->Fd(), events,
+        [this, connection](short revents) { Serve(connection, revents); });
 }
 
 void AppServer::Serve(const std::shared_ptr<ServerConnection>& connection, short revents)
 {
+    int fd = connection->Fd();
+    if (!Holds(connection))
+        return;
+    if ((revents & POLLOUT) != 0) {
+        if (!connection->Flush()) {
+            Drop(fd);
+            return;
+        }
+        if (!connection->HasQueuedOutput())
+            WatchConnection(connection, false);
+    }
     if ((revents & (POLLIN | POLLHUP | POLLERR)) == 0)
         return;
     bool alive = connection->ReadFrames(
-        [this, &connection](const FrameHeader& header, const char* body, size_t size) {
-            if ((header.flags & kFrameIsReply) != 0)
-                return false;
-            // The spare is taken, not borrowed: a frame served from inside a
-            // handler (a nested loop) gets a message of its own.
-            std::unique_ptr<BMessage> message = fSpareMessage ? std::move(fSpareMessage)
-                                                              : std::make_unique<BMessage>();
-            if (DecodeFrameMessage(body, size, header.flags, message.get()) != B_OK)
-                return false;
-            std::shared_ptr<ReplyPath> path;
-            if ((header.flags & kFrameWantsReply) != 0) {
-                path = fSparePath && fSparePath.use_count() == 1 ? std::move(fSparePath)
-                                                                  : std::make_shared<ReplyPath>();
-                path->Bind(connection, header.serial);
-                message->SetReplyPath_(path);
-            }
-            fDeliver(message.get());
-            message->SetReplyPath_(nullptr);   // answers B_NO_REPLY if nobody did
-            message->MakeEmpty();              // a large one's memory goes now
-            if (path && path.use_count() == 1) {
-                path->Release();
-                fSparePath = std::move(path);
-            }
-            fSpareMessage = std::move(message);
-            return true;
+        [this, &connection](const FrameHeader& header, const char* body, size_t size, bool onRing) {
+            return HandleFrame(connection, header, body, size, onRing);
         });
     if (!alive)
-        Drop(connection->Fd());
+        Drop(fd);
+}
+
+void AppServer::ServeNotices()
+{
+    fNotices->Take(&fTakenNotices);
+    for (auto& [weak, kind] : fTakenNotices) {
+        std::shared_ptr<ServerConnection> connection = weak.lock();
+        if (!connection || !Holds(connection))
+            continue;
+        if (kind == LoopNotices::kWantsWrite) {
+            WatchConnection(connection, true);
+            continue;
+        }
+        bool alive = connection->ServeLeftOver(
+            [this, &connection](const FrameHeader& header, const char* body, size_t size,
+                bool onRing) { return HandleFrame(connection, header, body, size, onRing); });
+        if (!alive)
+            Drop(connection->Fd());
+    }
+}
+
+bool AppServer::HandleFrame(const std::shared_ptr<ServerConnection>& connection,
+    const FrameHeader& header, const char* body, size_t size, bool onRing)
+{
+    if ((header.flags & kFrameIsReply) != 0)
+        return false;
+    std::unique_ptr<BMessage> message = std::move(fSpareMessage);
+    if (!message)
+        message = std::make_unique<BMessage>();
+    if (DecodeFrameMessage(body, size, header.flags, message.get()) != B_OK)
+        return false;
+    if ((header.flags & kFrameWantsReply) != 0) {
+        if (fSparePath && fSparePath.use_count() == 1)
+            fSparePath->Rearm(connection, header.serial, onRing);
+        else
+            fSparePath = std::make_shared<ReplyPath>(connection, header.serial, true, onRing);
+        message->SetReplyPath_(fSparePath);
+    }
+    fDeliver(message.get());
+    // As the message's destructor would: B_NO_REPLY if nobody answered;
+    // and a large message's memory goes now, not with the next one.
+    message->SetReplyPath_(nullptr);
+    message->MakeEmpty();
+    if (fSparePath && fSparePath.use_count() == 1)
+        fSparePath->Release();
+    fSpareMessage = std::move(message);
+    return true;
 }
 
 void AppServer::Drop(int fd)

@@ -9,6 +9,7 @@
 
 #include "internal/AppServer.h"
 #include "internal/EventLoop.h"
+#include "internal/QuitNotice.h"
 #include "internal/RuntimeDir.h"
 #include "internal/ThreadState.h"
 
@@ -28,12 +29,14 @@ struct BApplication::Impl {
     status_t status = B_NO_INIT;
     std::unique_ptr<kit::AppServer> server;
     int signalFd = -1;
+    std::unique_ptr<kit::QuitNotice> quitNotice;
     sigset_t previousMask {};
     bool maskChanged = false;
     bool readyToRunDone = false;
 
     ~Impl()
     {
+        quitNotice.reset();
         if (signalFd >= 0)
             close(signalFd);
         if (maskChanged)
@@ -86,6 +89,7 @@ BApplication::BApplication(const char* signature, status_t* error)
         fImpl->maskChanged = true;
     }
     if (status == B_OK) {
+        fImpl->quitNotice = std::make_unique<kit::QuitNotice>(fImpl->signalFd);
         be_app = this;
         kit::SocketServedByThisThread() = path;
         WatchFd(fImpl->signalFd, POLLIN, [this](short) {
@@ -94,8 +98,8 @@ BApplication::BApplication(const char* signature, status_t* error)
                 Quit();
         });
         status = fImpl->server->Start(
-            [this](int fd, std::function<void(short)> callback) {
-                return WatchFd(fd, POLLIN, std::move(callback));
+            [this](int fd, short events, std::function<void(short)> callback) {
+                return WatchFd(fd, events, std::move(callback));
             },
             [this](int fd) { UnwatchFd(fd); },
             [](BMessage* message) {
@@ -141,7 +145,14 @@ thread_id BApplication::Run()
 
 void BApplication::Quit()
 {
+    if (fImpl->quitNotice)
+        fImpl->quitNotice->Raise();
     BLooper::Quit();
+}
+
+kit::QuitNotice* kit::QuitNoticeOfApplication()
+{
+    return be_app != nullptr ? be_app->fImpl->quitNotice.get() : nullptr;
 }
 
 void BApplication::LoopStarting()

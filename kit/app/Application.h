@@ -2,10 +2,18 @@
 // from other processes through a Unix-domain socket named after its
 // signature in the per-user runtime directory. Requests from other
 // processes are read in the same poll loop as the queue. SIGINT and SIGTERM
-// end the loop; SIGPIPE is ignored process-wide.
+// end the loop; SIGPIPE is ignored process-wide. Once the application is
+// asked to quit (Quit from any thread, or either signal, even while its
+// own thread waits in a send), every send of the process fails with
+// B_CANCELED, a waiting one included.
 #pragma once
 
 #include <Looper.h>
+
+namespace kit {
+class QuitNotice;
+QuitNotice* QuitNoticeOfApplication();
+}
 
 class BApplication : public BLooper {
 public:
@@ -34,6 +42,8 @@ private:
     void LoopStarting() override;
     // Stops listening, so senders fail at once instead of waiting.
     void LoopEnded() override;
+
+    friend kit::QuitNotice* kit::QuitNoticeOfApplication();
 
     struct Impl;
     std::unique_ptr<Impl> fImpl;

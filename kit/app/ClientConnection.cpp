@@ -1,15 +1,28 @@
-// Client connections: one frame out, the matching reply back. A reply is
-// read straight into a buffer that lives as long as the connection, so a
-// round trip allocates nothing here once the buffer has grown.
+// Client connections: one frame out, the matching reply back.
+//
+// Shared-memory path: with the first synchronous request the client sends
+// a ring-offer control frame carrying a sealed memfd (SCM_RIGHTS). A server
+// that takes it answers with a ring acknowledgement before the reply to
+// that request; from then on every frame on the connection, on either
+// channel, carries the next serial, so the server can merge the ring and
+// the socket back into the order they were sent in. A reply comes back the
+// way its request went, on the socket when it does not fit. A waiting side
+// spins for kSpinTime, then sets its ring's sleeping flag and waits on the
+// socket, where the other side writes a doorbell frame when it finds the
+// flag set. Replies are read into buffers that live as long as the
+// connection, so a round trip allocates nothing here once they have grown.
 #include "internal/ClientConnection.h"
 
 #include "internal/RuntimeDir.h"
+#include "internal/SharedRegion.h"
 #include "internal/Socket.h"
 #include "internal/ThreadState.h"
 
 #include <Message.h>
 
 #include <cerrno>
+#include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -18,8 +31,42 @@
 namespace kit {
 
 namespace {
-constexpr size_t kReadChunk = 4096;
+
+// How long after an answer a connection is trusted to be alive without a check.
+constexpr bigtime_t kQuietTime = 1000;
+
+// The pause instruction tells the core that this is a spin, which frees
+// resources for a sibling thread and saves power.
+inline void SpinPause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
 }
+
+// Sends the 12 bytes of a control frame with fd attached. Bytes sent, or -1.
+ssize_t SendWithDescriptor(int socket, const char* bytes, size_t size, int fd)
+{
+    iovec data { const_cast<char*>(bytes), size };
+    alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message {};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = space;
+    message.msg_controllen = sizeof space;
+    cmsghdr* header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = SOL_SOCKET;
+    header->cmsg_type = SCM_RIGHTS;
+    header->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(header), &fd, sizeof fd);
+    ssize_t sent;
+    do
+        sent = sendmsg(socket, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+    while (sent < 0 && errno == EINTR);
+    return sent;
+}
+
+}  // namespace
 
 std::string& SocketServedByThisThread()
 {
@@ -28,19 +75,30 @@ std::string& SocketServedByThisThread()
 }
 
 status_t ClientConnection::OpenChecked(const std::string& path,
-    std::unique_ptr<ClientConnection>* connection)
+    std::unique_ptr<ClientConnection>* connection, bigtime_t deadline)
 {
     status_t status = CheckDirectory(path.substr(0, path.rfind('/')));
     if (status != B_OK)
         return status;
     int fd = ConnectTo(path, &status);
+    // A crowd of connections arriving at once fills the listener's backlog
+    // for a moment; the server takes them as fast as it can.
+    while (fd < 0 && status == B_BUSY && system_time() < deadline) {
+        if (Quitting())
+            return B_CANCELED;
+        timespec pause { 0, 1000000 };
+        nanosleep(&pause, nullptr);
+        fd = ConnectTo(path, &status);
+    }
     if (fd < 0)
         return status;
-    // Blocking, so an unbounded wait for a reply is a single recv; sends
-    // and bounded waits pass MSG_DONTWAIT and poll.
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     connection->reset(new ClientConnection(fd));
     return B_OK;
+}
+
+ClientConnection::ClientConnection(int fd)
+    : fFd(fd)
+{
 }
 
 ClientConnection::~ClientConnection()
@@ -48,93 +106,184 @@ ClientConnection::~ClientConnection()
     close(fFd);
 }
 
-status_t ClientConnection::Write(const std::string& frame, bigtime_t deadline)
+char* ClientConnection::SharedBase() const
 {
+    return fRingsActive ? fRegion->Base() : nullptr;
+}
+
+void ClientConnection::OfferRegion()
+{
+    fOffered = true;
+    if (!SharedMemoryEnabled())
+        return;
+    int memfd = -1;
+    std::unique_ptr<SharedRegion> region = SharedRegion::Create(&memfd);
+    if (!region)
+        return;
+    char offer[kFrameHeaderSize];
+    PutControlFrame(offer, ++fSerial, kFrameRingOffer);
+    ssize_t sent = SendWithDescriptor(fFd, offer, sizeof offer, memfd);
+    close(memfd);
+    if (sent > 0 && size_t(sent) < sizeof offer)
+        WriteAll(fFd, offer + sent, sizeof offer - size_t(sent), B_INFINITE_TIMEOUT, nullptr);
+    // A failed offer leaves the socket path; a dead peer shows on the
+    // request's own write.
+    if (sent <= 0)
+        return;
+    fRequests = RingWriter(RequestRing(region->Base()));
+    fReplies = RingReader(ReplyRing(region->Base()));
+    fRegion = std::move(region);
+    fSpin = SpinningPays();
+}
+
+status_t ClientConnection::Send(std::string& frame, bool wantsReply, bigtime_t deadline,
+    uint32* serial)
+{
+    if (Quitting())
+        return B_CANCELED;
+    if (wantsReply && !fOffered)
+        OfferRegion();
+    *serial = ++fSerial;
+    PutU32(frame.data() + 4, *serial);
+    fSentOnRing = false;
+    // A frame in the ring cannot bounce like a socket write to a closed
+    // peer, so a connection that has been quiet for a while is checked
+    // first; one that answered a moment ago (a rebuild's next request) is not.
+    if (fRingsActive && system_time() - fLastAnswer > kQuietTime && !PeerStillThere())
+        return B_BAD_PORT_ID;
+    if (fRingsActive) {
+        bool doorbell = false;
+        status_t status = fRequests.Write(frame.data(), frame.size(), &doorbell);
+        // The server's index is impossible: nothing went out, so the frame
+        // may go again on a fresh connection.
+        if (status == B_BAD_DATA)
+            return B_BAD_PORT_ID;
+        if (status == B_OK) {
+            fSentOnRing = true;
+            if (!doorbell)
+                return B_OK;
+            char bell[kFrameHeaderSize];
+            PutControlFrame(bell, 0, kFrameDoorbell);
+            status = WriteAll(fFd, bell, sizeof bell, deadline, nullptr);
+            // A peer that has closed may still have taken the frame just
+            // before; only one that never did lets it go out again.
+            if (status == B_BAD_PORT_ID && fRequests.LastFrameTaken())
+                return B_IO_ERROR;
+            return status;
+        }
+    }
     return WriteAll(fFd, frame.data(), frame.size(), deadline, nullptr);
 }
 
-bool ClientConnection::PeerStillThere() const
+bool ClientConnection::PeerStillThere()
 {
     pollfd entry { fFd, POLLIN, 0 };
     if (poll(&entry, 1, 0) <= 0)
         return true;
-    // Nothing is due on an idle connection: readable means closed or junk.
-    return false;
+    size_t room = 0;
+    char* at = fReader.Space(&room);
+    ssize_t got = recv(fFd, at, room, MSG_DONTWAIT);
+    if (got <= 0)
+        return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    fReader.Commit(size_t(got));
+    // Only doorbells may arrive on an idle connection; anything else is junk.
+    Frame frame;
+    return NextSocketFrame(&frame) == B_WOULD_BLOCK;
+}
+
+status_t ClientConnection::NextSocketFrame(Frame* frame)
+{
+    for (;;) {
+        status_t status = fReader.Next(frame);
+        if (status != B_OK)
+            return status;
+        uint32 flags = frame->header.flags;
+        if (flags == kFrameRingAck) {
+            if (!fRegion || fRingsActive)
+                return B_BAD_DATA;
+            fRingsActive = true;
+        } else if (flags != kFrameDoorbell) {
+            return IsControlFrame(flags) ? B_BAD_DATA : B_OK;
+        }
+        fReader.Consume();
+    }
+}
+
+status_t ClientConnection::TakeReply(const FrameHeader& header, const char* body, size_t size,
+    uint32 serial, BMessage* reply)
+{
+    if (MatchReply(header, serial) != B_OK)
+        return B_BAD_REPLY;
+    return DecodeFrameMessage(body, size, header.flags, reply) == B_OK ? B_OK : B_BAD_REPLY;
+}
+
+status_t ClientConnection::ReadSocket(bigtime_t deadline, bool wait)
+{
+    for (;;) {
+        if (wait) {
+            switch (WaitFor(fFd, POLLIN, deadline)) {
+            case WaitResult::kReady: break;
+            case WaitResult::kTimedOut: return B_TIMED_OUT;
+            case WaitResult::kQuitting: return B_CANCELED;
+            case WaitResult::kFailed: return B_IO_ERROR;
+            }
+        }
+        size_t room = 0;
+        char* at = fReader.Space(&room);
+        ssize_t got = recv(fFd, at, room, MSG_DONTWAIT);
+        if (got > 0) {
+            fReader.Commit(size_t(got));
+            return B_OK;
+        }
+        if (got == 0)
+            return B_IO_ERROR;
+        if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
+            return B_IO_ERROR;
+        wait = errno != EINTR;
+    }
 }
 
 status_t ClientConnection::ReadReply(uint32 serial, bigtime_t deadline, BMessage* reply)
 {
+    const bool onRing = fSentOnRing;
+    const bigtime_t spinUntil = onRing && fSpin ? system_time() + kSpinTime : 0;
     for (;;) {
-        if (fInUsed >= kFrameHeaderSize) {
-            FrameHeader header;
-            if (DecodeFrameHeader(fIn.data(), &header) != B_OK)
-                return B_BAD_REPLY;
-            size_t frameSize = 4 + size_t(header.length);
-            if (fInUsed >= frameSize) {
-                if ((header.flags & kFrameIsReply) == 0 || header.serial != serial)
-                    return B_BAD_REPLY;
-                status_t status = DecodeFrameMessage(fIn.data() + kFrameHeaderSize,
-                    frameSize - kFrameHeaderSize, header.flags, reply);
-                fInUsed = 0;    // replies come one at a time: nothing follows
-                return status == B_OK ? B_OK : B_BAD_REPLY;
+        Frame frame;
+        status_t status = NextSocketFrame(&frame);
+        if (status == B_OK) {
+            status = TakeReply(frame.header, frame.body, frame.size, serial, reply);
+            fReader.Consume();
+            fLastAnswer = system_time();
+            return status;
+        }
+        if (status != B_WOULD_BLOCK)
+            return B_BAD_REPLY;
+        if (onRing) {
+            status = fReplies.Next(&fRingFrame);
+            if (status == B_OK) {
+                FrameHeader header;
+                DecodeFrameHeader(fRingFrame.data(), &header);     // checked by the ring
+                fLastAnswer = system_time();
+                return TakeReply(header, fRingFrame.data() + kFrameHeaderSize,
+                    fRingFrame.size() - kFrameHeaderSize, serial, reply);
             }
-            if (fIn.size() < frameSize)
-                fIn.resize(frameSize);
+            if (status != B_WOULD_BLOCK)
+                return B_BAD_REPLY;
+            if (system_time() < spinUntil) {
+                SpinPause();
+                continue;
+            }
+            fReplies.SetSleeping(true);
+            if (fReplies.HasData()) {
+                fReplies.SetSleeping(false);
+                continue;
+            }
         }
-        if (fIn.size() - fInUsed < kReadChunk)
-            fIn.resize(fInUsed + kReadChunk);
-        // Waiting forever is a plain blocking read: one system call per reply.
-        int flags = deadline == B_INFINITE_TIMEOUT ? 0 : MSG_DONTWAIT;
-        ssize_t got = recv(fFd, fIn.data() + fInUsed, fIn.size() - fInUsed, flags);
-        if (got > 0) {
-            fInUsed += size_t(got);
-            continue;
-        }
-        if (got == 0)
-            return B_IO_ERROR;
-        if (errno == EINTR)
-            continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK)
-            return B_IO_ERROR;
-        short revents = 0;
-        int ready = WaitFor(fFd, POLLIN, deadline, &revents);
-        if (ready == 0)
-            return B_TIMED_OUT;
-        if (ready < 0)
-            return B_IO_ERROR;
-    }
-}
-
-ConnectionCache& ConnectionCache::ForThisThread()
-{
-    thread_local ConnectionCache cache;
-    return cache;
-}
-
-ClientConnection* ConnectionCache::Find(const std::string& path)
-{
-    for (auto& [key, connection] : fConnections) {
-        if (key == path)
-            return connection.get();
-    }
-    return nullptr;
-}
-
-ClientConnection* ConnectionCache::Add(const std::string& path,
-    std::unique_ptr<ClientConnection> connection)
-{
-    Drop(path);
-    fConnections.emplace_back(path, std::move(connection));
-    return fConnections.back().second.get();
-}
-
-void ConnectionCache::Drop(const std::string& path)
-{
-    for (auto it = fConnections.begin(); it != fConnections.end(); ++it) {
-        if (it->first == path) {
-            fConnections.erase(it);
-            return;
-        }
+        status = ReadSocket(deadline, true);
+        if (onRing)
+            fReplies.SetSleeping(false);
+        if (status != B_OK)
+            return status;
     }
 }
 

@@ -6,7 +6,12 @@
 //                         carries the serial of its request
 //            flags  u32   bit 0: the sender waits for a reply
 //                         bit 1: this frame is a reply
-//                         (never both; every other bit 0)
+//                         (never both)
+//                         bits 2-4: a control frame, an envelope alone
+//                         (length 8) with exactly one of these bits:
+//                         ring offer, ring acknowledged, doorbell (see
+//                         ClientConnection.cpp)
+//                         every other bit 0
 //            message      the flattened message (MessageFlattening.cpp)
 //
 // A receiver that finds a bad envelope or message closes that connection:
@@ -25,10 +30,21 @@ status_t DecodeFrameHeader(const char* in, FrameHeader* header)
         return B_MESSAGE_TOO_LARGE;
     if (header->length < kFrameHeaderSize - 4)
         return B_BAD_DATA;
-    const uint32 known = kFrameWantsReply | kFrameIsReply;
-    if ((header->flags & ~known) != 0 || header->flags == known)
+    const uint32 message = kFrameWantsReply | kFrameIsReply;
+    const uint32 flags = header->flags;
+    if ((flags & ~(message | kFrameControl)) != 0 || flags == message)
+        return B_BAD_DATA;
+    if (IsControlFrame(flags)
+        && ((flags & (flags - 1)) != 0 || header->length != kFrameHeaderSize - 4))
         return B_BAD_DATA;
     return B_OK;
+}
+
+void PutControlFrame(char* out, uint32 serial, uint32 flag)
+{
+    PutU32(out, kFrameHeaderSize - 4);
+    PutU32(out + 4, serial);
+    PutU32(out + 8, flag);
 }
 
 status_t AppendFrame(std::string& out, const BMessage& message, uint32 serial, uint32 flags)

@@ -8,7 +8,9 @@
 // it). An end of file while waiting for a reply is an error and is never
 // resent, since the peer may have acted on the request. After a timeout the
 // connection is dropped, so a late reply cannot be taken for the answer to
-// a later request.
+// a later request. Once the application is asked to quit (Quit, SIGINT,
+// SIGTERM) every send fails with B_CANCELED, and a send already waiting
+// returns so, whatever its timeouts.
 #include <Messenger.h>
 
 #include <Application.h>
@@ -34,8 +36,8 @@ bool SendsToItself(const std::string& path)
 
 // Connects (or reuses) and writes frame; on success *out is the connection
 // the frame went out on.
-status_t Deliver(const std::string& path, std::string& frame, bigtime_t deadline,
-    kit::ClientConnection** out, uint32* serial)
+status_t Deliver(const std::string& path, std::string& frame, bool wantsReply,
+    bigtime_t deadline, kit::ClientConnection** out, uint32* serial)
 {
     kit::ConnectionCache& cache = kit::ConnectionCache::ForThisThread();
     for (int attempt = 0; attempt < 2; attempt++) {
@@ -43,14 +45,12 @@ status_t Deliver(const std::string& path, std::string& frame, bigtime_t deadline
         bool fresh = connection == nullptr;
         if (fresh) {
             std::unique_ptr<kit::ClientConnection> opened;
-            status_t status = kit::ClientConnection::OpenChecked(path, &opened);
+            status_t status = kit::ClientConnection::OpenChecked(path, &opened, deadline);
             if (status != B_OK)
                 return status;
             connection = cache.Add(path, std::move(opened));
         }
-        *serial = connection->NextSerial();
-        kit::PutU32(frame.data() + 4, *serial);
-        status_t status = connection->Write(frame, deadline);
+        status_t status = connection->Send(frame, wantsReply, deadline, serial);
         if (status == B_OK) {
             *out = connection;
             return B_OK;
@@ -65,6 +65,9 @@ status_t Deliver(const std::string& path, std::string& frame, bigtime_t deadline
 status_t Send(const std::string& signature, const BMessage& message, BMessage* reply,
     bigtime_t deliveryTimeout, bigtime_t replyTimeout)
 {
+    // Once the application is asked to quit nothing may wait any more.
+    if (kit::Quitting())
+        return B_CANCELED;
     thread_local std::string path;
     status_t status = kit::SocketPathUnchecked(signature.c_str(), &path);
     if (status != B_OK)
@@ -81,7 +84,8 @@ status_t Send(const std::string& signature, const BMessage& message, BMessage* r
 
     kit::ClientConnection* connection = nullptr;
     uint32 serial = 0;
-    status = Deliver(path, frame, kit::DeadlineAfter(deliveryTimeout), &connection, &serial);
+    status = Deliver(path, frame, reply != nullptr, kit::DeadlineAfter(deliveryTimeout),
+        &connection, &serial);
     if (status != B_OK || reply == nullptr)
         return status;
     status = connection->ReadReply(serial, kit::DeadlineAfter(replyTimeout), reply);

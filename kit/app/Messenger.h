@@ -35,8 +35,9 @@ public:
     // before answering it returns an error at once (B_IO_ERROR). A finite
     // reply timeout gives B_TIMED_OUT. From the thread that runs (or, before
     // Run, made) the target application it returns B_MESSAGE_TO_SELF at
-    // once instead of waiting for itself. On every failure *reply is left
-    // empty.
+    // once instead of waiting for itself. Once this process's application
+    // is asked to quit, any send (waiting or new) fails with B_CANCELED. On
+    // every failure *reply is left empty.
     status_t SendMessage(uint32 command, BMessage* reply) const;
     status_t SendMessage(BMessage* message, BMessage* reply,
         bigtime_t deliveryTimeout = B_INFINITE_TIMEOUT,

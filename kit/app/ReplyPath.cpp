@@ -6,17 +6,37 @@
 
 namespace kit {
 
-ReplyPath::ReplyPath(std::shared_ptr<ServerConnection> connection, uint32 serial, bool wantsReply)
-    : fConnection(std::move(connection)), fSerial(serial), fWantsReply(wantsReply)
+ReplyPath::ReplyPath(std::shared_ptr<ServerConnection> connection, uint32 serial, bool wantsReply,
+    bool onRing)
+    : fConnection(std::move(connection)), fSerial(serial), fWantsReply(wantsReply), fOnRing(onRing)
 {
+    if (fWantsReply) {
+        fConnection->RequestTaken();
+        fCounted.store(true);
+    }
 }
 
-void ReplyPath::Bind(std::shared_ptr<ServerConnection> connection, uint32 serial)
+void ReplyPath::Rearm(std::shared_ptr<ServerConnection> connection, uint32 serial, bool onRing)
 {
+    Answered();
     fConnection = std::move(connection);
     fSerial = serial;
     fWantsReply = true;
+    fOnRing = onRing;
     fReplied.store(false);
+    fConnection->RequestTaken();
+    fCounted.store(true);
+}
+
+ReplyPath::~ReplyPath()
+{
+    Answered();
+}
+
+void ReplyPath::Answered()
+{
+    if (fCounted.exchange(false))
+        fConnection->RequestAnswered();
 }
 
 bool ReplyPath::IsWaiting() const
@@ -30,18 +50,21 @@ status_t ReplyPath::Reply(const BMessage& reply)
         return B_BAD_REPLY;
     if (fReplied.exchange(true))
         return B_DUPLICATE_REPLY;
-    status_t status = fConnection->Send(reply, fSerial, kFrameIsReply);
+    status_t status = fConnection->Send(reply, fSerial, kFrameIsReply, fOnRing);
     // Nothing went out (a reply too large to encode, say): the sender still
     // waits, so it may be answered again, and at worst gets B_NO_REPLY.
-    if (status != B_OK)
+    if (status == B_BAD_VALUE || status == B_MESSAGE_TOO_LARGE)
         fReplied.store(false);
+    else
+        Answered();
     return status;
 }
 
 void ReplyPath::Abandon()
 {
     if (fWantsReply && !fReplied.exchange(true))
-        fConnection->Send(BMessage(B_NO_REPLY), fSerial, kFrameIsReply);
+        fConnection->Send(BMessage(B_NO_REPLY), fSerial, kFrameIsReply, fOnRing);
+    Answered();
 }
 
 }  // namespace kit

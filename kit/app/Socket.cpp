@@ -1,6 +1,8 @@
 // Socket helpers shared by both ends of a connection.
 #include "internal/Socket.h"
 
+#include "internal/QuitNotice.h"
+
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -21,10 +23,19 @@ bigtime_t DeadlineAfter(bigtime_t timeout)
     return timeout > B_INFINITE_TIMEOUT - now ? B_INFINITE_TIMEOUT : now + timeout;
 }
 
-int WaitFor(int fd, short events, bigtime_t deadline, short* revents)
+WaitResult WaitFor(int fd, short events, bigtime_t deadline, short* revents)
 {
+    QuitNotice* notice = QuitNoticeOfApplication();
     for (;;) {
-        pollfd entry { fd, events, 0 };
+        if (notice != nullptr && notice->Raised())
+            return WaitResult::kQuitting;
+        pollfd entries[3] = { { fd, events, 0 }, { -1, POLLIN, 0 }, { -1, POLLIN, 0 } };
+        nfds_t count = 1;
+        if (notice != nullptr) {
+            entries[1].fd = notice->EventFd();
+            entries[2].fd = notice->SignalFd();
+            count = 3;
+        }
         timespec storage {};
         timespec* timeout = nullptr;
         if (deadline != B_INFINITE_TIMEOUT) {
@@ -35,13 +46,29 @@ int WaitFor(int fd, short events, bigtime_t deadline, short* revents)
             storage.tv_nsec = long(left % 1000000) * 1000;
             timeout = &storage;
         }
-        int ready = ppoll(&entry, 1, timeout, nullptr);
+        int ready = ppoll(entries, count, timeout, nullptr);
         if (ready < 0 && errno == EINTR)
             continue;
-        if (ready > 0 && revents != nullptr)
-            *revents = entry.revents;
-        return ready;
+        if (ready < 0)
+            return WaitResult::kFailed;
+        if (ready == 0)
+            return WaitResult::kTimedOut;
+        if (entries[1].revents != 0 || entries[2].revents != 0) {
+            // The signal stays pending for the loop to read; only the
+            // notice is raised here.
+            notice->Raise();
+            return WaitResult::kQuitting;
+        }
+        if (revents != nullptr)
+            *revents = entries[0].revents;
+        return WaitResult::kReady;
     }
+}
+
+bool Quitting()
+{
+    QuitNotice* notice = QuitNoticeOfApplication();
+    return notice != nullptr && notice->Raised();
 }
 
 status_t WriteAll(int fd, const char* data, size_t size, bigtime_t deadline, size_t* written)
@@ -57,16 +84,13 @@ status_t WriteAll(int fd, const char* data, size_t size, bigtime_t deadline, siz
         if (sent < 0 && errno == EINTR)
             continue;
         if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            int ready = WaitFor(fd, POLLOUT, deadline);
-            if (ready == 0) {
-                status = B_TIMED_OUT;
-                break;
-            }
-            if (ready < 0) {
-                status = B_IO_ERROR;
-                break;
-            }
-            continue;
+            WaitResult result = WaitFor(fd, POLLOUT, deadline);
+            if (result == WaitResult::kReady)
+                continue;
+            status = result == WaitResult::kTimedOut ? B_TIMED_OUT
+                : result == WaitResult::kQuitting    ? B_CANCELED
+                                                     : B_IO_ERROR;
+            break;
         }
         status = (errno == EPIPE || errno == ECONNRESET) ? B_BAD_PORT_ID : B_IO_ERROR;
         break;

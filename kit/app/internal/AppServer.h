@@ -6,6 +6,8 @@
 
 #include <SupportDefs.h>
 
+#include "LoopNotices.h"
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,15 +19,20 @@ namespace kit {
 
 class ReplyPath;
 class ServerConnection;
+struct FrameHeader;
 
-// Accepted connections beyond this are closed at once.
+// Connections held at once. A new one beyond this takes the place of the
+// one idle longest among those that owe nothing (see
+// ServerConnection::OwesWork); only when every one is handling a request
+// is the new one closed.
 constexpr size_t kMaxConnections = 128;
 
 class AppServer {
 public:
-    using Watcher = std::function<status_t(int fd, std::function<void(short)> callback)>;
+    using Watcher =
+        std::function<status_t(int fd, short events, std::function<void(short)> callback)>;
     using Unwatcher = std::function<void(int fd)>;
-    // The message is lent for the call; it is reused for the next frame.
+    // Hands a received message to the loop for the length of the call.
     using Deliver = std::function<void(BMessage* message)>;
 
     ~AppServer();
@@ -44,7 +51,13 @@ public:
 private:
     AppServer(std::string path, int listenFd, int lockFd);
     void AcceptPending();
+    bool MakeRoom();
+    bool Holds(const std::shared_ptr<ServerConnection>& connection) const;
+    void WatchConnection(const std::shared_ptr<ServerConnection>& connection, bool forWriting);
     void Serve(const std::shared_ptr<ServerConnection>& connection, short revents);
+    void ServeNotices();
+    bool HandleFrame(const std::shared_ptr<ServerConnection>& connection,
+        const FrameHeader& header, const char* body, size_t size, bool onRing);
     void Drop(int fd);
 
     std::string fPath;
@@ -54,7 +67,10 @@ private:
     Unwatcher fUnwatch;
     Deliver fDeliver;
     std::map<int, std::shared_ptr<ServerConnection>> fConnections;
-    // Kept between frames so a request costs no allocation here.
+    std::shared_ptr<LoopNotices> fNotices;
+    LoopNotices::List fTakenNotices;
+    // Kept from one request to the next, so serving one allocates no
+    // message object and no reply path of its own.
     std::unique_ptr<BMessage> fSpareMessage;
     std::shared_ptr<ReplyPath> fSparePath;
 };

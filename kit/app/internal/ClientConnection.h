@@ -1,10 +1,18 @@
 // The sending side of a connection to an application. Each thread keeps
 // its own connections (see ConnectionCache), so a connection is only ever
 // used by one thread and a synchronous send blocks nobody else.
+//
+// On its first synchronous request a connection offers the server a shared
+// region (see SharedRegion.h); once the server acknowledges it, requests
+// and replies that fit go through its rings and the socket carries only
+// what does not fit, doorbells for a sleeping side, and the end of file
+// that tells either side at once that the other is gone.
 #pragma once
 
 #include <SupportDefs.h>
 
+#include "FrameReader.h"
+#include "SharedRing.h"
 #include "Wire.h"
 
 #include <memory>
@@ -15,33 +23,58 @@ class BMessage;
 
 namespace kit {
 
+class SharedRegion;
+
 class ClientConnection {
 public:
     // Checks that the directory holding path is private to this user, then
     // connects. B_PERMISSION_DENIED for a directory others may enter,
-    // B_BAD_PORT_ID when nobody serves path.
+    // B_BAD_PORT_ID when nobody serves path. A listener too busy to take
+    // the connection (its backlog full) is tried again until deadline, then
+    // B_BUSY; B_CANCELED once the application quits.
     static status_t OpenChecked(const std::string& path,
-        std::unique_ptr<ClientConnection>* connection);
+        std::unique_ptr<ClientConnection>* connection, bigtime_t deadline = 0);
     ~ClientConnection();
     ClientConnection(const ClientConnection&) = delete;
     ClientConnection& operator=(const ClientConnection&) = delete;
 
-    uint32 NextSerial() { return ++fSerial; }
-    // Writes one frame. B_BAD_PORT_ID when the peer had already closed.
-    status_t Write(const std::string& frame, bigtime_t deadline);
+    // Stamps frame (a whole frame from AppendFrame) with the next serial
+    // and sends it, through the ring when it fits. B_BAD_PORT_ID when the
+    // peer had already closed, B_CANCELED when the application quits.
+    status_t Send(std::string& frame, bool wantsReply, bigtime_t deadline, uint32* serial);
     // Waits for the reply to serial. B_IO_ERROR when the peer closes first,
-    // B_TIMED_OUT at the deadline, B_BAD_REPLY for anything but that reply.
+    // B_TIMED_OUT at the deadline, B_CANCELED once the application is asked
+    // to quit, B_BAD_REPLY for anything but that reply (a damaged ring too).
     status_t ReadReply(uint32 serial, bigtime_t deadline, BMessage* reply);
     // False once the peer has hung up (checked without waiting).
-    bool PeerStillThere() const;
+    bool PeerStillThere();
+
+    // For tests: the shared region once the server has taken it, else null.
+    char* SharedBase() const;
 
 private:
-    explicit ClientConnection(int fd) : fFd(fd) {}
+    explicit ClientConnection(int fd);
+    void OfferRegion();
+    // Consumes doorbells and the acknowledgement; B_OK with a message
+    // frame in *frame, B_WOULD_BLOCK when none is buffered.
+    status_t NextSocketFrame(Frame* frame);
+    status_t TakeReply(const FrameHeader& header, const char* body, size_t size, uint32 serial,
+        BMessage* reply);
+    // One read from the socket into the reader: B_OK, B_IO_ERROR at the end.
+    status_t ReadSocket(bigtime_t deadline, bool wait);
 
     int fFd;
     uint32 fSerial = 0;
-    std::vector<char> fIn;
-    size_t fInUsed = 0;
+    FrameReader fReader;
+    std::unique_ptr<SharedRegion> fRegion;
+    bool fOffered = false;
+    bool fRingsActive = false;
+    bool fSentOnRing = false;
+    bool fSpin = false;
+    bigtime_t fLastAnswer = 0;
+    RingWriter fRequests;
+    RingReader fReplies;
+    std::vector<char> fRingFrame;
 };
 
 // The calling thread's connections, keyed by socket path.

@@ -1,28 +1,44 @@
 // One accepted connection of an application. The application's loop thread
-// reads frames from it; replies may be written from any thread (writes are
-// serialised). Only the loop thread closes it; a writer that fails shuts
-// the socket down so the loop sees the end and drops the connection.
+// reads frames from it and owns its request ring; replies may be written
+// from any thread (writes are serialised by the connection's mutex). Every
+// write goes into a bounded output queue: what the socket does not take at
+// once waits there until the socket is writable, so no thread ever blocks
+// on a client, and a client that lets the queue pass kMaxQueuedOutput is
+// closed. Only the loop thread closes the connection; a writer that fails
+// shuts the socket down so the loop sees the end and drops it.
 #pragma once
 
 #include <SupportDefs.h>
 
+#include "FrameReader.h"
+#include "LoopNotices.h"
+#include "SharedRing.h"
 #include "Wire.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 class BMessage;
 
 namespace kit {
 
+class ServerConnection;
+class SharedRegion;
+
+// Output waiting beyond what the socket took; a connection past it is closed.
+constexpr size_t kMaxQueuedOutput = kMaxFrameSize + (256u << 10);
+
 class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
 public:
-    // A complete frame: its envelope and the bytes of its message.
-    using FrameHandler = std::function<bool(const FrameHeader&, const char*, size_t)>;
+    // A complete request frame: its envelope, its message bytes, and
+    // whether it came through the ring (its reply goes back the same way).
+    using FrameHandler = std::function<bool(const FrameHeader&, const char*, size_t, bool)>;
 
-    explicit ServerConnection(int fd);
+    ServerConnection(int fd, std::shared_ptr<LoopNotices> notices);
     ~ServerConnection();
     ServerConnection(const ServerConnection&) = delete;
     ServerConnection& operator=(const ServerConnection&) = delete;
@@ -30,24 +46,64 @@ public:
     int Fd() const { return fFd; }
 
     // Loop thread: reads what has arrived and hands over every complete
-    // frame. False when the connection has ended or must be closed (bad
-    // frame, end of file, handler refusal).
+    // frame in the order it was sent. False when the connection has ended
+    // or must be closed (bad frame or ring, end of file, handler refusal).
     bool ReadFrames(const FrameHandler& handler);
+    // Loop thread: serves frames left over from an earlier round.
+    bool ServeLeftOver(const FrameHandler& handler);
+    // Loop thread, when the socket is writable: false when it has failed.
+    bool Flush();
+    bool HasQueuedOutput();
+    // Loop thread: what closing it now could lose. kHandling: a request
+    // handed out and not yet answered, never to be closed for room.
+    // kReplies: replies the client has not read yet, or a frame it sent
+    // out of turn; closed for room only when no connection owes nothing.
+    // HasUnreadFrames asks whether frames wait unread in the socket or the
+    // ring (the caller serves them before deciding).
+    enum class Owed { kNothing, kReplies, kHandling };
+    Owed OwesWork();
+    bool HasUnreadFrames();
+    bigtime_t LastActive() const { return fLastActive; }
     void Close();
 
-    // Any thread: sends one frame. A reply that cannot be written within
-    // kReplyWriteTimeout (a peer that stopped reading) ends the connection.
-    status_t Send(const BMessage& message, uint32 serial, uint32 flags);
+    // Any thread: queues one frame. onRing: the request came through the
+    // ring, so its reply goes back there when it fits.
+    status_t Send(const BMessage& message, uint32 serial, uint32 flags, bool onRing);
+    // Any thread: a request that wants a reply was handed out / answered.
+    void RequestTaken() { fAwaiting.fetch_add(1, std::memory_order_relaxed); }
+    void RequestAnswered() { fAwaiting.fetch_sub(1, std::memory_order_relaxed); }
 
 private:
-    bool ParseBuffered(const FrameHandler& handler);
+    bool ReceiveSocket();
+    bool Process(const FrameHandler& handler);
+    bool DrainOnce(const FrameHandler& handler, int* budget, bool* servedRing);
+    bool TakeOffer(uint32 serial);
+    bool SpinForRequest();
+    status_t QueueLocked(const char* data, size_t size);
+    void BreakLocked();
 
-    std::mutex fWriteMutex;
     int fFd;
-    std::vector<char> fIn;
-    size_t fInUsed = 0;
-};
+    std::shared_ptr<LoopNotices> fNotices;
+    bigtime_t fLastActive;
+    std::atomic<int> fAwaiting { 0 };
+    bool fEnded = false;
 
-constexpr bigtime_t kReplyWriteTimeout = 1000000;
+    // Loop thread.
+    FrameReader fReader;
+    int fPassedFd = -1;
+    std::unique_ptr<SharedRegion> fRegion;     // set once, under fWriteMutex
+    RingReader fRequests;
+    std::vector<char> fRingFrame;
+    bool fHaveRingFrame = false;
+    uint32 fExpectedSerial = 0;
+    bool fSpin = false;
+
+    // Under fWriteMutex.
+    std::mutex fWriteMutex;
+    RingWriter fReplies;
+    std::string fOut;
+    size_t fOutStart = 0;
+    bool fBroken = false;
+};
 
 }  // namespace kit

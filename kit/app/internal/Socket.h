@@ -1,5 +1,7 @@
 // Small helpers over Unix-domain stream sockets. Every send uses
 // MSG_NOSIGNAL, so a peer that has gone away gives EPIPE, never SIGPIPE.
+// Waits made here also watch the application's quit notice, so no send
+// outlives a request to quit.
 #pragma once
 
 #include <SupportDefs.h>
@@ -11,12 +13,17 @@ namespace kit {
 
 // An absolute deadline `timeout` from now (B_INFINITE_TIMEOUT stays so).
 bigtime_t DeadlineAfter(bigtime_t timeout);
-// Waits for events on fd until deadline: >0 ready, 0 timed out, <0 error.
-int WaitFor(int fd, short events, bigtime_t deadline, short* revents = nullptr);
+
+enum class WaitResult { kReady, kTimedOut, kFailed, kQuitting };
+// Waits for events on fd until deadline or until the application is asked
+// to quit (a pending termination signal raises the notice).
+WaitResult WaitFor(int fd, short events, bigtime_t deadline, short* revents = nullptr);
+// Whether the application has been asked to quit (B_CANCELED for senders).
+bool Quitting();
 
 // Writes all of data, waiting for room until deadline. B_OK, B_TIMED_OUT,
-// B_BAD_PORT_ID when the peer has closed (EPIPE/ECONNRESET), or B_IO_ERROR.
-// *written tells how much went out.
+// B_CANCELED once the application quits, B_BAD_PORT_ID when the peer has
+// closed (EPIPE/ECONNRESET), or B_IO_ERROR. *written tells how much went out.
 status_t WriteAll(int fd, const char* data, size_t size, bigtime_t deadline, size_t* written);
 
 // A non-blocking, close-on-exec stream socket connected to path, or a

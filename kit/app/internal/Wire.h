@@ -19,6 +19,16 @@ constexpr int kMaxNestingDepth = 16;
 constexpr uint32 kFrameHeaderSize = 12;     // length, serial, flags
 constexpr uint32 kFrameWantsReply = 1u << 0;
 constexpr uint32 kFrameIsReply = 1u << 1;
+// Control frames: an envelope alone (length 8), one of these flags only.
+constexpr uint32 kFrameRingOffer = 1u << 2;     // client: a region's memfd comes with it
+constexpr uint32 kFrameRingAck = 1u << 3;       // server: the rings are in use
+constexpr uint32 kFrameDoorbell = 1u << 4;      // either: look at your ring
+constexpr uint32 kFrameControl = kFrameRingOffer | kFrameRingAck | kFrameDoorbell;
+
+inline bool IsControlFrame(uint32 flags)
+{
+    return (flags & kFrameControl) != 0;
+}
 
 inline void PutU32(char* out, uint32 value)
 {
@@ -44,6 +54,9 @@ struct FrameHeader {
 // Checks the 12 bytes at `in`; B_BAD_DATA or B_MESSAGE_TOO_LARGE when the
 // frame must be refused.
 status_t DecodeFrameHeader(const char* in, FrameHeader* header);
+
+// The 12 bytes of a control frame.
+void PutControlFrame(char* out, uint32 serial, uint32 flag);
 
 // Appends a whole frame (envelope + flattened message) to out. Fails with
 // B_MESSAGE_TOO_LARGE over the limit, leaving out as it was.

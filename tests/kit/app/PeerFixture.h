@@ -20,6 +20,7 @@ protected:
     void StartPeer()
     {
         std::string out = fOutput.File("peer" + std::to_string(++fStarts) + ".out");
+        fPeerOut = out;
         testsupport::SpawnOptions options;
         options.stdoutPath = out;
         fPeer = testsupport::ChildProcess({ QUORVANT_TEST_PEER, kPeerSignature }, options);
@@ -30,8 +31,23 @@ protected:
             << "the peer did not start";
     }
 
+    // Waits until the peer has begun handling `count` kPeerSlow requests.
+    bool WaitForSlowRequests(size_t count)
+    {
+        return testsupport::WaitUntil(
+            [&] {
+                std::string out = testsupport::ReadFile(fPeerOut);
+                size_t seen = 0;
+                for (size_t at = out.find("slow"); at != std::string::npos; at = out.find("slow", at + 1))
+                    seen++;
+                return seen >= count;
+            },
+            std::chrono::seconds(10));
+    }
+
     testsupport::ScopedRuntimeDir fRuntime;
     testsupport::TempDir fOutput;
     int fStarts = 0;
+    std::string fPeerOut;
     testsupport::ChildProcess fPeer;
 };

@@ -38,6 +38,43 @@ int Connect(const std::string& path)
     return fd;
 }
 
+int Listen(const std::string& path)
+{
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 4) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool ReadFrame(int fd, std::string* frame)
+{
+    auto readExactly = [fd](char* to, size_t size) {
+        for (size_t done = 0; done < size;) {
+            ssize_t got = recv(fd, to + done, size - done, 0);
+            if (got <= 0)
+                return false;
+            done += size_t(got);
+        }
+        return true;
+    };
+    frame->assign(4, '\0');
+    if (!readExactly(frame->data(), 4))
+        return false;
+    uint32 length = uint32(uchar((*frame)[0])) | uint32(uchar((*frame)[1])) << 8
+        | uint32(uchar((*frame)[2])) << 16 | uint32(uchar((*frame)[3])) << 24;
+    if (length > (1u << 20))
+        return false;
+    frame->resize(4 + length);
+    return readExactly(frame->data() + 4, length);
+}
+
 bool WriteAll(int fd, const std::string& bytes)
 {
     size_t done = 0;

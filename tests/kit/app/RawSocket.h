@@ -14,6 +14,10 @@ namespace rawsocket {
 std::string SocketPath(const std::string& runtime, const std::string& signature);
 // A connected socket, or -1 with errno set.
 int Connect(const std::string& path);
+// A socket listening on path (for a server written by hand), or -1.
+int Listen(const std::string& path);
+// Reads one whole frame (envelope included) into *frame; false at the end.
+bool ReadFrame(int fd, std::string* frame);
 bool WriteAll(int fd, const std::string& bytes);
 // A whole frame as a messenger would write it.
 std::string Frame(const BMessage& message, uint32 serial, uint32 flags);

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -26,9 +27,65 @@ BMessage EntryTitleRequest(int32 index)
     return request;
 }
 
+uint32 U32At(const std::string& bytes, size_t at)
+{
+    uint32 value = 0;
+    for (int i = 3; i >= 0; i--)
+        value = (value << 8) | uchar(bytes[at + size_t(i)]);
+    return value;
+}
+
 }  // namespace
 
 using RoundTrip = PeerFixture;
+
+TEST(Reply, OnlyTheAnswerToThisRequestIsTaken)
+{
+    testsupport::Watchdog watchdog(20s, "replies from a server written by hand");
+    testsupport::ScopedRuntimeDir runtime;
+    constexpr const char* kLiar = "application/x-vnd.quorvant-test-liar";
+    // The server answers each request with `serialShift` added to its
+    // serial and `flags` in the envelope; only the true answer may be taken.
+    struct Case {
+        const char* what;
+        uint32 serialShift;
+        uint32 flags;
+        status_t expected;
+    } cases[] = {
+        { "the right serial", 0, rawsocket::kIsReply, B_OK },
+        { "the serial before", uint32(-1), rawsocket::kIsReply, B_BAD_REPLY },
+        { "the serial after", 1, rawsocket::kIsReply, B_BAD_REPLY },
+        { "not marked as a reply", 0, 0, B_BAD_REPLY },
+    };
+    for (const Case& c : cases) {
+        std::string path = rawsocket::SocketPath(runtime.Path(), kLiar);
+        unlink(path.c_str());
+        int listener = rawsocket::Listen(path);
+        ASSERT_GE(listener, 0);
+        std::thread server([&] {
+            int fd = accept(listener, nullptr, nullptr);
+            std::string frame;
+            // Control frames (the ring offer) are skipped: this server
+            // keeps to the socket.
+            while (fd >= 0 && rawsocket::ReadFrame(fd, &frame)) {
+                if ((U32At(frame, 8) & rawsocket::kWantsReply) == 0)
+                    continue;
+                BMessage answer(B_REPLY);
+                answer.AddString("title", "an answer");
+                rawsocket::WriteAll(fd, rawsocket::Frame(answer, U32At(frame, 4) + c.serialShift, c.flags));
+                break;
+            }
+            if (fd >= 0)
+                close(fd);
+        });
+        BMessage request = EntryTitleRequest(1);
+        BMessage reply;
+        EXPECT_EQ(BMessenger(kLiar).SendMessage(&request, &reply), c.expected) << c.what;
+        EXPECT_EQ(reply.HasField("title"), c.expected == B_OK) << c.what;
+        server.join();
+        close(listener);
+    }
+}
 
 TEST_F(RoundTrip, ReplyCarriesTheIndexFromTheSpecifier)
 {
@@ -107,10 +164,15 @@ TEST_F(RoundTrip, ReceiverDyingMidRequestIsAnErrorAtOnce)
 TEST_F(RoundTrip, ReceiverKilledMidRequestIsAnErrorAtOnce)
 {
     testsupport::Watchdog watchdog(10s, "receiver killed mid-request");
+    // A first request, so that with shared memory on this one waits on the ring.
+    BMessage warmUp = EntryTitleRequest(0);
+    BMessage first;
+    ASSERT_EQ(BMessenger(kPeerSignature).SendMessage(&warmUp, &first), B_OK);
     pid_t pid = fPeer.Pid();
-    std::thread killer([pid] {
-        std::this_thread::sleep_for(100ms);
-        kill(pid, SIGKILL);
+    // Killed only once it has the request in hand.
+    std::thread killer([this, pid] {
+        if (WaitForSlowRequests(1))
+            kill(pid, SIGKILL);
     });
     BMessage request(kPeerSlow);
     request.AddInt64("usec", 5000000);
@@ -142,6 +204,31 @@ TEST_F(RoundTrip, OneWaySendsArriveInOrder)
         reply.FindInt32("n", n, &value);
         ASSERT_EQ(value, n);
     }
+}
+
+TEST_F(RoundTrip, EverythingAClientSentBeforeLeavingIsHandled)
+{
+    testsupport::Watchdog watchdog(20s, "one-way sends from a client that left");
+    // More frames than one round serves, written at once, then the end of
+    // the stream right behind them.
+    constexpr int32 kCount = 100;
+    std::string burst;
+    for (int32 n = 0; n < kCount; n++) {
+        BMessage note(kPeerNote);
+        note.AddInt32("n", n);
+        burst += rawsocket::Frame(note, uint32(n + 1), 0);
+    }
+    int fd = rawsocket::Connect(rawsocket::SocketPath(fRuntime.Path(), kPeerSignature));
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(rawsocket::WriteAll(fd, burst));
+    close(fd);
+    int32 seen = 0;
+    EXPECT_TRUE(testsupport::WaitUntil([&] {
+        BMessage reply;
+        BMessenger(kPeerSignature).SendMessage(B_COUNT_PROPERTIES, &reply);
+        reply.FindInt32("result", &seen);
+        return seen == kCount;
+    }, 5s)) << seen << " of " << kCount << " handled";
 }
 
 TEST_F(RoundTrip, ReplyTimeoutDropsTheLateReply)
@@ -229,7 +316,7 @@ TEST_F(RoundTrip, DeliveryTimeoutWhenTheReceiverStopsReading)
         BMessage reply;
         BMessenger(kPeerSignature).SendMessage(&slow, &reply);
     });
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(WaitForSlowRequests(1));
     BMessage big(kPeerNote);
     big.AddString("pad", std::string(512 * 1024, 'x'));
     BHandler* noReplyHandler = nullptr;
@@ -258,7 +345,9 @@ TEST_F(RoundTrip, ReplyToASenderThatLeftDoesNotHurtTheReceiver)
         ASSERT_TRUE(rawsocket::WriteAll(fd, rawsocket::Frame(slow, 7, rawsocket::kWantsReply)));
         close(fd);
     }
-    std::this_thread::sleep_for(400ms);
+    // The peer handles one message at a time: once the third has begun,
+    // the request below is answered only after all three replies were tried.
+    ASSERT_TRUE(WaitForSlowRequests(3));
     BMessage reply;
     EXPECT_EQ(BMessenger(kPeerSignature).SendMessage(kPeerNotes, &reply), B_OK);
     EXPECT_TRUE(fPeer.Running());

@@ -1,0 +1,130 @@
+// The rings of the shared-memory path. Indices are free-running byte
+// counts; a frame is published by one store of the tail after its bytes,
+// and consumed by one store of the head after they were copied out.
+#include "internal/SharedRing.h"
+
+#include <atomic>
+#include <cstring>
+#include <sched.h>
+#include <unistd.h>
+
+namespace kit {
+
+namespace {
+
+constexpr uint64 kMask = kRingBytes - 1;
+static_assert((kRingBytes & kMask) == 0, "the ring size must be a power of two");
+static_assert(std::atomic_ref<uint64>::is_always_lock_free, "shared indices need lock-free atomics");
+
+std::atomic_ref<uint64> Index(const RingView& view, size_t offset)
+{
+    return std::atomic_ref<uint64>(*reinterpret_cast<uint64*>(view.control + offset));
+}
+
+std::atomic_ref<uint32> Sleeping(const RingView& view)
+{
+    return std::atomic_ref<uint32>(*reinterpret_cast<uint32*>(view.control + kRingSleepingOffset));
+}
+
+void CopyIn(const RingView& view, uint64 at, const char* from, size_t size)
+{
+    size_t start = size_t(at & kMask);
+    size_t first = std::min(size, kRingBytes - start);
+    std::memcpy(view.data + start, from, first);
+    std::memcpy(view.data, from + first, size - first);
+}
+
+void CopyOut(const RingView& view, uint64 at, char* to, size_t size)
+{
+    size_t start = size_t(at & kMask);
+    size_t first = std::min(size, kRingBytes - start);
+    std::memcpy(to, view.data + start, first);
+    std::memcpy(to + first, view.data, size - first);
+}
+
+}  // namespace
+
+status_t RingWriter::Write(const char* frame, size_t size, bool* doorbell)
+{
+    *doorbell = false;
+    uint64 head = Index(fView, kRingHeadOffset).load(std::memory_order_acquire);
+    uint64 used = fTail - head;
+    if (head > fTail || used > kRingBytes)
+        return B_BAD_DATA;
+    if (size > kRingBytes - used)
+        return B_WOULD_BLOCK;
+    CopyIn(fView, fTail, frame, size);
+    fLastStart = fTail;
+    fTail += size;
+    Index(fView, kRingTailOffset).store(fTail, std::memory_order_seq_cst);
+    *doorbell = Sleeping(fView).load(std::memory_order_seq_cst) != 0;
+    return B_OK;
+}
+
+bool RingWriter::Drained() const
+{
+    return Index(fView, kRingHeadOffset).load(std::memory_order_acquire) == fTail;
+}
+
+bool RingWriter::LastFrameTaken() const
+{
+    return Index(fView, kRingHeadOffset).load(std::memory_order_acquire) != fLastStart;
+}
+
+status_t RingReader::Next(std::vector<char>* out)
+{
+    uint64 tail = Index(fView, kRingTailOffset).load(std::memory_order_seq_cst);
+    if (tail == fHead)
+        return B_WOULD_BLOCK;
+    uint64 available = tail - fHead;
+    // Frames are published whole, so less than an envelope is as wrong as
+    // a tail behind the head or beyond the ring.
+    if (tail < fHead || available > kRingBytes || available < kFrameHeaderSize)
+        return B_BAD_DATA;
+    char envelope[kFrameHeaderSize];
+    CopyOut(fView, fHead, envelope, sizeof envelope);
+    FrameHeader header;
+    if (DecodeFrameHeader(envelope, &header) != B_OK)
+        return B_BAD_DATA;
+    size_t frameSize = 4 + size_t(header.length);
+    if (frameSize > available)
+        return B_BAD_DATA;
+    out->resize(frameSize);
+    std::memcpy(out->data(), envelope, sizeof envelope);
+    CopyOut(fView, fHead + sizeof envelope, out->data() + sizeof envelope,
+        frameSize - sizeof envelope);
+    fHead += frameSize;
+    Index(fView, kRingHeadOffset).store(fHead, std::memory_order_release);
+    return B_OK;
+}
+
+bool RingReader::HasData() const
+{
+    return Index(fView, kRingTailOffset).load(std::memory_order_seq_cst) != fHead;
+}
+
+void RingReader::SetSleeping(bool sleeping)
+{
+    Sleeping(fView).store(sleeping ? 1 : 0, std::memory_order_seq_cst);
+}
+
+RingView RequestRing(char* region)
+{
+    return RingView { region, region + 2 * kRingControlBytes + 64 };
+}
+
+RingView ReplyRing(char* region)
+{
+    return RingView { region + kRingControlBytes, region + 2 * kRingControlBytes + 64 + kRingBytes };
+}
+
+bool SpinningPays()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return false;
+    return CPU_COUNT(&allowed) >= 2 && sysconf(_SC_NPROCESSORS_ONLN) >= 2;
+}
+
+}  // namespace kit

@@ -1,0 +1,92 @@
+// A single-producer single-consumer ring of whole frames in memory shared
+// with another process. The other process can write anything there at any
+// moment, so each side keeps its own index privately, reads the peer's
+// index once into a local and checks it before using it, and copies a
+// frame out of the ring before looking at it. Whatever does not add up is
+// B_BAD_DATA: the connection is then closed like one that sent a bad frame.
+//
+// Layout of one ring (offsets in its control block, 64-byte lines so the
+// two sides do not share a cache line):
+//   0    head  u64   bytes consumed so far (written by the consumer)
+//   64   tail  u64   bytes published so far (written by the producer)
+//   128  sleeping u32  the consumer is about to wait on the socket and
+//                      wants a doorbell frame there
+// followed elsewhere by kRingBytes of data; frames wrap around its end.
+// A producer owns its RingWriter, a consumer its RingReader; each is used
+// by one thread at a time.
+#pragma once
+
+#include <SupportDefs.h>
+
+#include "Wire.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace kit {
+
+constexpr size_t kRingBytes = 16 * 1024;           // a power of two; small frames only
+constexpr size_t kRingControlBytes = 192;
+constexpr size_t kRingHeadOffset = 0;
+constexpr size_t kRingTailOffset = 64;
+constexpr size_t kRingSleepingOffset = 128;
+
+// One ring inside a mapping: its control block and its data.
+struct RingView {
+    char* control = nullptr;
+    char* data = nullptr;
+};
+
+class RingWriter {
+public:
+    explicit RingWriter(RingView view = {}) : fView(view) {}
+    // Publishes a whole frame. B_WOULD_BLOCK when it does not fit now (the
+    // caller sends it on the socket instead), B_BAD_DATA when the consumer's
+    // index is impossible. *doorbell: the consumer sleeps and must be woken.
+    status_t Write(const char* frame, size_t size, bool* doorbell);
+    // True when everything published has been consumed.
+    bool Drained() const;
+    // Whether the consumer has begun taking the last frame written (its
+    // head has moved past that frame's start).
+    bool LastFrameTaken() const;
+
+private:
+    RingView fView;
+    uint64 fTail = 0;
+    uint64 fLastStart = 0;
+};
+
+class RingReader {
+public:
+    // head: where this consumer starts (0 for a fresh ring).
+    explicit RingReader(RingView view = {}, uint64 head = 0) : fView(view), fHead(head) {}
+    // Copies the next frame into out and checks its envelope: B_OK,
+    // B_WOULD_BLOCK when nothing is published, B_BAD_DATA when the indices
+    // or the envelope are impossible.
+    status_t Next(std::vector<char>* out);
+    // Whether something is published (one read of the producer's index).
+    bool HasData() const;
+    // Says whether the consumer is about to sleep. Going to sleep is a
+    // store of the flag then a re-check for data (both sequentially
+    // consistent), matching the producer's publish-then-read-flag, so no
+    // frame is ever left without a doorbell.
+    void SetSleeping(bool sleeping);
+
+private:
+    RingView fView;
+    uint64 fHead = 0;
+};
+
+// The whole shared region of a connection: the client-to-server ring and
+// the server-to-client ring.
+constexpr size_t kRegionBytes = 2 * kRingControlBytes + 2 * kRingBytes + 64;
+RingView RequestRing(char* region);
+RingView ReplyRing(char* region);
+
+// Waiting without sleeping is worth it only when the peer can run at the
+// same time: at least two CPUs online and allowed to this process.
+bool SpinningPays();
+// How long a waiting side spins before it sleeps.
+constexpr bigtime_t kSpinTime = 50;
+
+}  // namespace kit

@@ -1,0 +1,207 @@
+// Many clients at once, some of them hostile: a crowd of idle connections
+// cannot lock a new client out, a full table makes room without dropping a
+// request it has not read, and clients that never read their replies do
+// not hold up one that does.
+#include "PeerFixture.h"
+#include "RawSocket.h"
+
+#include <Message.h>
+#include <Messenger.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+BMessage EntryTitleRequest(int32 index)
+{
+    BMessage request(B_GET_PROPERTY);
+    request.AddSpecifier("Entry", index);
+    request.AddSpecifier("Playlist");
+    return request;
+}
+
+// Descriptors closed when the test ends.
+struct Held {
+    ~Held()
+    {
+        for (int fd : fds)
+            close(fd);
+    }
+    std::vector<int> fds;
+};
+
+// Sanitizers make every request several times dearer, on both sides.
+#if defined(__SANITIZE_THREAD__)
+constexpr bigtime_t kSlowdown = 16;
+#elif defined(__SANITIZE_ADDRESS__)
+constexpr bigtime_t kSlowdown = 8;
+#else
+constexpr bigtime_t kSlowdown = 1;
+#endif
+
+bool RaiseDescriptorLimit(rlim_t wanted)
+{
+    rlimit limit {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return false;
+    if (limit.rlim_cur >= wanted)
+        return true;
+    if (limit.rlim_max < wanted)
+        return false;
+    limit.rlim_cur = wanted;
+    return setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}
+
+}  // namespace
+
+class Crowd : public PeerFixture {
+protected:
+    void ExpectServed(int32 index, bigtime_t replyTimeout = 10000000)
+    {
+        BMessage request = EntryTitleRequest(index);
+        BMessage reply;
+        ASSERT_EQ(BMessenger(kPeerSignature).SendMessage(&request, &reply, B_INFINITE_TIMEOUT,
+                      replyTimeout), B_OK);
+        EXPECT_TRUE(reply.HasField("title"));
+    }
+    std::string Path() const { return rawsocket::SocketPath(fRuntime.Path(), kPeerSignature); }
+};
+
+TEST_F(Crowd, TenThousandIdleConnectionsDoNotLockOutANewClient)
+{
+    testsupport::Watchdog watchdog(120s, "ten thousand connections");
+    if (!RaiseDescriptorLimit(10200))
+        GTEST_SKIP() << "cannot hold 10,000 descriptors here";
+    Held held;
+    for (int i = 0; i < 10000; i++) {
+        int fd = rawsocket::Connect(Path());
+        ASSERT_GE(fd, 0) << "connection " << i << ": " << strerror(errno);
+        held.fds.push_back(fd);
+    }
+    ExpectServed(1);
+    ExpectServed(2);
+    EXPECT_TRUE(fPeer.Running());
+}
+
+TEST_F(Crowd, AFullTableMakesRoomWithoutDroppingAnUnreadRequest)
+{
+    testsupport::Watchdog watchdog(60s, "full table with an unread request");
+    Held held;
+    // The oldest connection, later the first choice to make room.
+    int waiting = rawsocket::Connect(Path());
+    ASSERT_GE(waiting, 0);
+    held.fds.push_back(waiting);
+    for (int i = 0; i < 126; i++) {
+        held.fds.push_back(rawsocket::Connect(Path()));
+        ASSERT_GE(held.fds.back(), 0);
+    }
+    // The 128th keeps the peer busy while the rest happens.
+    BMessage slow(kPeerSlow);
+    slow.AddInt64("usec", 300000);
+    int busy = rawsocket::Connect(Path());
+    ASSERT_GE(busy, 0);
+    held.fds.push_back(busy);
+    ASSERT_TRUE(rawsocket::WriteAll(busy, rawsocket::Frame(slow, 1, rawsocket::kWantsReply)));
+    ASSERT_TRUE(WaitForSlowRequests(1));
+    // A newcomer first, so the peer accepts it (and must make room) before
+    // it reads the request the oldest connection sends next.
+    held.fds.push_back(rawsocket::Connect(Path()));
+    ASSERT_TRUE(rawsocket::WriteAll(waiting,
+        rawsocket::Frame(EntryTitleRequest(6), 9, rawsocket::kWantsReply)));
+    for (int i = 0; i < 20; i++) {
+        held.fds.push_back(rawsocket::Connect(Path()));
+        ASSERT_GE(held.fds.back(), 0);
+    }
+    pollfd entry { waiting, POLLIN, 0 };
+    ASSERT_EQ(poll(&entry, 1, 10000), 1);
+    std::string frame;
+    ASSERT_TRUE(rawsocket::ReadFrame(waiting, &frame)) << "closed without an answer";
+    BMessage reply;
+    ASSERT_EQ(reply.Unflatten(frame.data() + 12, ssize_t(frame.size() - 12)), B_OK);
+    EXPECT_TRUE(reply.HasField("title"));
+    ExpectServed(1);
+}
+
+TEST_F(Crowd, ATableFullOfUnreadRepliesStillTakesANewClient)
+{
+    testsupport::Watchdog watchdog(60s, "full table of unread replies");
+    // Every place taken by a client that asked for more than its socket
+    // holds and reads none of it, so each has replies queued.
+    BMessage bulk(kPeerBulk);
+    bulk.AddInt32("bytes", 600000);
+    std::string frame = rawsocket::Frame(bulk, 1, rawsocket::kWantsReply);
+    Held held;
+    for (int i = 0; i < 128; i++) {
+        held.fds.push_back(rawsocket::Connect(Path()));
+        ASSERT_GE(held.fds.back(), 0);
+        ASSERT_TRUE(rawsocket::WriteAll(held.fds.back(), frame));
+    }
+    ExpectServed(1);
+    EXPECT_TRUE(fPeer.Running());
+}
+
+TEST_F(Crowd, ClientsThatNeverReadDoNotHoldUpOneThatDoes)
+{
+    testsupport::Watchdog watchdog(120s, "clients that never read");
+    std::string burst;
+    for (int i = 0; i < 64; i++)
+        burst += rawsocket::Frame(EntryTitleRequest(i), uint32(i + 1), rawsocket::kWantsReply);
+    // The well-behaved client is connected before the others come, as the
+    // front end is to its player.
+    ExpectServed(0);
+    Held held;
+    for (int i = 0; i < 100; i++) {
+        held.fds.push_back(rawsocket::Connect(Path()));
+        ASSERT_GE(held.fds.back(), 0);
+    }
+    // One thread keeps every such client's socket full of requests.
+    std::atomic<bool> stop { false };
+    std::atomic<size_t> bursts { 0 };
+    std::thread flooder([&] {
+        std::vector<size_t> offsets(held.fds.size(), 0);
+        while (!stop) {
+            bool wrote = false;
+            for (size_t c = 0; c < held.fds.size(); c++) {
+                ssize_t sent = send(held.fds[c], burst.data() + offsets[c], burst.size() - offsets[c],
+                    MSG_NOSIGNAL | MSG_DONTWAIT);
+                if (sent <= 0)
+                    continue;
+                wrote = true;
+                offsets[c] = (offsets[c] + size_t(sent)) % burst.size();
+                bursts++;
+            }
+            if (!wrote)
+                std::this_thread::sleep_for(1ms);
+        }
+    });
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return bursts >= 1000; }, 20s));
+    // Requests back to back for two seconds, long enough for the flooders'
+    // replies to fill their sockets. A reply write that waited for room
+    // would take a second for each of them; here nine in ten requests must
+    // be answered within 50 ms and none may wait a second (the slack is for
+    // a loaded machine's scheduling, not for the server).
+    std::vector<bigtime_t> took;
+    for (auto end = std::chrono::steady_clock::now() + 2s; std::chrono::steady_clock::now() < end;) {
+        bigtime_t start = system_time();
+        ExpectServed(int32(took.size()), 1000000);
+        if (HasFatalFailure())
+            break;
+        took.push_back(system_time() - start);
+    }
+    size_t quick = size_t(std::count_if(took.begin(), took.end(),
+        [](bigtime_t t) { return t <= 50000 * kSlowdown; }));
+    EXPECT_GE(quick * 10, took.size() * 9) << quick << " of " << took.size() << " within 50 ms";
+    stop = true;
+    flooder.join();
+    EXPECT_TRUE(fPeer.Running());
+}
