@@ -14,7 +14,6 @@
 #include <ctime>
 #include <malloc.h>
 #include <unistd.h>
-#include <sys/eventfd.h>
 #include <sys/syscall.h>
 
 namespace kit {
@@ -33,13 +32,12 @@ thread_id CurrentThreadId()
 EventLoop::EventLoop(int32 capacity)
     : fCapacity(capacity > 0 ? capacity : 1)
 {
-    fWakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     fEpollFd = epoll_create1(EPOLL_CLOEXEC);
-    if (fWakeFd >= 0 && fEpollFd >= 0) {
+    if (fWake.Valid() && fEpollFd >= 0) {
         epoll_event event {};
         event.events = EPOLLIN;
-        event.data.fd = fWakeFd;
-        epoll_ctl(fEpollFd, EPOLL_CTL_ADD, fWakeFd, &event);
+        event.data.fd = fWake.Fd();
+        epoll_ctl(fEpollFd, EPOLL_CTL_ADD, fWake.Fd(), &event);
     }
     fEvents.resize(32);
 }
@@ -52,8 +50,6 @@ EventLoop::~EventLoop()
         else
             fOwnThread.join();
     }
-    if (fWakeFd >= 0)
-        close(fWakeFd);
     if (fEpollFd >= 0)
         close(fEpollFd);
 }
@@ -79,16 +75,14 @@ status_t EventLoop::Post(std::unique_ptr<BMessage> message, BHandler* handler)
 
 void EventLoop::Wake()
 {
-    uint64 one = 1;
-    // EAGAIN only when the counter is saturated, which still wakes the loop.
-    [[maybe_unused]] ssize_t written = write(fWakeFd, &one, sizeof one);
+    fWake.Wake();
 }
 
 status_t EventLoop::StartThread(std::function<void()> body)
 {
     {
         std::lock_guard<std::mutex> guard(fStateMutex);
-        if (fStarted || fWakeFd < 0 || fEpollFd < 0)
+        if (fStarted || !fWake.Valid() || fEpollFd < 0)
             return B_BAD_VALUE;
         fStarted = true;
     }
@@ -170,7 +164,7 @@ bool EventLoop::HasEnded() const
 
 status_t EventLoop::Watch(int fd, short events, FdCallback callback)
 {
-    if (fd < 0 || fd == fWakeFd || !callback)
+    if (fd < 0 || fd == fWake.Fd() || !callback)
         return B_BAD_VALUE;
     epoll_event event {};
     event.events = uint32(events);
@@ -244,7 +238,7 @@ void EventLoop::ServeReady(int ready, const Dispatch& dispatch)
     bool queueReady = false;
     for (int i = 0; i < ready; i++) {
         int fd = fEvents[size_t(i)].data.fd;
-        if (fd == fWakeFd) {
+        if (fd == fWake.Fd()) {
             queueReady = true;
             continue;
         }
@@ -266,8 +260,7 @@ void EventLoop::ServeReady(int ready, const Dispatch& dispatch)
 
 void EventLoop::DrainQueue(const Dispatch& dispatch)
 {
-    uint64 count = 0;
-    [[maybe_unused]] ssize_t got = read(fWakeFd, &count, sizeof count);
+    fWake.Drain();
     // At most one queue's worth per round, so a busy poster cannot starve
     // the descriptors; whatever is left wakes the next round.
     for (int32 served = 0; served < fCapacity; served++) {

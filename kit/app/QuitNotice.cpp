@@ -2,28 +2,20 @@
 // an eventfd, never drained, for waits.
 #include "internal/QuitNotice.h"
 
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 namespace kit {
 
 QuitNotice::QuitNotice(int signalFd)
-    : fEventFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), fSignalFd(signalFd)
+    : fSignalFd(signalFd)
 {
 }
 
-QuitNotice::~QuitNotice()
-{
-    if (fEventFd >= 0)
-        close(fEventFd);
-}
+QuitNotice::~QuitNotice() = default;
 
 void QuitNotice::Raise()
 {
     if (fRaised.exchange(true, std::memory_order_acq_rel))
         return;
-    uint64 one = 1;
-    [[maybe_unused]] ssize_t written = write(fEventFd, &one, sizeof one);
+    fWake.Wake();
 }
 
 }  // namespace kit

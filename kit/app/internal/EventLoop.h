@@ -9,6 +9,8 @@
 
 #include "LooperRegistry.h"
 
+#include <WakeFd.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -113,7 +115,7 @@ private:
     bool TakeNext(Entry* entry, bool* burstEnded);
 
     const int32 fCapacity;
-    int fWakeFd = -1;
+    WakeFd fWake;
 
     std::mutex fQueueMutex;
     std::deque<Entry> fQueue;

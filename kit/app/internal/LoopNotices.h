@@ -3,6 +3,7 @@
 #pragma once
 
 #include <SupportDefs.h>
+#include <WakeFd.h>
 
 #include <memory>
 #include <mutex>
@@ -25,7 +26,7 @@ public:
     LoopNotices(const LoopNotices&) = delete;
     LoopNotices& operator=(const LoopNotices&) = delete;
 
-    int Fd() const { return fFd; }
+    int Fd() const { return fWake.Fd(); }
     void Add(const std::weak_ptr<ServerConnection>& connection, Kind kind);
     using List = std::vector<std::pair<std::weak_ptr<ServerConnection>, Kind>>;
     // Swaps the pending notices into *taken (emptied first), so the two
@@ -35,7 +36,7 @@ public:
 private:
     std::mutex fMutex;
     List fPending;
-    int fFd;
+    WakeFd fWake;
 };
 
 }  // namespace kit

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <SupportDefs.h>
+#include <WakeFd.h>
 
 #include <atomic>
 
@@ -24,12 +25,12 @@ public:
     bool Raised() const { return fRaised.load(std::memory_order_acquire); }
     // Readable once quitting is due: the notice's own eventfd, and the
     // signalfd while a termination signal is pending.
-    int EventFd() const { return fEventFd; }
+    int EventFd() const { return fWake.Fd(); }
     int SignalFd() const { return fSignalFd; }
 
 private:
     std::atomic<bool> fRaised { false };
-    int fEventFd;
+    WakeFd fWake;
     int fSignalFd;
 };
 
