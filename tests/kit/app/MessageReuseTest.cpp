@@ -3,6 +3,7 @@
 // And what a decoded message costs in memory is known, so queues can be
 // bounded by it.
 #include <Message.h>
+#include <ProcessProbes.h>
 
 #include "internal/MessageImpl.h"
 
@@ -144,17 +145,6 @@ TEST(MessageReuse, TextAddedFromItsOwnFieldSurvivesTheFieldGrowing)
         EXPECT_EQ(text, first) << i;
     }
 }
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define QUORVANT_OWN_ALLOCATOR 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define QUORVANT_OWN_ALLOCATOR 0
-#endif
-#endif
-#ifndef QUORVANT_OWN_ALLOCATOR
-#define QUORVANT_OWN_ALLOCATOR 1
-#endif
 
 namespace {
 

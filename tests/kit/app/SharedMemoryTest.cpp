@@ -27,14 +27,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-BMessage EntryTitleRequest(int32 index)
-{
-    BMessage request(B_GET_PROPERTY);
-    request.AddSpecifier("Entry", index);
-    request.AddSpecifier("Playlist");
-    return request;
-}
-
 // The regions this process has mapped, found by the memfd's name.
 std::vector<char*> MappedRegions()
 {
