@@ -1,5 +1,6 @@
 #include "BenchPlayers.h"
 
+#include "BenchPlayer.h"
 #include "MpdServer.h"
 #include "Stats.h"
 
@@ -16,28 +17,6 @@ using testsupport::ChildProcess;
 
 namespace keybench {
 
-namespace {
-
-bool PlayerHolds(int32 entries)
-{
-    BMessage count(B_COUNT_PROPERTIES), reply;
-    count.AddSpecifier(quorvant::kPropertyEntry);
-    count.AddSpecifier(quorvant::kPropertyPlaylist);
-    int32 result = -1;
-    return BMessenger(quorvant::kPlayerSignature).SendMessage(&count, &reply) == B_OK
-        && reply.FindInt32(quorvant::kFieldResult, &result) == B_OK && result == entries;
-}
-
-bool Start(const std::vector<std::string>& arguments, int32 entries, ChildProcess* player)
-{
-    std::vector<std::string> argv = {testsupport::BinaryPath("quorvant-player")};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    *player = ChildProcess(argv);
-    return testsupport::WaitUntil([&] { return PlayerHolds(entries); }, 300s, 20ms);
-}
-
-}  // namespace
-
 std::string Title(int32 index)
 {
     return "Benchmark title number " + std::to_string(index) + " of a usual length";
@@ -45,11 +24,9 @@ std::string Title(int32 index)
 
 bool StartPlaylistPlayer(const testsupport::TempDir& dir, int32 entries, ChildProcess* player)
 {
-    std::string text;
-    for (int32 i = 0; i < entries; i++)
-        text += Title(i) + "\n";
-    testsupport::WriteFile(dir.File("playlist"), text);
-    return Start({"--playlist", dir.File("playlist"), "--advance-every", "0"}, entries, player);
+    benchplayer::WritePlaylist(dir.File("playlist"), entries, Title);
+    return benchplayer::StartPlayer({"--playlist", dir.File("playlist"), "--advance-every", "0"}, entries, 300s,
+        player);
 }
 
 MpdPlayer::MpdPlayer(int32 entries)
@@ -57,19 +34,10 @@ MpdPlayer::MpdPlayer(int32 entries)
     fProblem = playertest::MpdServer::Unavailable();
     if (!fProblem.empty())
         return;
-    std::vector<playertest::Song> songs;
-    for (int32 i = 0; i < entries; i++) {
-        char file[64];
-        std::snprintf(file, sizeof file, "d%02d/s%05d.flac", i / 1000, i);
-        songs.push_back({file, Title(i), std::nullopt});
-    }
-    playertest::MpdServer::Options options;
-    options.maxPlaylistLength = unsigned(entries) + 1000;
-    options.secondsPerSong = 0.2;
-    fServer = std::make_unique<playertest::MpdServer>(std::move(songs), options);
+    fServer = benchplayer::NumberedMpd(entries, Title);
     if (!fServer->Start(&fProblem))
         return;
-    if (!Start({"--mpd", fServer->Socket()}, entries, &fPlayer))
+    if (!benchplayer::StartPlayer({"--mpd", fServer->Socket()}, entries, 300s, &fPlayer))
         fProblem = "quorvant-player --mpd never listed all " + std::to_string(entries) + " songs";
 }
 

@@ -10,17 +10,16 @@
 #include <Window.h>
 
 #include "WindowImpl.h"
+#include "WindowThread.h"
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
-#include <mutex>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
@@ -89,21 +88,6 @@ public:
 private:
     int fX = 10;
 };
-
-void OnWindowThread(BWindow* window, const std::function<void()>& work)
-{
-    std::mutex lock;
-    std::condition_variable done;
-    bool finished = false;
-    kit::WindowAccess::Of(window).RunOnWindowThread([&] {
-        work();
-        std::lock_guard<std::mutex> guard(lock);
-        finished = true;
-        done.notify_all();
-    });
-    std::unique_lock<std::mutex> guard(lock);
-    done.wait(guard, [&] { return finished; });
-}
 
 double MemcpySeconds(size_t bytes, int iterations)
 {

@@ -15,15 +15,14 @@
 #include <Window.h>
 
 #include "WindowImpl.h"
+#include "WindowThread.h"
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -53,21 +52,6 @@ double CopySeconds(size_t bytes, int iterations)
         std::abort();
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
-}
-
-void OnWindowThread(BWindow* window, const std::function<void()>& work)
-{
-    std::mutex lock;
-    std::condition_variable done;
-    bool finished = false;
-    kit::WindowAccess::Of(window).RunOnWindowThread([&] {
-        work();
-        std::lock_guard<std::mutex> guard(lock);
-        finished = true;
-        done.notify_all();
-    });
-    std::unique_lock<std::mutex> guard(lock);
-    done.wait(guard, [&] { return finished; });
 }
 
 bool PlayerReady(const std::string& runtime)

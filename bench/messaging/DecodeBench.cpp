@@ -7,6 +7,8 @@
 // Usage: decode_bench [rounds].
 #include "Stats.h"
 
+#include <PackedFields.h>
+
 #include <AppDefs.h>
 #include <Message.h>
 
@@ -20,16 +22,11 @@
 
 namespace {
 
+using testsupport::PutU32;
+
 constexpr size_t kFrameLimit = 1u << 20;
 constexpr size_t kEnvelope = 8;           // serial and flags, inside the length
 constexpr size_t kMessageHeader = 24;
-constexpr size_t kFieldSize = 13;         // 3-byte name, type, count, one bool
-
-void PutU32(std::string& out, uint32 value)
-{
-    for (int i = 0; i < 4; i++)
-        out += char(value >> (8 * i));
-}
 
 std::string Header(uint32 fieldCount)
 {
@@ -46,17 +43,9 @@ std::string Header(uint32 fieldCount)
 // Written by hand: adding this many fields through BMessage is slow itself.
 std::string ManyFields()
 {
-    const size_t count = (kFrameLimit - kEnvelope - kMessageHeader) / kFieldSize;
+    const size_t count = (kFrameLimit - kEnvelope - kMessageHeader) / testsupport::kTinyFieldSize;
     std::string out = Header(uint32(count));
-    for (size_t i = 0; i < count; i++) {
-        out += char(3);
-        out += char('a' + i % 26);
-        out += char(1 + (i / 26) % 255);
-        out += char(1 + (i / 26 / 255) % 255);
-        PutU32(out, B_BOOL_TYPE);
-        PutU32(out, 1);
-        out += char(0);
-    }
+    testsupport::PutTinyFields(out, count);
     return out;
 }
 
@@ -134,7 +123,7 @@ int main(int argc, char** argv)
     Summary a = Summarize(manyTimes);
     Summary b = Summarize(singleTimes);
     std::printf("decode of a %zu-byte message, median (p99) in us\n", many.size());
-    std::printf("  %zu fields:   %10.1f (%10.1f)\n", size_t((many.size() - kMessageHeader) / kFieldSize),
+    std::printf("  %zu fields:   %10.1f (%10.1f)\n", size_t((many.size() - kMessageHeader) / testsupport::kTinyFieldSize),
         a.median, a.p99);
     std::printf("  one string:   %10.1f (%10.1f)\n", b.median, b.p99);
     std::printf("  ratio:        %10.1f\n", a.median / b.median);

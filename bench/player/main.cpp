@@ -6,6 +6,7 @@
 // request as a share of a request's round trip.
 //
 //   player_rebuild_bench [--quick]      (--quick: 1,000 entries only)
+#include "BenchPlayer.h"
 #include "Measurements.h"
 #include "MpdServer.h"
 #include "TestSupport.h"
@@ -42,22 +43,10 @@ std::string SelfPath()
     return length > 0 ? std::string(path, size_t(length)) : std::string();
 }
 
-bool PlayerHolds(int32 entries)
-{
-    BMessage count(B_COUNT_PROPERTIES), reply;
-    count.AddSpecifier(quorvant::kPropertyEntry);
-    count.AddSpecifier(quorvant::kPropertyPlaylist);
-    int32 result = -1;
-    return BMessenger(quorvant::kPlayerSignature).SendMessage(&count, &reply) == B_OK
-        && reply.FindInt32(quorvant::kFieldResult, &result) == B_OK && result == entries;
-}
-
 ChildProcess StartPlayer(const std::vector<std::string>& arguments, int32 entries)
 {
-    std::vector<std::string> argv = {testsupport::BinaryPath("quorvant-player")};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    ChildProcess player(argv);
-    if (!testsupport::WaitUntil([&] { return PlayerHolds(entries); }, 120s, 20ms))
+    ChildProcess player;
+    if (!benchplayer::StartPlayer(arguments, entries, 120s, &player))
         std::fprintf(stderr, "player_rebuild_bench: quorvant-player never listed %d entries\n", entries);
     return player;
 }
@@ -70,10 +59,7 @@ std::string Title(int32 i)
 double PlaylistRebuild(int32 entries, int runs)
 {
     testsupport::TempDir dir;
-    std::string text;
-    for (int32 i = 0; i < entries; i++)
-        text += Title(i) + "\n";
-    testsupport::WriteFile(dir.File("playlist"), text);
+    benchplayer::WritePlaylist(dir.File("playlist"), entries, Title);
     ChildProcess player = StartPlayer({"--playlist", dir.File("playlist"), "--advance-every", "0"}, entries);
     const double micros = MedianRebuild(quorvant::kPlayerSignature, entries, runs);
     player.Stop(SIGTERM, 5000ms);
@@ -82,26 +68,17 @@ double PlaylistRebuild(int32 entries, int runs)
 
 void MpdRows(int32 entries, int runs, double playlistMicros, std::vector<Row>* rows)
 {
-    std::vector<playertest::Song> songs;
-    for (int32 i = 0; i < entries; i++) {
-        char file[64];
-        std::snprintf(file, sizeof file, "d%02d/s%05d.flac", i / 1000, i);
-        songs.push_back({file, Title(i), std::nullopt});
-    }
-    playertest::MpdServer::Options options;
-    options.maxPlaylistLength = unsigned(entries) + 1000;
-    options.secondsPerSong = 0.2;
-    playertest::MpdServer server(std::move(songs), options);
+    const std::unique_ptr<playertest::MpdServer> server = benchplayer::NumberedMpd(entries, Title);
     std::string problem;
-    if (!server.Start(&problem)) {
+    if (!server->Start(&problem)) {
         std::fprintf(stderr, "player_rebuild_bench: %s\n", problem.c_str());
         return;
     }
-    ChildProcess player = StartPlayer({"--mpd", server.Socket()}, entries);
+    ChildProcess player = StartPlayer({"--mpd", server->Socket()}, entries);
     const double mpd = MedianRebuild(quorvant::kPlayerSignature, entries, runs);
     player.Stop(SIGTERM, 5000ms);
-    const double mpc = MedianMpcPlaylist(server.Socket(), runs);
-    const double direct = MedianDirectMpd(server.Socket(), entries, runs);
+    const double mpc = MedianMpcPlaylist(server->Socket(), runs);
+    const double direct = MedianDirectMpd(server->Socket(), entries, runs);
     rows->push_back({"--mpd rebuild", entries, mpd, mpd / playlistMicros, "--playlist rebuild (target ~1)"});
     rows->push_back({"mpc playlist (whole process)", entries, mpc, mpc / mpd, "--mpd rebuild"});
     rows->push_back({"playlistinfo per entry, direct", entries, direct, direct / mpd, "--mpd rebuild"});

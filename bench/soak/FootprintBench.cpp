@@ -17,6 +17,7 @@
 #include <Messenger.h>
 #include <QuorvantProtocol.h>
 #include <TestSupport.h>
+#include <XServer.h>
 
 #include <csignal>
 #include <cstdio>
@@ -180,35 +181,6 @@ void ReportHiddenCpu(double seconds)
         elapsed, front, peer, peer > 0 ? front / peer : 0.0, kCpuBoundPercent);
 }
 
-// An X server on a free display for the sdl figure, stopped by its pid.
-class XServer {
-public:
-    XServer()
-    {
-        if (!testsupport::HaveTool("Xvfb"))
-            return;
-        testsupport::SpawnOptions options;
-        options.stdoutPath = fDir.File("displayfd");
-        options.stderrPath = fDir.File("xvfb.log");
-        fProcess = ChildProcess({"Xvfb", "-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
-            "-noreset"}, options);
-        testsupport::WaitUntil([&] {
-            const std::string number = testsupport::ReadFile(fDir.File("displayfd"));
-            if (number.empty() || number.back() != '\n')
-                return false;
-            fDisplay = ":" + number.substr(0, number.size() - 1);
-            return true;
-        }, 10s);
-    }
-
-    const std::string& Display() const { return fDisplay; }
-
-private:
-    testsupport::TempDir fDir;
-    ChildProcess fProcess;
-    std::string fDisplay;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -229,11 +201,13 @@ int main(int argc, char** argv)
     ReportMemory("headless", {{"QUORVANT_DISPLAY", "headless"}, {"QUORVANT_SCREEN", "1920x1080"}});
     std::fflush(stdout);
     {
-        XServer server;
-        if (server.Display().empty()) {
+        std::optional<testsupport::XServer> server;
+        if (testsupport::HaveTool("Xvfb"))
+            server.emplace("1920x1080x24");
+        if (!server || server->Display().empty()) {
             std::printf("sdl/Xvfb  skipped: Xvfb could not be started (Debian package xvfb)\n");
         } else {
-            ReportMemory("sdl/Xvfb", {{"QUORVANT_DISPLAY", "sdl"}, {"DISPLAY", server.Display()},
+            ReportMemory("sdl/Xvfb", {{"QUORVANT_DISPLAY", "sdl"}, {"DISPLAY", server->Display()},
                 {"SDL_VIDEODRIVER", "x11"}, {"WAYLAND_DISPLAY", ""}});
         }
     }

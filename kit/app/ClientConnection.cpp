@@ -44,28 +44,6 @@ inline void SpinPause()
 #endif
 }
 
-// Sends the 12 bytes of a control frame with fd attached. Bytes sent, or -1.
-ssize_t SendWithDescriptor(int socket, const char* bytes, size_t size, int fd)
-{
-    iovec data { const_cast<char*>(bytes), size };
-    alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int))] = {};
-    msghdr message {};
-    message.msg_iov = &data;
-    message.msg_iovlen = 1;
-    message.msg_control = space;
-    message.msg_controllen = sizeof space;
-    cmsghdr* header = CMSG_FIRSTHDR(&message);
-    header->cmsg_level = SOL_SOCKET;
-    header->cmsg_type = SCM_RIGHTS;
-    header->cmsg_len = CMSG_LEN(sizeof(int));
-    std::memcpy(CMSG_DATA(header), &fd, sizeof fd);
-    ssize_t sent;
-    do
-        sent = sendmsg(socket, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
-    while (sent < 0 && errno == EINTR);
-    return sent;
-}
-
 }  // namespace
 
 std::string& SocketServedByThisThread()

@@ -100,6 +100,27 @@ status_t WriteAll(int fd, const char* data, size_t size, bigtime_t deadline, siz
     return status;
 }
 
+ssize_t SendWithDescriptor(int socket, const char* bytes, size_t size, int fd)
+{
+    iovec data { const_cast<char*>(bytes), size };
+    alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message {};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = space;
+    message.msg_controllen = sizeof space;
+    cmsghdr* header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = SOL_SOCKET;
+    header->cmsg_type = SCM_RIGHTS;
+    header->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(header), &fd, sizeof fd);
+    ssize_t sent;
+    do
+        sent = sendmsg(socket, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+    while (sent < 0 && errno == EINTR);
+    return sent;
+}
+
 int ConnectTo(const std::string& path, status_t* status)
 {
     sockaddr_un address {};

@@ -3,25 +3,16 @@
 // and shows the window.
 #include "FlowFixture.h"
 
+#include <ProcessProbes.h>
+
 #include <cerrno>
 #include <cstring>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 namespace e2e {
 namespace {
-
-// Descriptors closed when the test ends.
-struct Held {
-    ~Held()
-    {
-        for (int fd : fds)
-            close(fd);
-    }
-    std::vector<int> fds;
-};
 
 int ConnectTo(const std::string& path)
 {
@@ -36,28 +27,15 @@ int ConnectTo(const std::string& path)
     return fd;
 }
 
-bool RaiseDescriptorLimit(rlim_t wanted)
-{
-    rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
-        return false;
-    if (limit.rlim_cur >= wanted)
-        return true;
-    if (limit.rlim_max < wanted)
-        return false;
-    limit.rlim_cur = wanted;
-    return setrlimit(RLIMIT_NOFILE, &limit) == 0;
-}
-
 TEST_F(FlowTest, TenThousandIdleConnectionsDoNotKeepAKeyFromTheWindow)
 {
-    if (!RaiseDescriptorLimit(10200))
+    if (!testsupport::RaiseDescriptorLimit(10200))
         GTEST_SKIP() << "cannot hold 10,000 descriptors here";
     StartWithPlaylist();
     ExpectHidden();
     const std::string path = fSystem.RuntimeDir() + "/application_x-vnd.orvel-quorvant.sock";
     testsupport::Watchdog watchdog(120s, "ten thousand connections to the front end");
-    Held held;
+    testsupport::HeldDescriptors held;
     for (int i = 0; i < 10000; i++) {
         const int fd = ConnectTo(path);
         ASSERT_GE(fd, 0) << "connection " << i << ": " << std::strerror(errno);

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <map>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 namespace e2e {
@@ -23,6 +24,8 @@ using testsupport::ChildProcess;
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
+// All the front end writes when it starts on weston's socket.
+constexpr std::string_view kWaylandStart = "quorvant: display sdl (SDL driver wayland), screen 1280x720\n";
 
 std::string SkipReason()
 {
@@ -78,6 +81,27 @@ protected:
         return ChildProcess({testsupport::BinaryPath("quorvant")}, options);
     }
 
+    // weston on X11, the player on the playlist titles and the front end as
+    // weston's client, logging to log.
+    struct OnWeston {
+        std::unique_ptr<Weston> weston = Weston::OnX11(kWidth, kHeight);
+        QuorvantSystem system;
+        std::string log = system.WorkFile("wayland-frontend.log");
+        ChildProcess frontEnd;
+    };
+
+    // Starts the player and the front end; true once the front end has
+    // written its start-up line and nothing else.
+    bool Start(OnWeston& run)
+    {
+        StartPlayerOnTitles(run.system, kPlaylistTitles);
+        run.frontEnd = StartFrontEnd(*run.weston, run.log);
+        const bool started = testsupport::WaitUntil([&] { return testsupport::ReadFile(run.log) == kWaylandStart; },
+            10s);
+        EXPECT_TRUE(started) << testsupport::ReadFile(run.log);
+        return started;
+    }
+
     // Captures until condition holds on a picture; on failure keeps the last
     // picture beside the test's logs and fails with what was seen.
     std::optional<Screenshot> WaitForPicture(Weston& weston, const std::string& what,
@@ -112,25 +136,19 @@ TEST_F(WaylandTest, WindowCoversThePanelHidesAndComesBackOnTop)
     testsupport::Watchdog watchdog(150s, "the front end under weston");
     const HeadlessPictures reference = HeadlessPicturesOfTheKeys(kPlaylistTitles, kWidth, kHeight);
     ASSERT_TRUE(reference.first && reference.again);
-    auto weston = Weston::OnX11(kWidth, kHeight);
-    QuorvantSystem system;
-    StartPlayerOnTitles(system, kPlaylistTitles);
-    const std::string log = system.WorkFile("wayland-frontend.log");
-    ChildProcess frontEnd = StartFrontEnd(*weston, log);
-    const std::string startLine = "quorvant: display sdl (SDL driver wayland), screen 1280x720\n";
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return testsupport::ReadFile(log) == startLine; }, 10s))
-        << testsupport::ReadFile(log);
+    OnWeston run;
+    ASSERT_TRUE(Start(run));
 
     const auto showsFrontEnd = [](const Screenshot& expected) {
         return [&expected](const Screenshot& shot) { return CoversTheScreenWith(shot, expected); };
     };
-    ASSERT_EQ(system.Send({"ok"}), 0);
-    ASSERT_TRUE(WaitForPicture(*weston, "the front end over the whole screen", showsFrontEnd(*reference.first)))
-        << testsupport::ReadFile(log);
+    ASSERT_EQ(run.system.Send({"ok"}), 0);
+    ASSERT_TRUE(WaitForPicture(*run.weston, "the front end over the whole screen", showsFrontEnd(*reference.first)))
+        << testsupport::ReadFile(run.log);
 
     // The desktop shell's panel and background, not one pixel of ours.
-    ASSERT_EQ(system.Send({"cancel"}), 0);
-    const std::optional<Screenshot> desktop = WaitForPicture(*weston, "the desktop back",
+    ASSERT_EQ(run.system.Send({"cancel"}), 0);
+    const std::optional<Screenshot> desktop = WaitForPicture(*run.weston, "the desktop back",
         [&](const Screenshot& shot) -> std::string {
             const int ours = shot.Count(WholeScreen(), kBackground, 0);
             if (ours > 0 || shot.At(0, 0) == kBlack)
@@ -140,25 +158,25 @@ TEST_F(WaylandTest, WindowCoversThePanelHidesAndComesBackOnTop)
     ASSERT_TRUE(desktop.has_value());
 
     testsupport::SpawnOptions options;
-    options.env = weston->ClientEnv();
+    options.env = run.weston->ClientEnv();
     options.unsetEnv = {"DISPLAY"};
-    options.stdoutPath = system.WorkFile("simple-shm.log");
-    options.stderrPath = system.WorkFile("simple-shm.log");
+    options.stdoutPath = run.system.WorkFile("simple-shm.log");
+    options.stderrPath = run.system.WorkFile("simple-shm.log");
     ChildProcess other({"weston-simple-shm"}, options);
     std::optional<PixelBox> otherWindow;
-    ASSERT_TRUE(WaitForPicture(*weston, "another client's window", [&](const Screenshot& shot) -> std::string {
+    ASSERT_TRUE(WaitForPicture(*run.weston, "another client's window", [&](const Screenshot& shot) -> std::string {
         otherWindow = Difference(shot, *desktop, BelowPanel());
         return otherWindow && otherWindow->Width() > 100 && otherWindow->Height() > 100 ? "" : "no window yet";
     }));
     // The window is 250 pixels high, so part of it is always below the band.
     ASSERT_GT(otherWindow->bottom, BelowTitleBand().top);
 
-    ASSERT_EQ(system.Send({"ok"}), 0);
-    EXPECT_TRUE(WaitForPicture(*weston, "the front end back above " + otherWindow->Describe(),
+    ASSERT_EQ(run.system.Send({"ok"}), 0);
+    EXPECT_TRUE(WaitForPicture(*run.weston, "the front end back above " + otherWindow->Describe(),
         showsFrontEnd(*reference.again)));
     EXPECT_TRUE(other.Running()) << "the other client should only be covered";
-    EXPECT_TRUE(frontEnd.Running());
-    EXPECT_EQ(testsupport::ReadFile(log), startLine) << "nothing else in the log";
+    EXPECT_TRUE(run.frontEnd.Running());
+    EXPECT_EQ(testsupport::ReadFile(run.log), kWaylandStart) << "nothing else in the log";
 }
 
 // Walking the green row down the playlist changes two rows per key, and
@@ -313,24 +331,19 @@ TEST_F(WaylandTest, CompositorGoneEndsTheFrontEndWithOneLine)
     for (const bool shown : {true, false}) {
         SCOPED_TRACE(shown ? "window shown" : "window hidden");
         testsupport::Watchdog watchdog(60s, "the front end under weston");
-        auto weston = Weston::OnX11(kWidth, kHeight);
-        QuorvantSystem system;
-        StartPlayerOnTitles(system, kPlaylistTitles);
-        const std::string log = system.WorkFile("wayland-frontend.log");
-        ChildProcess frontEnd = StartFrontEnd(*weston, log);
-        const std::string startLine = "quorvant: display sdl (SDL driver wayland), screen 1280x720\n";
-        ASSERT_TRUE(testsupport::WaitUntil([&] { return testsupport::ReadFile(log) == startLine; }, 10s));
+        OnWeston run;
+        ASSERT_TRUE(Start(run));
         if (shown) {
-            ASSERT_EQ(system.Send({"ok"}), 0);
-            ASSERT_TRUE(WaitForPicture(*weston, "the front end shown", [](const Screenshot& shot) -> std::string {
+            ASSERT_EQ(run.system.Send({"ok"}), 0);
+            ASSERT_TRUE(WaitForPicture(*run.weston, "the front end shown", [](const Screenshot& shot) -> std::string {
                 return shot.At(0, 0) == kBackground ? "" : "top left " + shot.At(0, 0).Describe();
             }));
         }
-        weston->Stop();
-        const std::optional<int> status = frontEnd.Wait(2s);
-        ASSERT_TRUE(status.has_value()) << "still running 2 s after weston went: " << testsupport::ReadFile(log);
+        run.weston->Stop();
+        const std::optional<int> status = run.frontEnd.Wait(2s);
+        ASSERT_TRUE(status.has_value()) << "still running 2 s after weston went: " << testsupport::ReadFile(run.log);
         EXPECT_EQ(ChildProcess::ExitCode(*status), 1);
-        const std::string lost = testsupport::ReadFile(log).substr(startLine.size());
+        const std::string lost = testsupport::ReadFile(run.log).substr(kWaylandStart.size());
         EXPECT_EQ(lost.rfind("quorvant: the connection to the Wayland compositor failed", 0), 0u) << lost;
         EXPECT_EQ(lost.find('\n'), lost.size() - 1) << "one line: " << lost;
     }

@@ -43,6 +43,8 @@ const struct {
     {kTransportNext, Target::Player, 0},
 };
 
+constexpr const char* kPassword = "hunter2";
+
 std::vector<std::string> Lines(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -65,6 +67,15 @@ protected:
     bool ShowsTheStandardQueue()
     {
         return WaitUntil([this] { return playertest::FetchPlaylist() == fTitles; }, 10s);
+    }
+
+    // An MPD that wants kPassword for everything; others get guestPermissions.
+    static MpdServer::Options WithPassword(const char* guestPermissions = "")
+    {
+        MpdServer::Options options;
+        options.password = kPassword;
+        options.guestPermissions = guestPermissions;
+        return options;
     }
 
     static bool Refused(const playertest::Reply& reply)
@@ -163,20 +174,18 @@ TEST_F(MpdProgramTest, AHungMpdNeverStopsTheAnswers)
 
 TEST_F(MpdProgramTest, LogsInWithAPasswordAndNeverPrintsIt)
 {
-    MpdServer::Options options;
-    options.password = "hunter2";
-    MpdServer server(playertest::StandardSongs(), options);
+    MpdServer server(playertest::StandardSongs(), WithPassword());
     std::string problem;
     ASSERT_TRUE(server.Start(&problem)) << problem;
 
     {
-        PlayerProgram fromCommandLine({"--mpd", "hunter2@" + server.Socket()});
+        PlayerProgram fromCommandLine({"--mpd", std::string(kPassword) + "@" + server.Socket()});
         ASSERT_TRUE(fromCommandLine.WaitUntilServing());
         EXPECT_TRUE(ShowsTheStandardQueue()) << fromCommandLine.Stderr();
     }
     {
         testsupport::SpawnOptions environment;
-        environment.env["MPD_HOST"] = "hunter2@" + server.Socket();
+        environment.env["MPD_HOST"] = std::string(kPassword) + "@" + server.Socket();
         PlayerProgram fromEnvironment({"--mpd"}, environment);
         ASSERT_TRUE(fromEnvironment.WaitUntilServing());
         EXPECT_TRUE(ShowsTheStandardQueue()) << fromEnvironment.Stderr();
@@ -270,9 +279,7 @@ TEST_F(MpdProgramTest, FindsMpdByEveryKindOfAddress)
 
 TEST_F(MpdProgramTest, AnMpdThatRefusesUsGetsOneLineWithTheHintAndTheBackOff)
 {
-    MpdServer::Options options;
-    options.password = "hunter2";
-    MpdServer server(playertest::StandardSongs(), options);
+    MpdServer server(playertest::StandardSongs(), WithPassword());
     std::string problem;
     ASSERT_TRUE(server.Start(&problem)) << problem;
 
@@ -310,10 +317,7 @@ TEST_F(MpdProgramTest, AnMpdThatRefusesUsGetsOneLineWithTheHintAndTheBackOff)
 
 TEST_F(MpdProgramTest, ARefusedCommandIsAnsweredAsNotAllowedAndSaidOnce)
 {
-    MpdServer::Options options;
-    options.password = "hunter2";
-    options.guestPermissions = "read";
-    MpdServer server(playertest::StandardSongs(), options);
+    MpdServer server(playertest::StandardSongs(), WithPassword("read"));
     std::string problem;
     ASSERT_TRUE(server.Start(&problem)) << problem;
     const int before = server.ConnectionsOpened();

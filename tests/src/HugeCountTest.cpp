@@ -4,28 +4,17 @@
 #include "FrontEndSession.h"
 
 #include <FrontEndDefs.h>
+#include <ProcessProbes.h>
 #include <QuorvantProtocol.h>
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 
 using namespace frontendtest;
 using namespace quorvant;
 
 namespace {
-
-// Resident memory of a process in kB, from /proc; -1 when unreadable.
-long ResidentKilobytes(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
-}
 
 TEST(HugeCount, APlayerThatDiesMidRebuildLeavesTheRowsBuiltAndAResponsiveFrontEnd)
 {
@@ -36,7 +25,7 @@ TEST(HugeCount, APlayerThatDiesMidRebuildLeavesTheRowsBuiltAndAResponsiveFrontEn
     FrontEndSession session({"count 2147483647\ngenerate 3000 Song\n", "1152x864", false});
     const BRect frame = session.Frame();
     session.Shot();
-    const long baseline = ResidentKilobytes(session.FrontEndPid());
+    const long baseline = testsupport::ResidentKilobytes(session.FrontEndPid());
     ASSERT_GT(baseline, 0);
 
     session.StartPlayer();
@@ -64,7 +53,7 @@ TEST(HugeCount, APlayerThatDiesMidRebuildLeavesTheRowsBuiltAndAResponsiveFrontEn
     // A few thousand rows (about 1 MB, some 70 MB with a sanitizer's shadow
     // memory), nowhere near what believing 2^31 - 1 would cost: 256 MB more
     // at most.
-    const long resident = ResidentKilobytes(session.FrontEndPid());
+    const long resident = testsupport::ResidentKilobytes(session.FrontEndPid());
     EXPECT_LT(resident - baseline, 256 * 1024) << "resident " << resident << " kB, at start " << baseline << " kB";
 }
 

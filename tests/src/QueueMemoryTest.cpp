@@ -4,6 +4,7 @@
 // memory as well as by count, and the memory goes back once it drains.
 #include <Message.h>
 #include <Messenger.h>
+#include <ProcessProbes.h>
 #include <QuorvantProtocol.h>
 #include <TestSupport.h>
 
@@ -21,19 +22,6 @@ using testsupport::BinaryPath;
 using testsupport::ChildProcess;
 using testsupport::WaitUntil;
 
-// Resident memory says nothing under a sanitizer: its allocator keeps freed
-// memory in quarantine and ignores malloc_trim.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define QUORVANT_OWN_ALLOCATOR 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define QUORVANT_OWN_ALLOCATOR 0
-#endif
-#endif
-#ifndef QUORVANT_OWN_ALLOCATOR
-#define QUORVANT_OWN_ALLOCATOR 1
-#endif
-
 namespace {
 
 constexpr int kFrames = 200;
@@ -44,16 +32,6 @@ constexpr long kMiB = 1024;   // in the kB that /proc reports
 // frame being decoded and copied, and the allocator's slack.
 constexpr long kPeakAboveBaseline = 64 * kMiB;
 constexpr long kDrainedAboveBaseline = 8 * kMiB;
-
-long ResidentKb(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
-}
 
 size_t CountLines(const std::string& path, const std::string& line)
 {
@@ -92,7 +70,7 @@ TEST(QueueMemory, AmplifyingFramesAgainstAStuckWindowStayBoundedAndAreGivenBack)
     const std::string pulse = "PGET index:Entry:-2 direct:Playlist";
     ASSERT_TRUE(WaitUntil([&] { return CountLines(log, pulse) >= 3; }, 10000ms)) << "the front end never pulsed";
 
-    const long baseline = ResidentKb(frontEnd.Pid());
+    const long baseline = testsupport::ResidentKilobytes(frontEnd.Pid());
     player.Signal(SIGSTOP);
     std::this_thread::sleep_for(500ms);   // the next pulse's request now waits for good
 
@@ -103,19 +81,19 @@ TEST(QueueMemory, AmplifyingFramesAgainstAStuckWindowStayBoundedAndAreGivenBack)
     for (int i = 0; i < kFrames; i++) {
         BMessage copy(junk);
         ASSERT_EQ(target.SendMessage(&copy, static_cast<BHandler*>(nullptr), 10000000), B_OK) << "frame " << i;
-        peak = std::max(peak, ResidentKb(frontEnd.Pid()));
+        peak = std::max(peak, testsupport::ResidentKilobytes(frontEnd.Pid()));
     }
     // The last frames may still be on their way through the front end.
     for (int i = 0; i < 50; i++) {
         std::this_thread::sleep_for(10ms);
-        peak = std::max(peak, ResidentKb(frontEnd.Pid()));
+        peak = std::max(peak, testsupport::ResidentKilobytes(frontEnd.Pid()));
     }
     EXPECT_LE(peak - baseline, kPeakAboveBaseline) << "baseline " << baseline << " kB, peak " << peak << " kB";
 
     player.Signal(SIGCONT);
     long drained = 0;
     const bool back = WaitUntil([&] {
-        drained = ResidentKb(frontEnd.Pid());
+        drained = testsupport::ResidentKilobytes(frontEnd.Pid());
         return drained - baseline <= kDrainedAboveBaseline;
     }, 20000ms, 50ms);
     EXPECT_TRUE(back) << "baseline " << baseline << " kB, after the drain " << drained << " kB";

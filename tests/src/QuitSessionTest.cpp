@@ -4,41 +4,18 @@
 #include "FrontEndSession.h"
 
 #include <Messenger.h>
+#include <ProcessProbes.h>
 #include <QuorvantProtocol.h>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <dirent.h>
 #include <string>
 
 using namespace frontendtest;
 using namespace std::chrono_literals;
 
 namespace {
-
-// Whether every thread of pid is blocked in a wait: its requests are out
-// and it waits for the answers.
-bool AllThreadsAsleep(pid_t pid)
-{
-    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    DIR* dir = opendir(tasks.c_str());
-    if (dir == nullptr)
-        return false;
-    bool asleep = true;
-    int seen = 0;
-    while (dirent* entry = readdir(dir)) {
-        if (entry->d_name[0] == '.')
-            continue;
-        const std::string stat = testsupport::ReadFile(tasks + "/" + entry->d_name + "/stat");
-        const size_t close = stat.rfind(')');
-        if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] != 'S')
-            asleep = false;
-        seen++;
-    }
-    closedir(dir);
-    return asleep && seen > 0;
-}
 
 size_t TitleRequests(const std::string& log)
 {
@@ -76,7 +53,7 @@ protected:
     // SIGTERM once the front end is waiting; it must be gone within 1 s.
     void ExpectEndsOnSigterm()
     {
-        ASSERT_TRUE(testsupport::WaitUntil([&] { return AllThreadsAsleep(fFrontEnd.Pid()); }, 10000ms))
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return testsupport::AllThreadsAsleep(fFrontEnd.Pid()); }, 10000ms))
             << "the front end never settled into waiting";
         fFrontEnd.Signal(SIGTERM);
         const auto status = fFrontEnd.Wait(1000ms);

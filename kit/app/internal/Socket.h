@@ -7,6 +7,7 @@
 #include <SupportDefs.h>
 
 #include <cstddef>
+#include <sys/types.h>
 #include <string>
 
 namespace kit {
@@ -25,6 +26,10 @@ bool Quitting();
 // B_CANCELED once the application quits, B_BAD_PORT_ID when the peer has
 // closed (EPIPE/ECONNRESET), or B_IO_ERROR. *written tells how much went out.
 status_t WriteAll(int fd, const char* data, size_t size, bigtime_t deadline, size_t* written);
+
+// One sendmsg of bytes with fd attached (SCM_RIGHTS), without waiting for
+// room. Bytes sent (possibly fewer than size), or -1 with errno set.
+ssize_t SendWithDescriptor(int socket, const char* bytes, size_t size, int fd);
 
 // A non-blocking, close-on-exec stream socket connected to path, or a
 // negative status: B_BAD_PORT_ID when nobody listens there.

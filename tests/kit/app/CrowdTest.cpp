@@ -7,12 +7,12 @@
 
 #include <Message.h>
 #include <Messenger.h>
+#include <ProcessProbes.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <poll.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -22,24 +22,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-BMessage EntryTitleRequest(int32 index)
-{
-    BMessage request(B_GET_PROPERTY);
-    request.AddSpecifier("Entry", index);
-    request.AddSpecifier("Playlist");
-    return request;
-}
-
-// Descriptors closed when the test ends.
-struct Held {
-    ~Held()
-    {
-        for (int fd : fds)
-            close(fd);
-    }
-    std::vector<int> fds;
-};
-
 // Sanitizers make every request several times dearer, on both sides.
 #if defined(__SANITIZE_THREAD__)
 constexpr bigtime_t kSlowdown = 16;
@@ -48,19 +30,6 @@ constexpr bigtime_t kSlowdown = 8;
 #else
 constexpr bigtime_t kSlowdown = 1;
 #endif
-
-bool RaiseDescriptorLimit(rlim_t wanted)
-{
-    rlimit limit {};
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
-        return false;
-    if (limit.rlim_cur >= wanted)
-        return true;
-    if (limit.rlim_max < wanted)
-        return false;
-    limit.rlim_cur = wanted;
-    return setrlimit(RLIMIT_NOFILE, &limit) == 0;
-}
 
 }  // namespace
 
@@ -80,9 +49,9 @@ protected:
 TEST_F(Crowd, TenThousandIdleConnectionsDoNotLockOutANewClient)
 {
     testsupport::Watchdog watchdog(120s, "ten thousand connections");
-    if (!RaiseDescriptorLimit(10200))
+    if (!testsupport::RaiseDescriptorLimit(10200))
         GTEST_SKIP() << "cannot hold 10,000 descriptors here";
-    Held held;
+    testsupport::HeldDescriptors held;
     for (int i = 0; i < 10000; i++) {
         int fd = rawsocket::Connect(Path());
         ASSERT_GE(fd, 0) << "connection " << i << ": " << strerror(errno);
@@ -96,7 +65,7 @@ TEST_F(Crowd, TenThousandIdleConnectionsDoNotLockOutANewClient)
 TEST_F(Crowd, AFullTableMakesRoomWithoutDroppingAnUnreadRequest)
 {
     testsupport::Watchdog watchdog(60s, "full table with an unread request");
-    Held held;
+    testsupport::HeldDescriptors held;
     // The oldest connection, later the first choice to make room.
     int waiting = rawsocket::Connect(Path());
     ASSERT_GE(waiting, 0);
@@ -140,7 +109,7 @@ TEST_F(Crowd, ATableFullOfUnreadRepliesStillTakesANewClient)
     BMessage bulk(kPeerBulk);
     bulk.AddInt32("bytes", 600000);
     std::string frame = rawsocket::Frame(bulk, 1, rawsocket::kWantsReply);
-    Held held;
+    testsupport::HeldDescriptors held;
     for (int i = 0; i < 128; i++) {
         held.fds.push_back(rawsocket::Connect(Path()));
         ASSERT_GE(held.fds.back(), 0);
@@ -159,7 +128,7 @@ TEST_F(Crowd, ClientsThatNeverReadDoNotHoldUpOneThatDoes)
     // The well-behaved client is connected before the others come, as the
     // front end is to its player.
     ExpectServed(0);
-    Held held;
+    testsupport::HeldDescriptors held;
     for (int i = 0; i < 100; i++) {
         held.fds.push_back(rawsocket::Connect(Path()));
         ASSERT_GE(held.fds.back(), 0);

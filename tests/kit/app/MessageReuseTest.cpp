@@ -3,6 +3,8 @@
 // And what a decoded message costs in memory is known, so queues can be
 // bounded by it.
 #include <Message.h>
+#include <PackedFields.h>
+#include <ProcessProbes.h>
 
 #include "internal/MessageImpl.h"
 
@@ -145,29 +147,12 @@ TEST(MessageReuse, TextAddedFromItsOwnFieldSurvivesTheFieldGrowing)
     }
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define QUORVANT_OWN_ALLOCATOR 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define QUORVANT_OWN_ALLOCATOR 0
-#endif
-#endif
-#ifndef QUORVANT_OWN_ALLOCATOR
-#define QUORVANT_OWN_ALLOCATOR 1
-#endif
-
 namespace {
 
 size_t HeapInUse()
 {
     const struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;
-}
-
-void PutU32(std::string& out, uint32 value)
-{
-    for (int i = 0; i < 4; i++)
-        out += char(value >> (8 * i));
 }
 
 // Largest frames a peer may send, each packed so it decodes to as much as
@@ -182,21 +167,13 @@ std::string EmptyStrings()
 
 std::string TinyFields()
 {
-    const uint32 count = ((1u << 20) - 32) / 13;
+    const uint32 count = ((1u << 20) - 32) / testsupport::kTinyFieldSize;
     BMessage header(FourCC("flds"));
     std::string out = header.Flatten();
     out[12] = char(count);
     out[13] = char(count >> 8);
     out[14] = char(count >> 16);
-    for (uint32 i = 0; i < count; i++) {
-        out += char(3);
-        out += char('a' + i % 26);
-        out += char(1 + (i / 26) % 255);
-        out += char(1 + (i / 26 / 255) % 255);
-        PutU32(out, B_BOOL_TYPE);
-        PutU32(out, 1);
-        out += char(0);
-    }
+    testsupport::PutTinyFields(out, count);
     return out;
 }
 

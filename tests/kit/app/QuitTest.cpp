@@ -6,10 +6,10 @@
 #include <Application.h>
 #include <Message.h>
 #include <Messenger.h>
+#include <ProcessProbes.h>
 
 #include <atomic>
 #include <csignal>
-#include <dirent.h>
 #include <thread>
 #include <unistd.h>
 
@@ -18,29 +18,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr const char* kAsker = "application/x-vnd.quorvant-test-asker";
-
-// Whether every thread of pid is asleep (blocked in a wait), so a request
-// it has made is really being waited on.
-bool AllThreadsAsleep(pid_t pid)
-{
-    std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    DIR* dir = opendir(tasks.c_str());
-    if (dir == nullptr)
-        return false;
-    bool asleep = true;
-    int seen = 0;
-    while (dirent* entry = readdir(dir)) {
-        if (entry->d_name[0] == '.')
-            continue;
-        std::string stat = testsupport::ReadFile(tasks + "/" + entry->d_name + "/stat");
-        size_t close = stat.rfind(')');
-        if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] != 'S')
-            asleep = false;
-        seen++;
-    }
-    closedir(dir);
-    return asleep && seen > 0;
-}
 
 }  // namespace
 
@@ -68,7 +45,7 @@ TEST_F(Quitting, ATerminationSignalEndsAProgramWaitingOnAStoppedPeer)
         ASSERT_TRUE(asker.Started());
         ASSERT_TRUE(testsupport::WaitUntil([&] {
             return testsupport::ReadFile(out).find("asking") != std::string::npos
-                && AllThreadsAsleep(asker.Pid());
+                && testsupport::AllThreadsAsleep(asker.Pid());
         }, 10s)) << label << ": never waited on the stopped peer";
         asker.Signal(c.signal);
         auto exit = asker.Wait(1000ms);

@@ -21,12 +21,23 @@ std::string SocketPath(const std::string& runtime, const std::string& signature)
     return runtime + "/" + name + ".sock";
 }
 
+namespace {
+
+// A fresh stream socket and the address of path, for Connect and Listen.
+int StreamSocketFor(const std::string& path, sockaddr_un* address)
+{
+    *address = sockaddr_un {};
+    address->sun_family = AF_UNIX;
+    std::strncpy(address->sun_path, path.c_str(), sizeof address->sun_path - 1);
+    return socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+}
+
+}  // namespace
+
 int Connect(const std::string& path)
 {
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address;
+    int fd = StreamSocketFor(path, &address);
     if (fd < 0)
         return -1;
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
@@ -40,10 +51,8 @@ int Connect(const std::string& path)
 
 int Listen(const std::string& path)
 {
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address;
+    int fd = StreamSocketFor(path, &address);
     if (fd < 0)
         return -1;
     if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 4) != 0) {

@@ -19,14 +19,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-BMessage EntryTitleRequest(int32 index)
-{
-    BMessage request(B_GET_PROPERTY);
-    request.AddSpecifier("Entry", index);
-    request.AddSpecifier("Playlist");
-    return request;
-}
-
 uint32 U32At(const std::string& bytes, size_t at)
 {
     uint32 value = 0;

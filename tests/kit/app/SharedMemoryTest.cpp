@@ -7,6 +7,7 @@
 
 #include "internal/SharedRegion.h"
 #include "internal/SharedRing.h"
+#include "internal/Socket.h"
 #include "internal/Wire.h"
 
 #include <Message.h>
@@ -26,14 +27,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-BMessage EntryTitleRequest(int32 index)
-{
-    BMessage request(B_GET_PROPERTY);
-    request.AddSpecifier("Entry", index);
-    request.AddSpecifier("Playlist");
-    return request;
-}
 
 // The regions this process has mapped, found by the memfd's name.
 std::vector<char*> MappedRegions()
@@ -210,19 +203,7 @@ protected:
 
     bool SendWithFd(const std::string& bytes, int fd)
     {
-        iovec data { const_cast<char*>(bytes.data()), bytes.size() };
-        alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int))] = {};
-        msghdr message {};
-        message.msg_iov = &data;
-        message.msg_iovlen = 1;
-        message.msg_control = space;
-        message.msg_controllen = sizeof space;
-        cmsghdr* header = CMSG_FIRSTHDR(&message);
-        header->cmsg_level = SOL_SOCKET;
-        header->cmsg_type = SCM_RIGHTS;
-        header->cmsg_len = CMSG_LEN(sizeof(int));
-        std::memcpy(CMSG_DATA(header), &fd, sizeof fd);
-        return sendmsg(fFd, &message, MSG_NOSIGNAL) == ssize_t(bytes.size());
+        return kit::SendWithDescriptor(fFd, bytes.data(), bytes.size(), fd) == ssize_t(bytes.size());
     }
 
     int fFd = -1;

@@ -43,9 +43,7 @@ void AskUntilRefused(const std::string& other)
     std::fflush(stdout);
     status_t status = B_OK;
     for (int i = 0; i < 1000 && status == B_OK; i++) {
-        BMessage request(B_GET_PROPERTY);
-        request.AddSpecifier("Entry", i);
-        request.AddSpecifier("Playlist");
+        BMessage request = EntryTitleRequest(i);
         BMessage reply;
         status = BMessenger(other.c_str()).SendMessage(&request, &reply, B_INFINITE_TIMEOUT,
             B_INFINITE_TIMEOUT);

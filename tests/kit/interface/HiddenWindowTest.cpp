@@ -14,11 +14,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr rgb_color kBlue = make_color(60, 100, 130);
-constexpr rgb_color kRed = make_color(255, 0, 0);
-constexpr rgb_color kGreen = make_color(0, 255, 0);
-constexpr rgb_color kYellow = make_color(255, 255, 0);
-constexpr rgb_color kBlack = make_color(0, 0, 0);
 constexpr uint32 kDrawNow = FourCC("drw!");
 
 // What a view saw of its own state after drawing outside an update.

@@ -20,6 +20,15 @@ namespace interfacetest {
 
 using testsupport::ScopedEnv;
 
+// The colours the tests draw and look for; kBlue is the front end's
+// background, the rest are far from it and from each other.
+constexpr rgb_color kBlue = make_color(60, 100, 130);
+constexpr rgb_color kRed = make_color(255, 0, 0);
+constexpr rgb_color kGreen = make_color(0, 255, 0);
+constexpr rgb_color kWhite = make_color(255, 255, 255);
+constexpr rgb_color kBlack = make_color(0, 0, 0);
+constexpr rgb_color kYellow = make_color(255, 255, 0);
+
 // The headless backend with a screen of the given size.
 class HeadlessScreen {
 public:

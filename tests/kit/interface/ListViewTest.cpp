@@ -15,8 +15,7 @@ using namespace interfacetest;
 
 namespace {
 
-constexpr rgb_color kBackground = make_color(60, 100, 130);
-constexpr rgb_color kGreen = make_color(0, 255, 0);
+constexpr rgb_color kBackground = kBlue;
 
 // A row that fills its frame: green when selected, else its own shade.
 class ShadeItem : public BListItem {

@@ -16,9 +16,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr rgb_color kBlue = make_color(60, 100, 130);
-constexpr rgb_color kRed = make_color(255, 0, 0);
-constexpr rgb_color kGreen = make_color(0, 255, 0);
 constexpr uint32 kMark = FourCC("mark");
 
 // The one SDL window of this process; window thread only.

@@ -15,10 +15,8 @@ using namespace interfacetest;
 
 namespace {
 
-constexpr rgb_color kBackground = make_color(60, 100, 130);
-constexpr rgb_color kWhite = make_color(255, 255, 255);
+constexpr rgb_color kBackground = kBlue;
 constexpr rgb_color kDim = make_color(80, 120, 150);
-constexpr rgb_color kRed = make_color(255, 0, 0);
 // Round glyphs, descenders, an accent and a fractional pen: plenty of
 // partly covered pixels.
 constexpr const char* kSample = "prev | Qualité gjpqy";

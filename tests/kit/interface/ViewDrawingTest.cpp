@@ -13,12 +13,6 @@ using namespace interfacetest;
 
 namespace {
 
-constexpr rgb_color kBlue = make_color(60, 100, 130);
-constexpr rgb_color kRed = make_color(255, 0, 0);
-constexpr rgb_color kGreen = make_color(0, 255, 0);
-constexpr rgb_color kWhite = make_color(255, 255, 255);
-constexpr rgb_color kBlack = make_color(0, 0, 0);
-constexpr rgb_color kYellow = make_color(255, 255, 0);
 constexpr uint32 kDrawNow = FourCC("drw!");
 
 struct Probe {

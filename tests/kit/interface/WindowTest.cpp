@@ -25,8 +25,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr rgb_color kBlue = make_color(60, 100, 130);
-constexpr rgb_color kBlack = make_color(0, 0, 0);
 constexpr uint32 kUserMessage = FourCC("user");
 
 // Records what reaches MessageReceived and WindowActivated.

@@ -1,6 +1,7 @@
 // A window on the sdl backend under a real X server (Xvfb), checked by a
 // screenshot of the whole screen.
 #include <TestSupport.h>
+#include <XServer.h>
 
 #include <gtest/gtest.h>
 
@@ -15,32 +16,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-// An X server of its own on a free display number, stopped by its pid.
-class XServer {
-public:
-    explicit XServer(const testsupport::TempDir& dir)
-    {
-        testsupport::SpawnOptions options;
-        options.stdoutPath = dir.File("displayfd");
-        options.stderrPath = dir.File("xvfb.log");
-        fProcess = testsupport::ChildProcess({"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24",
-            "-nolisten", "tcp", "-noreset"}, options);
-        testsupport::WaitUntil([&] {
-            const std::string number = testsupport::ReadFile(dir.File("displayfd"));
-            if (number.empty() || number.back() != '\n')
-                return false;
-            fDisplay = ":" + number.substr(0, number.size() - 1);
-            return true;
-        }, 10s);
-    }
-
-    const std::string& Display() const { return fDisplay; }
-
-private:
-    testsupport::ChildProcess fProcess;
-    std::string fDisplay;
-};
 
 rgb_color PixelAt(cairo_surface_t* png, int x, int y)
 {
@@ -65,8 +40,8 @@ TEST(Xvfb, SdlWindowShowsWhatWasDrawn)
         GTEST_SKIP() << "import is not installed (Debian package imagemagick)";
     testsupport::Watchdog watchdog(60s, "window under Xvfb");
     testsupport::TempDir dir;
-    XServer server(dir);
-    ASSERT_FALSE(server.Display().empty()) << testsupport::ReadFile(dir.File("xvfb.log"));
+    testsupport::XServer server("1024x768x24");
+    ASSERT_FALSE(server.Display().empty()) << server.Log();
 
     testsupport::SpawnOptions options;
     options.env = {{"DISPLAY", server.Display()}, {"QUORVANT_DISPLAY", "sdl"}, {"SDL_VIDEODRIVER", "x11"}};
