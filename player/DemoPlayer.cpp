@@ -58,11 +58,21 @@ status_t DemoPlayer::RemoveCurrent()
 status_t DemoPlayer::Command(Transport command)
 {
     switch (command) {
-    case Transport::Previous: MoveBy(-1); break;
-    case Transport::Next: MoveBy(1); break;
-    case Transport::Play: fState = State::Playing; break;
-    case Transport::Pause: fState = State::Paused; break;
-    case Transport::Stop: fState = State::Stopped; break;
+    case Transport::Previous:
+        MoveBy(-1);
+        break;
+    case Transport::Next:
+        MoveBy(1);
+        break;
+    case Transport::Play:
+        fState = State::Playing;
+        break;
+    case Transport::Pause:
+        fState = State::Paused;
+        break;
+    case Transport::Stop:
+        fState = State::Stopped;
+        break;
     }
     RestartAdvance();
     return B_OK;

@@ -23,8 +23,7 @@ public:
     using Clock = std::function<bigtime_t()>;
 
     // advancePeriod <= 0 turns the auto-advance off.
-    DemoPlayer(std::vector<std::string> titles, bigtime_t advancePeriod,
-        Clock clock = system_time);
+    DemoPlayer(std::vector<std::string> titles, bigtime_t advancePeriod, Clock clock = system_time);
 
     status_t Count(int32* count) const override;
     status_t Title(int32 index, std::string* title) const override;

@@ -10,7 +10,8 @@ std::vector<std::string> DemoTitles()
         "Año Nuevo en Cádiz",
         "Über den Wolken",
         "Blue",
-        "The Long Road Home Through the Valley of Forgotten Summer Evenings (Extended Live Version)",
+        "The Long Road Home Through the Valley of Forgotten Summer Evenings (Extended Live "
+        "Version)",
         "夜の散歩",
         "Starlight 🌟",
         "Nocturne in E-flat",

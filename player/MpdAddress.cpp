@@ -30,7 +30,7 @@ bool SplitHostPort(std::string_view text, std::string* host, unsigned* port)
             return false;
         *host = std::string(text.substr(1, close - 1));
         if (host->front() == '/' || host->front() == '@')
-            return false;   // brackets hold a network address, never a socket
+            return false;  // brackets hold a network address, never a socket
         const std::string_view rest = text.substr(close + 1);
         if (rest.empty())
             return true;
@@ -125,7 +125,8 @@ status_t ParseMpdTimeout(std::string_view text, unsigned* timeoutMs)
     constexpr unsigned kLongest = 86400;
     unsigned seconds = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
-    if (error != std::errc() || end != text.data() + text.size() || seconds == 0 || seconds > kLongest)
+    if (error != std::errc() || end != text.data() + text.size() || seconds == 0
+        || seconds > kLongest)
         return B_BAD_VALUE;
     *timeoutMs = seconds * 1000;
     return B_OK;

@@ -12,9 +12,9 @@
 namespace player {
 
 struct MpdAddress {
-    std::string host;       // empty: libmpdclient's built-in defaults
-    unsigned port = 0;      // 0: MPD_PORT, else 6600 (ignored for sockets)
-    std::string password;   // empty: none
+    std::string host;      // empty: libmpdclient's built-in defaults
+    unsigned port = 0;     // 0: MPD_PORT, else 6600 (ignored for sockets)
+    std::string password;  // empty: none
 
     // "[password@]host[:port]", "[password@]/path/socket",
     // "[password@]@abstract", "[v6]:port". B_BAD_VALUE when malformed.

@@ -11,8 +11,8 @@ namespace player {
 struct MpdCommand {
     enum class Kind { PlayPosition, Transport, RemoveCurrent };
     Kind kind = Kind::Transport;
-    int32 position = 0;                      // PlayPosition
-    Transport transport = Transport::Play;   // Transport
+    int32 position = 0;                     // PlayPosition
+    Transport transport = Transport::Play;  // Transport
 };
 
 struct PendingCommand {

@@ -6,7 +6,7 @@ namespace player {
 
 MpdConnection::MpdConnection(const MpdAddress& address, unsigned timeoutMs)
     : fConnection(mpd_connection_new(address.host.empty() ? nullptr : address.host.c_str(),
-          address.port, timeoutMs))
+        address.port, timeoutMs))
 {
     if (fConnection == nullptr) {
         fFailure = "out of memory";
@@ -16,7 +16,7 @@ MpdConnection::MpdConnection(const MpdAddress& address, unsigned timeoutMs)
         return;
     if (!address.password.empty() && !mpd_run_password(fConnection, address.password.c_str())) {
         TakeError();
-        fBroken = true;   // a refused password is a failed connect, not a passing error
+        fBroken = true;  // a refused password is a failed connect, not a passing error
         return;
     }
     mpd_connection_set_timeout(fConnection, timeoutMs);
@@ -45,7 +45,8 @@ status_t MpdConnection::TakeError()
         fRefused = code == MPD_SERVER_ERROR_PERMISSION || code == MPD_SERVER_ERROR_PASSWORD;
         if (mpd_connection_clear_error(fConnection)) {
             return code == MPD_SERVER_ERROR_ARG || code == MPD_SERVER_ERROR_NO_EXIST
-                ? B_BAD_INDEX : B_NOT_ALLOWED;
+                ? B_BAD_INDEX
+                : B_NOT_ALLOWED;
         }
     }
     fBroken = true;

@@ -21,8 +21,7 @@ bool TerminationPending()
 }  // namespace
 
 MpdPlayer::MpdPlayer(MpdAddress address, const Options& options)
-    : fCommandLimit(options.commandLimit),
-      fSession(std::move(address), fMirror, options.timing)
+    : fCommandLimit(options.commandLimit), fSession(std::move(address), fMirror, options.timing)
 {
 }
 
@@ -50,21 +49,21 @@ status_t MpdPlayer::Play(int32 index)
         return status;
     if (index < 0 || index >= count)
         return B_BAD_INDEX;
-    return RunAndWait({MpdCommand::Kind::PlayPosition, index, Transport::Play});
+    return RunAndWait({ MpdCommand::Kind::PlayPosition, index, Transport::Play });
 }
 
 status_t MpdPlayer::RemoveCurrent()
 {
     if (!fMirror.Connected())
         return B_NO_INIT;
-    return RunAndWait({MpdCommand::Kind::RemoveCurrent, 0, Transport::Play});
+    return RunAndWait({ MpdCommand::Kind::RemoveCurrent, 0, Transport::Play });
 }
 
 status_t MpdPlayer::Command(Transport command)
 {
     if (!fMirror.Connected())
         return B_NO_INIT;
-    return RunAndWait({MpdCommand::Kind::Transport, 0, command});
+    return RunAndWait({ MpdCommand::Kind::Transport, 0, command });
 }
 
 status_t MpdPlayer::RunAndWait(const MpdCommand& command)
@@ -73,7 +72,8 @@ status_t MpdPlayer::RunAndWait(const MpdCommand& command)
     // quitting for the whole command limit.
     constexpr auto kSlice = std::chrono::milliseconds(20);
     std::future<status_t> outcome = fSession.Submit(command);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(fCommandLimit);
+    const auto deadline
+        = std::chrono::steady_clock::now() + std::chrono::microseconds(fCommandLimit);
     while (outcome.wait_until(std::min(deadline, std::chrono::steady_clock::now() + kSlice))
         != std::future_status::ready) {
         if (TerminationPending())

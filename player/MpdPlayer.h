@@ -38,7 +38,7 @@ private:
 
     QueueMirror fMirror;
     bigtime_t fCommandLimit;
-    MpdSession fSession;   // after the mirror it writes to
+    MpdSession fSession;  // after the mirror it writes to
 };
 
 }  // namespace player

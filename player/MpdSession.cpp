@@ -51,7 +51,7 @@ MpdSession::~MpdSession()
 
 std::future<status_t> MpdSession::Submit(const MpdCommand& command)
 {
-    PendingCommand pending{command, {}};
+    PendingCommand pending { command, {} };
     std::future<status_t> outcome = pending.outcome.get_future();
     {
         std::lock_guard lock(fCommandLock);
@@ -122,7 +122,7 @@ MpdSession::Ending MpdSession::Serve(MpdConnection& connection)
             connection.TakeError();
             return Broken(connection);
         }
-        pollfd fds[2] = {{connection.Fd(), POLLIN, 0}, {fWake.Fd(), POLLIN, 0}};
+        pollfd fds[2] = { { connection.Fd(), POLLIN, 0 }, { fWake.Fd(), POLLIN, 0 } };
         while (poll(fds, 2, -1) < 0) {
             if (errno != EINTR)
                 return fStopping ? Ending::Stopped : Ending::Lost;
@@ -176,7 +176,8 @@ bool MpdSession::Synchronize(MpdConnection& connection)
         std::vector<ChangedEntry> changed;
         if (!fReader.ReadChanges(connection, since, length, &changed))
             return false;
-        auto titles = fTitles ? std::make_shared<TitleList>(*fTitles) : std::make_shared<TitleList>();
+        auto titles
+            = fTitles ? std::make_shared<TitleList>(*fTitles) : std::make_shared<TitleList>();
         ApplyQueueChanges(titles.get(), length, changed);
         fTitles = std::move(titles);
         fQueueVersion = version;
@@ -227,11 +228,21 @@ status_t MpdSession::Execute(MpdConnection& connection, const MpdCommand& comman
     }
     case MpdCommand::Kind::Transport:
         switch (command.transport) {
-        case Transport::Previous: done = mpd_run_previous(c); break;
-        case Transport::Play: done = mpd_run_play(c); break;
-        case Transport::Pause: done = mpd_run_pause(c, true); break;
-        case Transport::Stop: done = mpd_run_stop(c); break;
-        case Transport::Next: done = mpd_run_next(c); break;
+        case Transport::Previous:
+            done = mpd_run_previous(c);
+            break;
+        case Transport::Play:
+            done = mpd_run_play(c);
+            break;
+        case Transport::Pause:
+            done = mpd_run_pause(c, true);
+            break;
+        case Transport::Stop:
+            done = mpd_run_stop(c);
+            break;
+        case Transport::Next:
+            done = mpd_run_next(c);
+            break;
         }
         break;
     }
@@ -277,7 +288,7 @@ bool MpdSession::Pause(bigtime_t timeout)
         const bigtime_t left = until - system_time();
         if (left <= 0)
             return false;
-        pollfd wake{fWake.Fd(), POLLIN, 0};
+        pollfd wake { fWake.Fd(), POLLIN, 0 };
         if (poll(&wake, 1, int((left + 999) / 1000)) > 0) {
             fWake.Drain();
             FailPendingCommands(B_NO_INIT);

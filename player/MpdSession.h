@@ -45,7 +45,10 @@ public:
     // Lines go to report (stderr when none is given).
     MpdSession(MpdAddress address, QueueMirror& mirror, Timing timing,
         OutageReport::Sink report = {});
-    MpdSession(MpdAddress address, QueueMirror& mirror) : MpdSession(std::move(address), mirror, Timing()) {}
+    MpdSession(MpdAddress address, QueueMirror& mirror)
+        : MpdSession(std::move(address), mirror, Timing())
+    {
+    }
     ~MpdSession();
     MpdSession(const MpdSession&) = delete;
     MpdSession& operator=(const MpdSession&) = delete;
@@ -73,13 +76,13 @@ private:
     QueueMirror& fMirror;
     const Timing fTiming;
     const kit::WakeFd fWake;
-    std::atomic<bool> fStopping{false};
+    std::atomic<bool> fStopping { false };
 
     std::mutex fCommandLock;
     std::deque<PendingCommand> fCommands;
 
     std::mutex fLiveFdLock;
-    int fLiveFd = -1;   // the served connection's, or -1
+    int fLiveFd = -1;  // the served connection's, or -1
 
     // MPD thread only.
     OutageReport fReport;
@@ -87,9 +90,9 @@ private:
     QueueReader fReader;
     unsigned fQueueVersion = 0;
     std::shared_ptr<const TitleList> fTitles;
-    bigtime_t fSynchronizedAt = -1;   // when this connection first synchronized
+    bigtime_t fSynchronizedAt = -1;  // when this connection first synchronized
 
-    std::thread fThread;   // last: starts once everything above exists
+    std::thread fThread;  // last: starts once everything above exists
 };
 
 }  // namespace player

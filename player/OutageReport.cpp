@@ -34,8 +34,8 @@ void OutageReport::Lost(const std::string& why)
 
 void OutageReport::Refused(const std::string& why)
 {
-    Enter(State::Refused, "MPD at " + fAddress + " refused us (" + why + "); " + kPasswordHint
-        + "; retrying");
+    Enter(State::Refused,
+        "MPD at " + fAddress + " refused us (" + why + "); " + kPasswordHint + "; retrying");
 }
 
 void OutageReport::CommandRefused(const std::string& why)

@@ -11,10 +11,9 @@ namespace player {
 namespace {
 // Well inside the largest frame the kit carries.
 constexpr ssize_t kLargestReply = 512 * 1024;
-}
+}  // namespace
 
-PlayerApp::PlayerApp(status_t* error)
-    : BApplication(quorvant::kPlayerSignature, error)
+PlayerApp::PlayerApp(status_t* error) : BApplication(quorvant::kPlayerSignature, error)
 {
 }
 

@@ -13,13 +13,13 @@ namespace {
 enum OptionCode : int { kDemo = 1000, kPlaylist, kMpd, kAdvanceEvery, kHelp = 'h', kVersion };
 
 constexpr option kOptions[] = {
-    {"demo", no_argument, nullptr, kDemo},
-    {"playlist", required_argument, nullptr, kPlaylist},
-    {"mpd", optional_argument, nullptr, kMpd},
-    {"advance-every", required_argument, nullptr, kAdvanceEvery},
-    {"help", no_argument, nullptr, kHelp},
-    {"version", no_argument, nullptr, kVersion},
-    {nullptr, 0, nullptr, 0},
+    { "demo", no_argument, nullptr, kDemo },
+    { "playlist", required_argument, nullptr, kPlaylist },
+    { "mpd", optional_argument, nullptr, kMpd },
+    { "advance-every", required_argument, nullptr, kAdvanceEvery },
+    { "help", no_argument, nullptr, kHelp },
+    { "version", no_argument, nullptr, kVersion },
+    { nullptr, 0, nullptr, 0 },
 };
 
 std::string LongName(int code)
@@ -119,14 +119,17 @@ bool Parser::Option(int code, const char* value)
 bool Parser::Refuse(int code, int option, std::string_view word)
 {
     if (code == ':') {
-        const char* value = option == kPlaylist ? "FILE" : option == kAdvanceEvery ? "SECONDS" : "value";
+        const char* value = option == kPlaylist ? "FILE"
+            : option == kAdvanceEvery           ? "SECONDS"
+                                                : "value";
         return Fail("option " + LongName(option) + " is missing its " + value + " (try --help)");
     }
     if (!word.starts_with("--"))
         return Fail("unknown option '-" + std::string(1, char(option)) + "' (try --help)");
     if (option != 0)
         return Fail("option " + LongName(option) + " takes no value");
-    return Fail("unknown option '" + std::string(word.substr(0, word.find('='))) + "' (try --help)");
+    return Fail(
+        "unknown option '" + std::string(word.substr(0, word.find('='))) + "' (try --help)");
 }
 
 bool Parser::Operands(std::span<char*> operands)
@@ -171,8 +174,8 @@ status_t ParseOptions(std::span<const std::string_view> arguments, PlayerOptions
 {
     ArgumentVector argv(arguments);
     Parser parser(problem);
-    optind = 0;   // start over, as for a fresh process
-    opterr = 0;   // the problems are worded here
+    optind = 0;  // start over, as for a fresh process
+    opterr = 0;  // the problems are worded here
     int code;
     while ((code = getopt_long(argv.Count(), argv.Get(), ":h", kOptions, nullptr)) != -1) {
         const bool accepted = code == ':' || code == '?'
@@ -181,7 +184,8 @@ status_t ParseOptions(std::span<const std::string_view> arguments, PlayerOptions
         if (!accepted)
             return B_BAD_VALUE;
     }
-    if (!parser.Operands({argv.Get() + optind, size_t(argv.Count() - optind)}) || !parser.Consistent())
+    if (!parser.Operands({ argv.Get() + optind, size_t(argv.Count() - optind) })
+        || !parser.Consistent())
         return B_BAD_VALUE;
     *options = std::move(parser.Result());
     return B_OK;

@@ -24,8 +24,8 @@ struct PlayerOptions {
     enum class Source { Demo, Playlist, Mpd };
     Source source = Source::Demo;
     std::string playlistPath;
-    std::optional<MpdAddress> mpdAddress;      // none: MPD_HOST / MPD_PORT
-    bigtime_t advancePeriod = 20000000;        // 0: no auto-advance
+    std::optional<MpdAddress> mpdAddress;  // none: MPD_HOST / MPD_PORT
+    bigtime_t advancePeriod = 20000000;    // 0: no auto-advance
     bool help = false;
     bool version = false;
 };

@@ -23,19 +23,23 @@ size_t SequenceLength(std::string_view text, size_t at)
 {
     const auto lead = static_cast<unsigned char>(text[at]);
     size_t length;
-    unsigned char low = 0x80, high = 0xBF;   // allowed range of the second byte
+    unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
     if (lead >= 0x01 && lead <= 0x7F)
         return 1;
     else if (lead >= 0xC2 && lead <= 0xDF)
         length = 2;
     else if (lead >= 0xE0 && lead <= 0xEF) {
         length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
+        if (lead == 0xE0)
+            low = 0xA0;
+        if (lead == 0xED)
+            high = 0x9F;
     } else if (lead >= 0xF0 && lead <= 0xF4) {
         length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
+        if (lead == 0xF0)
+            low = 0x90;
+        if (lead == 0xF4)
+            high = 0x8F;
     } else
         return 0;
     if (text.size() - at < length)

@@ -34,7 +34,7 @@ private:
     status_t TitleLocked(int32 index, std::string* title) const;
 
     mutable std::mutex fLock;
-    std::shared_ptr<const TitleList> fTitles;   // null while disconnected
+    std::shared_ptr<const TitleList> fTitles;  // null while disconnected
     int32 fCurrent = -1;
 };
 

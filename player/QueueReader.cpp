@@ -42,8 +42,8 @@ bool QueueReader::ReadChanges(MpdConnection& connection, unsigned since, unsigne
     return true;
 }
 
-bool QueueReader::ReadBlock(MpdConnection& connection, unsigned since, unsigned start,
-    unsigned end, std::vector<ChangedEntry>* changed)
+bool QueueReader::ReadBlock(MpdConnection& connection, unsigned since, unsigned start, unsigned end,
+    std::vector<ChangedEntry>* changed)
 {
     mpd_connection* c = connection.Get();
     if (!mpd_send_queue_changes_meta_range(c, since, start, end)) {
@@ -55,8 +55,8 @@ bool QueueReader::ReadBlock(MpdConnection& connection, unsigned since, unsigned 
     while (mpd_song* song = mpd_recv_song(c)) {
         entries++;
         bytes += AnswerBytes(song);
-        changed->push_back({mpd_song_get_pos(song),
-            SongTitle(mpd_song_get_tag(song, MPD_TAG_TITLE, 0), mpd_song_get_uri(song))});
+        changed->push_back({ mpd_song_get_pos(song),
+            SongTitle(mpd_song_get_tag(song, MPD_TAG_TITLE, 0), mpd_song_get_uri(song)) });
         mpd_song_free(song);
     }
     if (connection.TakeError() != B_OK)

@@ -35,11 +35,12 @@ struct Path {
     size_t depth = 0;
 };
 
-using Handler = status_t (*)(PlayerBackend& backend, int32 index, BMessage* reply, RequestScratch& scratch);
+using Handler
+    = status_t (*)(PlayerBackend& backend, int32 index, BMessage* reply, RequestScratch& scratch);
 
 struct Route {
     uint32 what;
-    std::array<RouteStep, kMaxDepth> steps;   // outermost ("Playlist", "Player") first
+    std::array<RouteStep, kMaxDepth> steps;  // outermost ("Playlist", "Player") first
     size_t depth;
     Handler handler;
 };
@@ -51,11 +52,12 @@ status_t CountEntries(PlayerBackend& backend, int32, BMessage* reply, RequestScr
     return status == B_OK ? reply->AddInt32(kFieldResult, count) : status;
 }
 
-status_t GetEntryTitle(PlayerBackend& backend, int32 index, BMessage* reply, RequestScratch& scratch)
+status_t GetEntryTitle(PlayerBackend& backend, int32 index, BMessage* reply,
+    RequestScratch& scratch)
 {
     std::string& title = scratch.title;
-    const status_t status = index == kCurrentEntryIndex
-        ? backend.CurrentTitle(&title) : backend.Title(index, &title);
+    const status_t status
+        = index == kCurrentEntryIndex ? backend.CurrentTitle(&title) : backend.Title(index, &title);
     return status == B_OK ? reply->AddString(kFieldTitle, title) : status;
 }
 
@@ -76,26 +78,26 @@ status_t RunTransport(PlayerBackend& backend, int32, BMessage*, RequestScratch&)
     return backend.Command(command);
 }
 
-constexpr RouteStep kPlaylist{kPropertyPlaylist, B_DIRECT_SPECIFIER};
-constexpr RouteStep kEntries{kPropertyEntry, B_DIRECT_SPECIFIER};
-constexpr RouteStep kEntry{kPropertyEntry, B_INDEX_SPECIFIER};
-constexpr RouteStep kPlayer{kPropertyPlayer, B_DIRECT_SPECIFIER};
+constexpr RouteStep kPlaylist { kPropertyPlaylist, B_DIRECT_SPECIFIER };
+constexpr RouteStep kEntries { kPropertyEntry, B_DIRECT_SPECIFIER };
+constexpr RouteStep kEntry { kPropertyEntry, B_INDEX_SPECIFIER };
+constexpr RouteStep kPlayer { kPropertyPlayer, B_DIRECT_SPECIFIER };
 
 constexpr Route kRoutes[] = {
-    {B_COUNT_PROPERTIES, {kPlaylist, kEntries}, 2, CountEntries},
-    {B_GET_PROPERTY, {kPlaylist, kEntry}, 2, GetEntryTitle},
-    {B_EXECUTE_PROPERTY, {kPlaylist, kEntry}, 2, PlayEntry},
-    {B_DELETE_PROPERTY, {kPlaylist, kEntry}, 2, RemoveEntry},
-    {kTransportPrevious, {kPlayer}, 1, RunTransport<Transport::Previous>},
-    {kTransportPlay, {kPlayer}, 1, RunTransport<Transport::Play>},
-    {kTransportPause, {kPlayer}, 1, RunTransport<Transport::Pause>},
-    {kTransportStop, {kPlayer}, 1, RunTransport<Transport::Stop>},
-    {kTransportNext, {kPlayer}, 1, RunTransport<Transport::Next>},
+    { B_COUNT_PROPERTIES, { kPlaylist, kEntries }, 2, CountEntries },
+    { B_GET_PROPERTY, { kPlaylist, kEntry }, 2, GetEntryTitle },
+    { B_EXECUTE_PROPERTY, { kPlaylist, kEntry }, 2, PlayEntry },
+    { B_DELETE_PROPERTY, { kPlaylist, kEntry }, 2, RemoveEntry },
+    { kTransportPrevious, { kPlayer }, 1, RunTransport<Transport::Previous> },
+    { kTransportPlay, { kPlayer }, 1, RunTransport<Transport::Play> },
+    { kTransportPause, { kPlayer }, 1, RunTransport<Transport::Pause> },
+    { kTransportStop, { kPlayer }, 1, RunTransport<Transport::Stop> },
+    { kTransportNext, { kPlayer }, 1, RunTransport<Transport::Next> },
 };
 
 bool IsKnownProperty(const char* property)
 {
-    for (const char* known : {kPropertyEntry, kPropertyPlaylist, kPropertyPlayer}) {
+    for (const char* known : { kPropertyEntry, kPropertyPlaylist, kPropertyPlayer }) {
         if (std::strcmp(property, known) == 0)
             return true;
     }
@@ -151,7 +153,8 @@ void Refuse(BMessage* reply, uint32 what, status_t status)
 
 }  // namespace
 
-void AnswerRequest(BMessage& request, PlayerBackend& backend, BMessage* reply, RequestScratch* scratch)
+void AnswerRequest(BMessage& request, PlayerBackend& backend, BMessage* reply,
+    RequestScratch* scratch)
 {
     reply->MakeEmpty();
     reply->what = B_REPLY;

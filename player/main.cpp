@@ -27,7 +27,8 @@ player::MpdPlayer::Options MpdOptions()
     const char* timeout = std::getenv("MPD_TIMEOUT");
     if (timeout != nullptr && timeout[0] != '\0'
         && player::ParseMpdTimeout(timeout, &options.timing.callTimeoutMs) != B_OK) {
-        std::fprintf(stderr, "quorvant-player: ignoring MPD_TIMEOUT=%s (not a whole number of "
+        std::fprintf(stderr,
+            "quorvant-player: ignoring MPD_TIMEOUT=%s (not a whole number of "
             "seconds from 1 to 86400); each call to MPD may take %u s\n",
             timeout, options.timing.callTimeoutMs / 1000);
     }
@@ -57,7 +58,8 @@ const char* StartFailure(status_t status)
     case B_NAME_IN_USE:
         return "another quorvant-player already serves this user's front end";
     case B_PERMISSION_DENIED:
-        return "the runtime directory (QUORVANT_RUNTIME_DIR or XDG_RUNTIME_DIR) is not private to this user";
+        return "the runtime directory (QUORVANT_RUNTIME_DIR or XDG_RUNTIME_DIR) is not private to "
+               "this user";
     default:
         return "cannot take the player's place in the runtime directory";
     }

@@ -41,8 +41,8 @@ inline constexpr uint32 kTransportStop = 804;
 inline constexpr uint32 kTransportNext = 805;
 
 // Reply fields.
-inline constexpr const char* kFieldResult = "result";   // int32
-inline constexpr const char* kFieldTitle = "title";     // string
+inline constexpr const char* kFieldResult = "result";  // int32
+inline constexpr const char* kFieldTitle = "title";    // string
 // A request the player could not carry out gets a reply with this int32
 // field (a status_t) and neither "result" nor "title".
 inline constexpr const char* kFieldError = "error";

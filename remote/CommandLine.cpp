@@ -21,11 +21,11 @@ enum OptionCode : int {
 // Every option of every mode is known everywhere, so one given to the wrong
 // mode is named as such instead of as unknown.
 constexpr option kOptions[] = {
-    {"help", no_argument, nullptr, kHelp},
-    {"version", no_argument, nullptr, kVersion},
-    {"socket", required_argument, nullptr, kSocket},
-    {"grab", no_argument, nullptr, kGrab},
-    {nullptr, 0, nullptr, 0},
+    { "help", no_argument, nullptr, kHelp },
+    { "version", no_argument, nullptr, kVersion },
+    { "socket", required_argument, nullptr, kSocket },
+    { "grab", no_argument, nullptr, kGrab },
+    { nullptr, 0, nullptr, 0 },
 };
 
 struct Options {
@@ -38,7 +38,7 @@ struct Options {
 
 CommandLineError Refuse(std::string message)
 {
-    return CommandLineError{std::move(message)};
+    return CommandLineError { std::move(message) };
 }
 
 std::string_view OptionMode(int code)
@@ -68,7 +68,7 @@ std::variant<Options, CommandLineError> ReadOptions(std::vector<std::string> wor
     const int argc = int(words.size());
 
     Options options;
-    optind = 0;   // glibc: start afresh, re-reading the optstring's flags
+    optind = 0;  // glibc: start afresh, re-reading the optstring's flags
     opterr = 0;
     const char* shortOptions = stopAtOperand ? "+:h" : ":h";
     for (;;) {
@@ -80,15 +80,24 @@ std::variant<Options, CommandLineError> ReadOptions(std::vector<std::string> wor
         if (code == '?' && optopt >= kVersion)
             return Refuse(OptionName(optopt) + " takes no value");
         if (code == '?') {
-            const std::string word = optopt ? std::string("-") + char(optopt)
+            const std::string word = optopt
+                ? std::string("-") + char(optopt)
                 : std::string(argv[std::clamp(optind - 1, 1, argc - 1)]);
             return Refuse("unknown option '" + word + "'");
         }
         switch (code) {
-        case kHelp: options.help = true; break;
-        case kVersion: options.version = true; break;
-        case kSocket: options.socket = optarg; break;
-        case kGrab: options.grab = true; break;
+        case kHelp:
+            options.help = true;
+            break;
+        case kVersion:
+            options.version = true;
+            break;
+        case kSocket:
+            options.socket = optarg;
+            break;
+        case kGrab:
+            options.grab = true;
+            break;
         }
     }
     // getopt_long permutes argv, not words: read the operands from argv.
@@ -99,8 +108,8 @@ std::variant<Options, CommandLineError> ReadOptions(std::vector<std::string> wor
 // Refuses the options the mode does not take.
 std::optional<CommandLineError> CheckApplies(std::string_view mode, const Options& options)
 {
-    const std::pair<bool, int> given[] = {{options.socket.has_value(), kSocket},
-        {options.grab, kGrab}};
+    const std::pair<bool, int> given[]
+        = { { options.socket.has_value(), kSocket }, { options.grab, kGrab } };
     for (const auto& [present, code] : given) {
         if (present && OptionMode(code) != mode) {
             return Refuse(std::string(mode) + ": " + OptionName(code) + " is an option of "
@@ -118,8 +127,8 @@ Result ParseSend(const std::vector<std::string>& keys)
     for (const std::string& name : keys) {
         const std::optional<RemoteKey> key = ParseKeyName(name);
         if (!key) {
-            return Refuse("unknown key '" + name + "' (valid keys: "
-                + std::string(KeyNameList()) + ")");
+            return Refuse(
+                "unknown key '" + name + "' (valid keys: " + std::string(KeyNameList()) + ")");
         }
         command.keys.push_back(*key);
     }
@@ -137,10 +146,10 @@ Result ParseMode(std::string_view mode, const Options& options)
         if (!operands.empty())
             return Refuse(std::string(mode) + ": unexpected argument '" + operands[0] + "'");
         if (mode == "tty")
-            return Command(TerminalCommand{});
+            return Command(TerminalCommand {});
         if (options.socket && options.socket->empty())
             return Refuse("lirc: --socket needs a path");
-        return Command(LircCommand{options.socket.value_or(kDefaultLircSocket)});
+        return Command(LircCommand { options.socket.value_or(kDefaultLircSocket) });
     }
     if (mode == "evdev") {
         if (operands.empty())
@@ -149,7 +158,7 @@ Result ParseMode(std::string_view mode, const Options& options)
             return Refuse("evdev: unexpected argument '" + operands[1] + "'");
         if (operands[0].empty())
             return Refuse("evdev: the device path is empty");
-        return Command(EvdevCommand{operands[0], options.grab});
+        return Command(EvdevCommand { operands[0], options.grab });
     }
     return Refuse("unknown mode '" + std::string(mode) + "'");
 }
@@ -166,16 +175,16 @@ std::variant<Options, CommandLineError> Prefixed(std::string_view context,
 
 std::variant<Command, CommandLineError> ParseCommandLine(const std::vector<std::string_view>& args)
 {
-    std::vector<std::string> words{"quorvant-remote"};
+    std::vector<std::string> words { "quorvant-remote" };
     words.insert(words.end(), args.begin(), args.end());
     auto global = ReadOptions(words, true);
     if (auto* error = std::get_if<CommandLineError>(&global))
         return *error;
     Options& front = std::get<Options>(global);
     if (front.help)
-        return Command(HelpCommand{});
+        return Command(HelpCommand {});
     if (front.version)
-        return Command(VersionCommand{});
+        return Command(VersionCommand {});
     if (front.socket || front.grab) {
         const int code = front.socket ? kSocket : kGrab;
         return Refuse(OptionName(code) + " comes after its mode: " + std::string(OptionMode(code))
@@ -185,7 +194,7 @@ std::variant<Command, CommandLineError> ParseCommandLine(const std::vector<std::
         return Refuse("no mode given");
     const std::string mode = front.operands[0];
     if (mode == "help")
-        return Command(HelpCommand{});
+        return Command(HelpCommand {});
 
     std::vector<std::string> rest(front.operands.begin(), front.operands.end());
     auto modeOptions = Prefixed(mode + ": ", ReadOptions(rest, false));
@@ -193,27 +202,39 @@ std::variant<Command, CommandLineError> ParseCommandLine(const std::vector<std::
         return *error;
     const Options& options = std::get<Options>(modeOptions);
     if (options.help)
-        return Command(HelpCommand{});
+        return Command(HelpCommand {});
     if (options.version)
-        return Command(VersionCommand{});
+        return Command(VersionCommand {});
     return ParseMode(mode, options);
 }
 
 std::string UsageText(std::string_view program)
 {
     const std::string name(program);
-    return "usage: " + name + " send KEY...\n"
-        "       " + name + " tty\n"
-        "       " + name + " lirc [--socket PATH]\n"
-        "       " + name + " evdev [--grab] DEVICE\n"
-        "       " + name + " --help | --version\n"
-        "Sends remote-control keys to the Quorvant front end.\n"
-        "  send KEY...   send the keys in order; KEY is one of: "
-        + std::string(KeyNameList()) + " (any case)\n"
-        "  tty           read keys from this terminal: arrows Up/Down or k/j, Enter for OK,\n"
-        "                Esc or Backspace for Cancel, q to quit\n"
-        "  lirc          read buttons from lircd (default socket " + kDefaultLircSocket + ")\n"
-        "  evdev         read a Linux input device; --grab keeps its keys from the desktop\n";
+    return "usage: " + name
+        + " send KEY...\n"
+          "       "
+        + name
+        + " tty\n"
+          "       "
+        + name
+        + " lirc [--socket PATH]\n"
+          "       "
+        + name
+        + " evdev [--grab] DEVICE\n"
+          "       "
+        + name
+        + " --help | --version\n"
+          "Sends remote-control keys to the Quorvant front end.\n"
+          "  send KEY...   send the keys in order; KEY is one of: "
+        + std::string(KeyNameList())
+        + " (any case)\n"
+          "  tty           read keys from this terminal: arrows Up/Down or k/j, Enter for OK,\n"
+          "                Esc or Backspace for Cancel, q to quit\n"
+          "  lirc          read buttons from lircd (default socket "
+        + kDefaultLircSocket
+        + ")\n"
+          "  evdev         read a Linux input device; --grab keeps its keys from the desktop\n";
 }
 
 }  // namespace remote

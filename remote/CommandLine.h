@@ -16,18 +16,24 @@ inline constexpr const char* kDefaultLircSocket = "/var/run/lirc/lircd";
 
 struct HelpCommand {};
 struct VersionCommand {};
-struct SendCommand { std::vector<RemoteKey> keys; };
+struct SendCommand {
+    std::vector<RemoteKey> keys;
+};
 struct TerminalCommand {};
-struct LircCommand { std::string socketPath = kDefaultLircSocket; };
+struct LircCommand {
+    std::string socketPath = kDefaultLircSocket;
+};
 struct EvdevCommand {
     std::string device;
     bool grab = false;
 };
 
-using Command = std::variant<HelpCommand, VersionCommand, SendCommand, TerminalCommand,
-    LircCommand, EvdevCommand>;
+using Command = std::variant<HelpCommand, VersionCommand, SendCommand, TerminalCommand, LircCommand,
+    EvdevCommand>;
 
-struct CommandLineError { std::string message; };
+struct CommandLineError {
+    std::string message;
+};
 
 // args excludes the program name. --help and --version may come anywhere
 // before a "--"; a mode's options may come before or after its operands.

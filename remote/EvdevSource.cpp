@@ -91,8 +91,10 @@ void EvdevSource::Grab()
     // A FIFO or plain file (ENOTTY, EINVAL) cannot be grabbed and needs no
     // grab; anything else means the keys also reach other programs.
     if (errno != ENOTTY && errno != EINVAL) {
-        fprintf(stderr, "quorvant-remote: cannot take %s for itself (%s); its keys also reach "
-            "other programs\n", fPath.c_str(), strerror(errno));
+        fprintf(stderr,
+            "quorvant-remote: cannot take %s for itself (%s); its keys also reach "
+            "other programs\n",
+            fPath.c_str(), strerror(errno));
     }
     fGrabFailureReported = true;
 }

@@ -7,10 +7,10 @@
 // ends at its end. Loop thread only.
 #pragma once
 
-#include <Backoff.h>
 #include "EventLoop.h"
-#include "KeySink.h"
 #include "InputEventDecoder.h"
+#include "KeySink.h"
+#include <Backoff.h>
 
 #include <string>
 

@@ -58,8 +58,10 @@ void FrontEndLink::Send(RemoteKey key)
         return;
     }
     if (fAbsentReported) {
-        fprintf(stderr, "quorvant-remote: the front end is running; sending keys again "
-            "(%u %s dropped)\n", unsigned(fDropped), fDropped == 1 ? "key" : "keys");
+        fprintf(stderr,
+            "quorvant-remote: the front end is running; sending keys again "
+            "(%u %s dropped)\n",
+            unsigned(fDropped), fDropped == 1 ? "key" : "keys");
         fAbsentReported = false;
         fDropped = 0;
     }
@@ -71,11 +73,15 @@ void FrontEndLink::ReportAbsent(status_t status)
         return;
     fAbsentReported = true;
     if (status == B_BAD_PORT_ID) {
-        fprintf(stderr, "quorvant-remote: the front end (%s) is not running; keys are dropped "
-            "until it starts\n", quorvant::kFrontEndSignature);
+        fprintf(stderr,
+            "quorvant-remote: the front end (%s) is not running; keys are dropped "
+            "until it starts\n",
+            quorvant::kFrontEndSignature);
     } else {
-        fprintf(stderr, "quorvant-remote: cannot reach the front end (%s); keys are dropped "
-            "until it answers\n", StatusText(status).c_str());
+        fprintf(stderr,
+            "quorvant-remote: cannot reach the front end (%s); keys are dropped "
+            "until it answers\n",
+            StatusText(status).c_str());
     }
 }
 

@@ -53,7 +53,7 @@ private:
     BMessenger fMessenger;
     bigtime_t fReceiptTimeout;
     bool fAbsentReported = false;
-    uint32 fDropped = 0;   // keys dropped in this outage
+    uint32 fDropped = 0;  // keys dropped in this outage
 };
 
 }  // namespace remote

@@ -15,16 +15,16 @@ constexpr int32 kAutorepeat = 2;
 
 std::optional<RemoteKey> KeyForButton(uint16 code)
 {
-    static constexpr std::array<std::pair<uint16, RemoteKey>, 8> kButtons{{
-        {KEY_UP, RemoteKey::Up},
-        {KEY_DOWN, RemoteKey::Down},
-        {KEY_OK, RemoteKey::Ok},
-        {KEY_SELECT, RemoteKey::Ok},
-        {KEY_ENTER, RemoteKey::Ok},
-        {KEY_BACK, RemoteKey::Cancel},
-        {KEY_ESC, RemoteKey::Cancel},
-        {KEY_EXIT, RemoteKey::Cancel},
-    }};
+    static constexpr std::array<std::pair<uint16, RemoteKey>, 8> kButtons { {
+        { KEY_UP, RemoteKey::Up },
+        { KEY_DOWN, RemoteKey::Down },
+        { KEY_OK, RemoteKey::Ok },
+        { KEY_SELECT, RemoteKey::Ok },
+        { KEY_ENTER, RemoteKey::Ok },
+        { KEY_BACK, RemoteKey::Cancel },
+        { KEY_ESC, RemoteKey::Cancel },
+        { KEY_EXIT, RemoteKey::Cancel },
+    } };
     for (const auto& [button, key] : kButtons) {
         if (button == code)
             return key;
@@ -43,7 +43,7 @@ std::optional<InputKey> DecodeInputEvent(const input_event& event)
     const std::optional<RemoteKey> key = KeyForButton(event.code);
     if (!key)
         return std::nullopt;
-    return InputKey{*key, event.value == kAutorepeat};
+    return InputKey { *key, event.value == kAutorepeat };
 }
 
 void InputRecordBuffer::Feed(std::string_view bytes,

@@ -16,7 +16,7 @@ namespace remote {
 
 struct InputKey {
     RemoteKey key;
-    bool autorepeat = false;   // the kernel's repeat of a held key
+    bool autorepeat = false;  // the kernel's repeat of a held key
 };
 
 // The key a record stands for: EV_KEY presses of the remote's buttons and

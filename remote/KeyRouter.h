@@ -10,10 +10,7 @@ namespace remote {
 
 class KeyRouter : public KeySink {
 public:
-    KeyRouter(FrontEndLink& link, bool skipFirstRepeat)
-        : fLink(link), fFilter(skipFirstRepeat)
-    {
-    }
+    KeyRouter(FrontEndLink& link, bool skipFirstRepeat) : fLink(link), fFilter(skipFirstRepeat) {}
 
     void Key(RemoteKey key, uint32 repeat, bigtime_t now) override
     {

@@ -2,13 +2,11 @@
 
 namespace remote {
 
-LineSplitter::LineSplitter(size_t maxLineLength)
-    : fMaxLineLength(maxLineLength)
+LineSplitter::LineSplitter(size_t maxLineLength) : fMaxLineLength(maxLineLength)
 {
 }
 
-void LineSplitter::Feed(std::string_view bytes,
-    const std::function<void(std::string_view)>& onLine)
+void LineSplitter::Feed(std::string_view bytes, const std::function<void(std::string_view)>& onLine)
 {
     while (!bytes.empty()) {
         const size_t newline = bytes.find('\n');

@@ -14,8 +14,8 @@
 namespace remote {
 
 struct LircButton {
-    std::string_view name;     // points into the decoded line
-    uint32 repeat = 0;         // 0 for the press, 1 for the first repeat, ...
+    std::string_view name;  // points into the decoded line
+    uint32 repeat = 0;      // 0 for the press, 1 for the first repeat, ...
 };
 
 // Splits one line (without its newline) strictly; nullopt when any field is

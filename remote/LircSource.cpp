@@ -53,7 +53,7 @@ void LircSource::TimeReached(bigtime_t now)
 
 void LircSource::Connect(bigtime_t now)
 {
-    sockaddr_un address{};
+    sockaddr_un address {};
     address.sun_family = AF_UNIX;
     memcpy(address.sun_path, fPath.data(), fPath.size());
 
@@ -70,8 +70,8 @@ void LircSource::Connect(bigtime_t now)
     if (fd >= 0)
         close(fd);
     if (!fOutageReported) {
-        fprintf(stderr, "quorvant-remote: cannot reach lircd at %s (%s); retrying\n",
-            fPath.c_str(), strerror(error));
+        fprintf(stderr, "quorvant-remote: cannot reach lircd at %s (%s); retrying\n", fPath.c_str(),
+            strerror(error));
         fOutageReported = true;
     }
     fRetryAt = now + fBackoff.Next();

@@ -4,10 +4,10 @@
 // tries again with back-off and says so once per outage. Loop thread only.
 #pragma once
 
-#include <Backoff.h>
 #include "EventLoop.h"
 #include "KeySink.h"
 #include "LineSplitter.h"
+#include <Backoff.h>
 
 #include <string>
 #include <string_view>

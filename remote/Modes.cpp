@@ -1,7 +1,7 @@
 #include "Modes.h"
 
-#include "EventLoop.h"
 #include "EvdevSource.h"
+#include "EventLoop.h"
 #include "FrontEndLink.h"
 #include "KeyRouter.h"
 #include "LircSource.h"
@@ -63,9 +63,10 @@ int RunSend(const SendCommand& command)
             return 1;
         }
         if (status == B_TIMED_OUT) {
-            fprintf(stderr, "quorvant-remote: the front end did not take '%s' within %d s "
-                "(it may be stuck)\n", std::string(KeyName(key)).c_str(),
-                int(kSendReceiptTimeout / 1000000));
+            fprintf(stderr,
+                "quorvant-remote: the front end did not take '%s' within %d s "
+                "(it may be stuck)\n",
+                std::string(KeyName(key)).c_str(), int(kSendReceiptTimeout / 1000000));
             return 1;
         }
         if (status != B_OK) {
@@ -80,7 +81,8 @@ int RunSend(const SendCommand& command)
 int RunTerminal(const TerminalCommand& /*command*/)
 {
     if (!isatty(STDIN_FILENO)) {
-        fprintf(stderr, "quorvant-remote: tty reads keys from a terminal, and standard input "
+        fprintf(stderr,
+            "quorvant-remote: tty reads keys from a terminal, and standard input "
             "is not one (use 'quorvant-remote send KEY...' from scripts)\n");
         return 1;
     }
@@ -91,7 +93,8 @@ int RunTerminal(const TerminalCommand& /*command*/)
         fprintf(stderr, "quorvant-remote: cannot set up the terminal: %s\n", strerror(errno));
         return 1;
     }
-    fprintf(stderr, "quorvant-remote: Up/Down: arrow keys or k/j, OK: Enter, "
+    fprintf(stderr,
+        "quorvant-remote: Up/Down: arrow keys or k/j, OK: Enter, "
         "Cancel: Esc or Backspace, q: quit\n");
     return RunSource(false, [](EventLoop& loop, KeySink& keys) {
         return std::make_unique<TerminalSource>(STDIN_FILENO, keys, loop);

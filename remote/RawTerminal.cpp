@@ -2,8 +2,7 @@
 
 namespace remote {
 
-RawTerminal::RawTerminal(int fd)
-    : fFd(fd)
+RawTerminal::RawTerminal(int fd) : fFd(fd)
 {
     if (tcgetattr(fFd, &fSaved) != 0)
         return;

@@ -19,7 +19,7 @@ public:
 
 private:
     int fFd;
-    termios fSaved{};
+    termios fSaved {};
     bool fRaw = false;
 };
 

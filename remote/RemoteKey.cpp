@@ -15,12 +15,12 @@ struct KeyRow {
     uint32 code;
 };
 
-constexpr std::array<KeyRow, 4> kKeys{{
-    {RemoteKey::Up, "up", quorvant::kKeyUp},
-    {RemoteKey::Down, "down", quorvant::kKeyDown},
-    {RemoteKey::Ok, "ok", quorvant::kKeyOk},
-    {RemoteKey::Cancel, "cancel", quorvant::kKeyCancel},
-}};
+constexpr std::array<KeyRow, 4> kKeys { {
+    { RemoteKey::Up, "up", quorvant::kKeyUp },
+    { RemoteKey::Down, "down", quorvant::kKeyDown },
+    { RemoteKey::Ok, "ok", quorvant::kKeyOk },
+    { RemoteKey::Cancel, "cancel", quorvant::kKeyCancel },
+} };
 
 const KeyRow& RowOf(RemoteKey key)
 {

@@ -24,6 +24,9 @@ std::optional<RemoteKey> ParseKeyName(std::string_view name);
 std::string_view KeyNameList();
 
 // Up and Down step through lists and may auto-repeat; OK and Cancel act once.
-inline bool IsStepKey(RemoteKey key) { return key == RemoteKey::Up || key == RemoteKey::Down; }
+inline bool IsStepKey(RemoteKey key)
+{
+    return key == RemoteKey::Up || key == RemoteKey::Down;
+}
 
 }  // namespace remote

@@ -4,8 +4,7 @@
 
 namespace remote {
 
-RepeatFilter::RepeatFilter(bool skipFirstRepeat)
-    : fSkipFirstRepeat(skipFirstRepeat)
+RepeatFilter::RepeatFilter(bool skipFirstRepeat) : fSkipFirstRepeat(skipFirstRepeat)
 {
 }
 

@@ -14,7 +14,7 @@ sigset_t StopSignals()
 {
     sigset_t set;
     sigemptyset(&set);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+    for (int sig : { SIGINT, SIGTERM, SIGHUP, SIGQUIT })
         sigaddset(&set, sig);
     return set;
 }
@@ -28,8 +28,7 @@ void SignalSource::BlockStopSignals()
     signal(SIGPIPE, SIG_IGN);
 }
 
-SignalSource::SignalSource(EventLoop& loop)
-    : fLoop(loop)
+SignalSource::SignalSource(EventLoop& loop) : fLoop(loop)
 {
     const sigset_t set = StopSignals();
     fFd = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);

@@ -14,12 +14,12 @@ constexpr size_t kMaxSequenceLength = 16;
 
 TerminalInput Key(RemoteKey key)
 {
-    return TerminalInput{TerminalInput::Kind::Key, key};
+    return TerminalInput { TerminalInput::Kind::Key, key };
 }
 
 TerminalInput Quit()
 {
-    return TerminalInput{TerminalInput::Kind::Quit, RemoteKey::Up};
+    return TerminalInput { TerminalInput::Kind::Quit, RemoteKey::Up };
 }
 
 }  // namespace
@@ -91,8 +91,7 @@ void TerminalDecoder::Ground(unsigned char byte, bigtime_t now, std::vector<Term
     }
 }
 
-void TerminalDecoder::InSequence(unsigned char byte, bigtime_t now,
-    std::vector<TerminalInput>& out)
+void TerminalDecoder::InSequence(unsigned char byte, bigtime_t now, std::vector<TerminalInput>& out)
 {
     fSequenceLength++;
     const bool parameter = fControlSequence && byte >= 0x20 && byte <= 0x3f;
@@ -104,7 +103,7 @@ void TerminalDecoder::InSequence(unsigned char byte, bigtime_t now,
     else if (byte == 'B')
         out.push_back(Key(RemoteKey::Down));
     else if (byte < 0x20 || byte == kDelete)
-        Ground(byte, now, out);   // a control byte cuts the sequence short and counts itself
+        Ground(byte, now, out);  // a control byte cuts the sequence short and counts itself
 }
 
 std::optional<bigtime_t> TerminalDecoder::Deadline() const
@@ -121,7 +120,7 @@ std::vector<TerminalInput> TerminalDecoder::Expire(bigtime_t now)
         return out;
     if (fState == State::Escape)
         out.push_back(Key(RemoteKey::Cancel));
-    fState = State::Ground;   // an unfinished sequence is dropped
+    fState = State::Ground;  // an unfinished sequence is dropped
     return out;
 }
 

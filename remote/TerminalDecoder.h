@@ -44,7 +44,7 @@ private:
     State fState = State::Ground;
     bigtime_t fEscapeDeadline = 0;
     size_t fSequenceLength = 0;
-    bool fControlSequence = false;   // CSI (ESC [) rather than SS3 (ESC O)
+    bool fControlSequence = false;  // CSI (ESC [) rather than SS3 (ESC O)
     bool fLastWasCarriageReturn = false;
 };
 

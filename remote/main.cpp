@@ -29,18 +29,20 @@ int main(int argc, char** argv)
             remote::UsageText("quorvant-remote").c_str());
         return 2;
     }
-    return std::visit(Overloaded{
-        [](const remote::HelpCommand&) {
-            fputs(remote::UsageText("quorvant-remote").c_str(), stdout);
-            return 0;
+    return std::visit(
+        Overloaded {
+            [](const remote::HelpCommand&) {
+                fputs(remote::UsageText("quorvant-remote").c_str(), stdout);
+                return 0;
+            },
+            [](const remote::VersionCommand&) {
+                printf("quorvant-remote %s\n", quorvant::kVersion);
+                return 0;
+            },
+            [](const remote::SendCommand& command) { return remote::RunSend(command); },
+            [](const remote::TerminalCommand& command) { return remote::RunTerminal(command); },
+            [](const remote::LircCommand& command) { return remote::RunLirc(command); },
+            [](const remote::EvdevCommand& command) { return remote::RunEvdev(command); },
         },
-        [](const remote::VersionCommand&) {
-            printf("quorvant-remote %s\n", quorvant::kVersion);
-            return 0;
-        },
-        [](const remote::SendCommand& command) { return remote::RunSend(command); },
-        [](const remote::TerminalCommand& command) { return remote::RunTerminal(command); },
-        [](const remote::LircCommand& command) { return remote::RunLirc(command); },
-        [](const remote::EvdevCommand& command) { return remote::RunEvdev(command); },
-    }, std::get<remote::Command>(parsed));
+        std::get<remote::Command>(parsed));
 }

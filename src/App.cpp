@@ -5,8 +5,7 @@
 #include <QuorvantProtocol.h>
 #include <Screen.h>
 
-TApp::TApp()
-    : BApplication(quorvant::kFrontEndSignature), mainWindow(nullptr)
+TApp::TApp() : BApplication(quorvant::kFrontEndSignature), mainWindow(nullptr)
 {
     Run();
 }

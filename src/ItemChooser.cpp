@@ -75,7 +75,8 @@ void TItemChooser::Redraw()
     const float size = kMarkerSize * scale;
     for (int32 i = 0; i < items.CountItems(); i++) {
         auto* item = static_cast<TChoosableItem*>(items.ItemAt(i));
-        const BPoint p = item->Position() + BPoint(kMarkerOffset.x * scale, kMarkerOffset.y * scale);
+        const BPoint p
+            = item->Position() + BPoint(kMarkerOffset.x * scale, kMarkerOffset.y * scale);
         if (i == current) {
             owner->SetHighColor(frontend::kGreen);
             if (!entered)
@@ -84,6 +85,7 @@ void TItemChooser::Redraw()
             owner->SetHighColor(frontend::kBlack);
             item->Highlight(false);
         }
-        owner->FillTriangle(p, BPoint(p.x, p.y + size), BPoint(p.x + size, p.y + size / 2), B_SOLID_HIGH);
+        owner->FillTriangle(p, BPoint(p.x, p.y + size), BPoint(p.x + size, p.y + size / 2),
+            B_SOLID_HIGH);
     }
 }

@@ -26,7 +26,8 @@ int32 CountEntries()
 {
     BMessage request = CountEntriesRequest();
     BMessage reply;
-    BMessenger(kPlayerSignature).SendMessage(&request, &reply, B_INFINITE_TIMEOUT, B_INFINITE_TIMEOUT);
+    BMessenger(kPlayerSignature)
+        .SendMessage(&request, &reply, B_INFINITE_TIMEOUT, B_INFINITE_TIMEOUT);
     return EntryCountOf(reply);
 }
 

@@ -13,7 +13,7 @@ constexpr bigtime_t kPulseRate = 100000;
 
 TMainWindow::TMainWindow(BRect frame)
     : BWindow(frame, "Quorvant", B_NO_BORDER_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL,
-          B_ASYNCHRONOUS_CONTROLS, B_CURRENT_WORKSPACE),
+        B_ASYNCHRONOUS_CONTROLS, B_CURRENT_WORKSPACE),
       hidden(true),
       mainMenu(nullptr)
 {

@@ -12,7 +12,7 @@ using namespace quorvant;
 namespace {
 
 constexpr const char* kLabelTexts[TPlayerMenu::kLabelCount]
-    = {"prev", "play", "pause", "stop", "next", "remove"};
+    = { "prev", "play", "pause", "stop", "next", "remove" };
 constexpr int32 kRemoveLabel = 5;
 constexpr float kFontSize = 25;
 constexpr BPoint kPenStart(7, 28);
@@ -21,7 +21,8 @@ constexpr BPoint kPenStart(7, 28);
 void SendToPlayer(BMessage* request)
 {
     BMessage reply;
-    BMessenger(kPlayerSignature).SendMessage(request, &reply, B_INFINITE_TIMEOUT, B_INFINITE_TIMEOUT);
+    BMessenger(kPlayerSignature)
+        .SendMessage(request, &reply, B_INFINITE_TIMEOUT, B_INFINITE_TIMEOUT);
 }
 
 }  // namespace
@@ -29,7 +30,8 @@ void SendToPlayer(BMessage* request)
 TPlayerMenu::TPlayerMenu(BRect windowFrame)
     : BView(rectify(windowFrame), "playermenu", B_FOLLOW_NONE, B_WILL_DRAW),
       position(Frame().LeftTop()),
-      penStart(kPenStart.x * frontend::LayoutScale(windowFrame), kPenStart.y * frontend::LayoutScale(windowFrame)),
+      penStart(kPenStart.x * frontend::LayoutScale(windowFrame),
+          kPenStart.y * frontend::LayoutScale(windowFrame)),
       // Dim until the chooser first says whether the bar is current.
       textColor(frontend::kDim),
       active(false),

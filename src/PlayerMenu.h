@@ -32,7 +32,7 @@ private:
     void SendRemoveCurrent();
 
     BPoint position;
-    BPoint penStart;    // where the first label starts, in the bar's coordinates
+    BPoint penStart;  // where the first label starts, in the bar's coordinates
     rgb_color textColor;
     bool active;
     int32 selected;

@@ -38,14 +38,15 @@ void PlayEntry(int32 index)
 {
     BMessage request = PlayEntryRequest(index);
     BMessage reply;
-    BMessenger(kPlayerSignature).SendMessage(&request, &reply, B_INFINITE_TIMEOUT, B_INFINITE_TIMEOUT);
+    BMessenger(kPlayerSignature)
+        .SendMessage(&request, &reply, B_INFINITE_TIMEOUT, B_INFINITE_TIMEOUT);
 }
 
 }  // namespace
 
 TPlaylist::TPlaylist(BRect windowFrame)
     : BListView(rectify(windowFrame), "playlist", B_SINGLE_SELECTION_LIST, B_FOLLOW_NONE,
-          B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE),
+        B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE),
       selected(0),
       highlighted(false)
 {

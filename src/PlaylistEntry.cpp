@@ -17,7 +17,8 @@ void TPlaylistEntry::Highlight(bool on)
     color = on ? frontend::kWhite : frontend::kDim;
 }
 
-void TPlaylistEntry::FormatLine(char (&line)[frontend::kRowLineSize], uint32 index, const char* title)
+void TPlaylistEntry::FormatLine(char (&line)[frontend::kRowLineSize], uint32 index,
+    const char* title)
 {
     // Room for the longest number and a full title, so the only cut is CopyCut's.
     char whole[16 + frontend::kEntryTitleSize];

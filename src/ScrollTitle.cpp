@@ -18,7 +18,7 @@ constexpr int32 kStep = 4;
 
 TScrollTitle::TScrollTitle(BRect windowFrame)
     : BView(rectify(windowFrame), "scrolltitle", B_FOLLOW_NONE, B_WILL_DRAW | B_PULSE_NEEDED),
-      title{},
+      title {},
       titleWidth(0),
       scrolling(false),
       drawn(false),
@@ -61,7 +61,8 @@ void TScrollTitle::Pulse()
 {
     BMessage request = CurrentTitleRequest();
     BMessage reply;
-    BMessenger(kPlayerSignature).SendMessage(&request, &reply, B_INFINITE_TIMEOUT, B_INFINITE_TIMEOUT);
+    BMessenger(kPlayerSignature)
+        .SendMessage(&request, &reply, B_INFINITE_TIMEOUT, B_INFINITE_TIMEOUT);
     const char* received = nullptr;
     if (reply.FindString(kFieldTitle, &received) != B_OK || received == nullptr)
         return;
@@ -108,5 +109,5 @@ TScrollTitle::Placement TScrollTitle::Advance(const char* received)
         drawn = true;
         erase = true;
     }
-    return Placement{BPoint(xPos, viewHeight / 2), erase};
+    return Placement { BPoint(xPos, viewHeight / 2), erase };
 }

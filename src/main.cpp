@@ -21,9 +21,9 @@ enum class Request { Run, Help, Version, Refuse };
 Request ParseCommandLine(int argc, char** argv)
 {
     static const option kOptions[] = {
-        {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, 'V'},
-        {nullptr, 0, nullptr, 0},
+        { "help", no_argument, nullptr, 'h' },
+        { "version", no_argument, nullptr, 'V' },
+        { nullptr, 0, nullptr, 0 },
     };
     Request request = Request::Run;
     bool refused = false;
@@ -36,7 +36,7 @@ Request ParseCommandLine(int argc, char** argv)
         else if (option == 'V' && request != Request::Help)
             request = Request::Version;
         else if (option != 'h' && option != 'V')
-            refused = true;     // getopt_long has said what was wrong
+            refused = true;  // getopt_long has said what was wrong
     }
     if (optind < argc) {
         std::fprintf(stderr, "quorvant: unexpected argument '%s'\n", argv[optind]);
@@ -49,13 +49,13 @@ void PrintHelp()
 {
     std::fputs(kUsage, stdout);
     std::fputs("\n"
-        "A full-screen front end for quorvant-player, worked by the keys that\n"
-        "quorvant-remote sends. It starts hidden; OK shows it.\n"
-        "\n"
-        "  -h, --help     print this help and exit\n"
-        "      --version  print the version and exit\n"
-        "\n"
-        "The display is chosen with QUORVANT_DISPLAY (sdl or headless); see quorvant(1).\n",
+               "A full-screen front end for quorvant-player, worked by the keys that\n"
+               "quorvant-remote sends. It starts hidden; OK shows it.\n"
+               "\n"
+               "  -h, --help     print this help and exit\n"
+               "      --version  print the version and exit\n"
+               "\n"
+               "The display is chosen with QUORVANT_DISPLAY (sdl or headless); see quorvant(1).\n",
         stdout);
 }
 

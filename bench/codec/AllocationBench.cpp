@@ -51,9 +51,9 @@ std::vector<std::string> Titles()
 }
 
 struct PerTrip {
-    double frontEnd = 0;    // allocations
+    double frontEnd = 0;  // allocations
     double player = 0;
-    double micros = 0;      // mean time of a round
+    double micros = 0;  // mean time of a round
 };
 
 // Runs round(i) rounds times after a warm-up; allocations per round.
@@ -67,9 +67,10 @@ PerTrip Count(int rounds, Round round)
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < rounds; i++)
         round(i);
-    const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
-    return {double(Allocations(Role::kClient) - client) / rounds,
-        double(Allocations(Role::kServer) - server) / rounds, spent.count() / rounds};
+    const std::chrono::duration<double, std::micro> spent
+        = std::chrono::steady_clock::now() - start;
+    return { double(Allocations(Role::kClient) - client) / rounds,
+        double(Allocations(Role::kServer) - server) / rounds, spent.count() / rounds };
 }
 
 // One side's reused messages and frame, as the kit and the player keep them.
@@ -87,8 +88,9 @@ void Encode(Side& side, const BMessage& message, uint32 flags)
 
 bool Decode(const std::string& frame, uint32 flags, BMessage* message)
 {
-    return kit::DecodeFrameMessage(frame.data() + kit::kFrameHeaderSize, frame.size() - kit::kFrameHeaderSize,
-        flags, message) == B_OK;
+    return kit::DecodeFrameMessage(frame.data() + kit::kFrameHeaderSize,
+               frame.size() - kit::kFrameHeaderSize, flags, message)
+        == B_OK;
 }
 
 // The player's side: reads the specifier stack as the request table does.
@@ -96,7 +98,8 @@ int32 ReadIndex(Side& player)
 {
     int32 position = 0;
     int32 index = -1;
-    while (player.message.GetCurrentSpecifier(&position, &player.scratch) == B_OK && position >= 0) {
+    while (
+        player.message.GetCurrentSpecifier(&position, &player.scratch) == B_OK && position >= 0) {
         player.scratch.FindInt32("index", &index);
         player.message.PopSpecifier();
     }

@@ -29,13 +29,25 @@ void* AllocateAligned(std::size_t size, std::align_val_t alignment)
 }
 }  // namespace
 
-void SetRole(Role role) { tRole = role; }
-uint64_t Allocations(Role role) { return sCounts[int(role)].load(std::memory_order_relaxed); }
+void SetRole(Role role)
+{
+    tRole = role;
+}
+uint64_t Allocations(Role role)
+{
+    return sCounts[int(role)].load(std::memory_order_relaxed);
+}
 
 }  // namespace allocbench
 
-void* operator new(std::size_t size) { return allocbench::Allocate(size); }
-void* operator new[](std::size_t size) { return allocbench::Allocate(size); }
+void* operator new(std::size_t size)
+{
+    return allocbench::Allocate(size);
+}
+void* operator new[](std::size_t size)
+{
+    return allocbench::Allocate(size);
+}
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept
 {
     try {
@@ -44,14 +56,47 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept
         return nullptr;
     }
 }
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void* operator new(std::size_t size, std::align_val_t alignment) { return allocbench::AllocateAligned(size, alignment); }
-void* operator new[](std::size_t size, std::align_val_t alignment) { return allocbench::AllocateAligned(size, alignment); }
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
-void operator delete(void* block, std::align_val_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::align_val_t) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t, std::align_val_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t, std::align_val_t) noexcept { std::free(block); }
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
+{
+    return operator new(size, tag);
+}
+void* operator new(std::size_t size, std::align_val_t alignment)
+{
+    return allocbench::AllocateAligned(size, alignment);
+}
+void* operator new[](std::size_t size, std::align_val_t alignment)
+{
+    return allocbench::AllocateAligned(size, alignment);
+}
+void operator delete(void* block) noexcept
+{
+    std::free(block);
+}
+void operator delete[](void* block) noexcept
+{
+    std::free(block);
+}
+void operator delete(void* block, std::size_t) noexcept
+{
+    std::free(block);
+}
+void operator delete[](void* block, std::size_t) noexcept
+{
+    std::free(block);
+}
+void operator delete(void* block, std::align_val_t) noexcept
+{
+    std::free(block);
+}
+void operator delete[](void* block, std::align_val_t) noexcept
+{
+    std::free(block);
+}
+void operator delete(void* block, std::size_t, std::align_val_t) noexcept
+{
+    std::free(block);
+}
+void operator delete[](void* block, std::size_t, std::align_val_t) noexcept
+{
+    std::free(block);
+}

@@ -25,8 +25,8 @@ std::string Title(int32 index)
 bool StartPlaylistPlayer(const testsupport::TempDir& dir, int32 entries, ChildProcess* player)
 {
     benchplayer::WritePlaylist(dir.File("playlist"), entries, Title);
-    return benchplayer::StartPlayer({"--playlist", dir.File("playlist"), "--advance-every", "0"}, entries, 300s,
-        player);
+    return benchplayer::StartPlayer({ "--playlist", dir.File("playlist"), "--advance-every", "0" },
+        entries, 300s, player);
 }
 
 MpdPlayer::MpdPlayer(int32 entries)
@@ -37,7 +37,7 @@ MpdPlayer::MpdPlayer(int32 entries)
     fServer = benchplayer::NumberedMpd(entries, Title);
     if (!fServer->Start(&fProblem))
         return;
-    if (!benchplayer::StartPlayer({"--mpd", fServer->Socket()}, entries, 300s, &fPlayer))
+    if (!benchplayer::StartPlayer({ "--mpd", fServer->Socket() }, entries, 300s, &fPlayer))
         fProblem = "quorvant-player --mpd never listed all " + std::to_string(entries) + " songs";
 }
 

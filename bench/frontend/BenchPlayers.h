@@ -9,7 +9,9 @@
 #include <memory>
 #include <string>
 
-namespace playertest { class MpdServer; }
+namespace playertest {
+class MpdServer;
+}  // namespace playertest
 
 namespace keybench {
 
@@ -17,7 +19,8 @@ std::string Title(int32 index);
 
 // quorvant-player --playlist with entries titles; false when it never
 // listed them all.
-bool StartPlaylistPlayer(const testsupport::TempDir& dir, int32 entries, testsupport::ChildProcess* player);
+bool StartPlaylistPlayer(const testsupport::TempDir& dir, int32 entries,
+    testsupport::ChildProcess* player);
 
 // A private MPD holding entries songs, and quorvant-player --mpd mirroring it.
 class MpdPlayer {

@@ -13,7 +13,7 @@ namespace keybench {
 
 namespace {
 constexpr uint32 kMarker = FourCC("bMrk");
-}
+}  // namespace
 
 void PresentedMarker::MessageReceived(BMessage* message)
 {
@@ -31,7 +31,8 @@ void PresentedMarker::MessageReceived(BMessage* message)
 bigtime_t PresentedMarker::WaitFor(uint64 count, int limitMs)
 {
     std::unique_lock lock(fMutex);
-    if (!fChanged.wait_for(lock, std::chrono::milliseconds(limitMs), [&] { return fArrived >= count; }))
+    if (!fChanged.wait_for(lock, std::chrono::milliseconds(limitMs),
+            [&] { return fArrived >= count; }))
         return -1;
     return fLastTime;
 }
@@ -42,8 +43,7 @@ uint64 PresentedMarker::Arrived()
     return fArrived;
 }
 
-InProcessFrontEnd::InProcessFrontEnd()
-    : BApplication(quorvant::kFrontEndSignature)
+InProcessFrontEnd::InProcessFrontEnd() : BApplication(quorvant::kFrontEndSignature)
 {
 }
 

@@ -21,9 +21,9 @@
 #include <QuorvantProtocol.h>
 #include <TestSupport.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <csignal>
 #include <map>
 #include <optional>
 #include <thread>
@@ -35,14 +35,14 @@ using namespace quorvant;
 namespace {
 
 struct Run {
-    const char* source;      // "--playlist" or "--mpd"
+    const char* source;  // "--playlist" or "--mpd"
     int32 entries;
-    double targetMs;         // 0: none of its own
+    double targetMs;  // 0: none of its own
 };
 
 struct Figures {
-    Summary key;             // microseconds
-    double trip = 0;         // one round trip, microseconds
+    Summary key;      // microseconds
+    double trip = 0;  // one round trip, microseconds
 };
 
 int SamplesFor(int32 entries)
@@ -77,7 +77,8 @@ std::optional<Figures> Measure(keybench::InProcessFrontEnd& frontEnd, int32 entr
     return figures;
 }
 
-std::optional<Figures> MeasureRun(keybench::InProcessFrontEnd& frontEnd, const Run& run, std::string* problem)
+std::optional<Figures> MeasureRun(keybench::InProcessFrontEnd& frontEnd, const Run& run,
+    std::string* problem)
 {
     if (std::strcmp(run.source, "--mpd") == 0) {
         keybench::MpdPlayer player(run.entries);
@@ -123,9 +124,10 @@ void PrintRow(const Run& run, const Figures& figures, std::optional<double> play
     if (playlistKey)
         std::snprintf(versus, sizeof versus, "%.2f", figures.key.median / *playlistKey);
     const double trips = double(run.entries + 1) * figures.trip;
-    std::printf("%-10s %7d %9.2f %9.2f %10.2f %9s %9.1f %11.2f %8.2f %8s\n", run.source, run.entries,
-        figures.key.median / 1000, figures.key.p99 / 1000, figures.key.median / run.entries, target,
-        figures.trip, trips / 1000, figures.key.median / trips, versus);
+    std::printf("%-10s %7d %9.2f %9.2f %10.2f %9s %9.1f %11.2f %8.2f %8s\n", run.source,
+        run.entries, figures.key.median / 1000, figures.key.p99 / 1000,
+        figures.key.median / run.entries, target, figures.trip, trips / 1000,
+        figures.key.median / trips, versus);
     std::fflush(stdout);
 }
 
@@ -136,10 +138,10 @@ int Drive(keybench::InProcessFrontEnd& frontEnd, bool quick)
         std::fprintf(stderr, "frontend_key_bench: the window never showed\n");
         return 1;
     }
-    std::vector<Run> runs = {{"--playlist", 1000, 5}, {"--mpd", 1000, 0}};
+    std::vector<Run> runs = { { "--playlist", 1000, 5 }, { "--mpd", 1000, 0 } };
     if (!quick)
-        runs = {{"--playlist", 1000, 5}, {"--playlist", 16384, 50}, {"--playlist", 100000, 300},
-            {"--mpd", 1000, 0}, {"--mpd", 16384, 0}};
+        runs = { { "--playlist", 1000, 5 }, { "--playlist", 16384, 50 },
+            { "--playlist", 100000, 300 }, { "--mpd", 1000, 0 }, { "--mpd", 16384, 0 } };
     PrintHeader();
     std::map<int32, double> playlistKeys;
     int status = 0;
@@ -160,7 +162,8 @@ int Drive(keybench::InProcessFrontEnd& frontEnd, bool quick)
             playlistKeys[run.entries] = figures->key.median;
         PrintRow(run, *figures, versus);
     }
-    std::printf("\nratio: key / ((n+1) x trip); vs list: --mpd key / --playlist key (target <= 1.2)\n");
+    std::printf(
+        "\nratio: key / ((n+1) x trip); vs list: --mpd key / --playlist key (target <= 1.2)\n");
     return status;
 }
 

@@ -14,10 +14,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <poll.h>
@@ -39,7 +39,8 @@ constexpr const char* kTitle = "Café Ñandú – 日本語 ♫ and a long title
 
 double NowSeconds()
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 // Rows of text like the playlist's, so a full frame costs what a real one does.
@@ -68,7 +69,8 @@ public:
 // The title band: erased and redrawn from the pulse, outside Draw.
 class BandView : public BView {
 public:
-    explicit BandView(BRect frame) : BView(frame, "band", B_FOLLOW_NONE, B_WILL_DRAW | B_PULSE_NEEDED)
+    explicit BandView(BRect frame)
+        : BView(frame, "band", B_FOLLOW_NONE, B_WILL_DRAW | B_PULSE_NEEDED)
     {
         SetViewColor(kBackground);
         SetLowColor(kBackground);
@@ -106,8 +108,8 @@ double MemcpySeconds(size_t bytes, int iterations)
 
 void Report(const char* backend, const char* what, double seconds, double reference)
 {
-    std::printf("%-10s %-34s %9.3f ms   memcpy %7.3f ms   ratio %6.1f\n", backend, what, seconds * 1e3,
-        reference * 1e3, seconds / reference);
+    std::printf("%-10s %-34s %9.3f ms   memcpy %7.3f ms   ratio %6.1f\n", backend, what,
+        seconds * 1e3, reference * 1e3, seconds / reference);
 }
 
 void Measure(const char* backend, int iterations, double fullCopy, double bandCopy)
@@ -120,14 +122,14 @@ void Measure(const char* backend, int iterations, double fullCopy, double bandCo
     top->AddChild(band);
     top->AddChild(new RowsView(BRect(160, kBandHeight, kWidth - 84, kHeight - 276)));
     window->AddChild(top);
-    window->SetPulseRate(0);        // the bench drives the band itself
+    window->SetPulseRate(0);  // the bench drives the band itself
     window->Run();
     window->Show();
 
     double full = 0;
     double pulse = 0;
     OnWindowThread(window.get(), [&] {
-        for (int i = 0; i < 3; ++i) {      // warm the glyph caches
+        for (int i = 0; i < 3; ++i) {  // warm the glyph caches
             top->Invalidate();
             window->UpdateIfNeeded();
         }
@@ -147,7 +149,8 @@ void Measure(const char* backend, int iterations, double fullCopy, double bandCo
     window->Quit();
     Report(backend, "full frame 1920x1080 draw+present", full, fullCopy);
     Report(backend, "pulse band 1920x187 draw+present", pulse, bandCopy);
-    std::printf("%-10s %-34s %9.2f %% of a core\n", backend, "band redraw at 10 Hz", pulse * 10 * 100);
+    std::printf("%-10s %-34s %9.2f %% of a core\n", backend, "band redraw at 10 Hz",
+        pulse * 10 * 100);
 }
 
 // An X server on a free display, for the sdl figures; its pid is ours alone.
@@ -163,14 +166,14 @@ public:
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         posix_spawn_file_actions_addclose(&actions, out[0]);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const char* argv[] = {"Xvfb", "-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
-            "-noreset", nullptr};
+        const char* argv[] = { "Xvfb", "-displayfd", "1", "-screen", "0", "1920x1080x24",
+            "-nolisten", "tcp", "-noreset", nullptr };
         if (posix_spawnp(&fPid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0)
             fPid = -1;
         posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
         std::string number;
-        pollfd wait {out[0], POLLIN, 0};
+        pollfd wait { out[0], POLLIN, 0 };
         while (fPid > 0 && poll(&wait, 1, 10000) > 0) {
             char c;
             if (read(out[0], &c, 1) != 1 || c == '\n')
@@ -210,7 +213,8 @@ int main(int argc, char** argv)
     const int iterations = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
     const double fullCopy = MemcpySeconds(size_t(kWidth) * kHeight * 4, iterations);
     const double bandCopy = MemcpySeconds(size_t(kWidth) * kBandHeight * 4, iterations);
-    std::printf("interface bench: %d iterations each; ratio = figure / memcpy of the same pixels\n", iterations);
+    std::printf("interface bench: %d iterations each; ratio = figure / memcpy of the same pixels\n",
+        iterations);
 
     setenv("QUORVANT_DISPLAY", "headless", 1);
     setenv("QUORVANT_SCREEN", "1920x1080", 1);

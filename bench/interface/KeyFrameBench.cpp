@@ -31,11 +31,12 @@ namespace {
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
-constexpr int kEntries = 40;        // more than the panel shows
+constexpr int kEntries = 40;  // more than the panel shows
 
 double NowSeconds()
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 double CopySeconds(size_t bytes, int iterations)
@@ -74,12 +75,14 @@ int main(int argc, char** argv)
     testsupport::ScopedRuntimeDir runtime;
     std::string playlist;
     for (int i = 1; i <= kEntries; ++i)
-        playlist += "Artist " + std::to_string(i) + " - A song title of ordinary length no. " + std::to_string(i) + "\n";
+        playlist += "Artist " + std::to_string(i) + " - A song title of ordinary length no. "
+            + std::to_string(i) + "\n";
     testsupport::WriteFile(work.File("playlist"), playlist);
     testsupport::SpawnOptions options;
     options.stdoutPath = options.stderrPath = work.File("player.log");
-    testsupport::ChildProcess player({testsupport::BinaryPath("quorvant-player"), "--playlist", work.File("playlist"),
-        "--advance-every", "0"}, options);
+    testsupport::ChildProcess player({ testsupport::BinaryPath("quorvant-player"), "--playlist",
+                                         work.File("playlist"), "--advance-every", "0" },
+        options);
     if (!testsupport::WaitUntil([&] { return PlayerReady(runtime.Path()); }, 10s)) {
         std::fprintf(stderr, "frontend_frame_bench: the player did not start\n");
         return 1;
@@ -88,10 +91,11 @@ int main(int argc, char** argv)
     setenv("QUORVANT_DISPLAY", "headless", 1);
     setenv("QUORVANT_SCREEN", "1920x1080", 1);
     const BRect frame(0, 0, kWidth - 1, kHeight - 1);
-    auto* window = new BWindow(frame, "frame bench", B_NO_BORDER_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, 0);
+    auto* window
+        = new BWindow(frame, "frame bench", B_NO_BORDER_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, 0);
     auto* menu = new TMainMenu(frame);
     window->AddChild(menu);
-    window->SetPulseRate(0);        // no size watch in between
+    window->SetPulseRate(0);  // no size watch in between
     window->Run();
     window->Show();
 
@@ -104,7 +108,7 @@ int main(int argc, char** argv)
             const cairo_rectangle_int_t dirty = impl.dirty.Extents();
             const double start = NowSeconds();
             window->UpdateIfNeeded();
-            if (i >= 4) {       // past the glyph caches' warm-up
+            if (i >= 4) {  // past the glyph caches' warm-up
                 frames.push_back(NowSeconds() - start);
                 pixels += double(dirty.width) * double(dirty.height);
             }
@@ -118,12 +122,15 @@ int main(int argc, char** argv)
     const double p99 = frames[std::min(frames.size() - 1, frames.size() * 99 / 100)];
     const double averagePixels = pixels / double(frames.size());
     const double copy = CopySeconds(size_t(averagePixels) * 4, 100);
-    std::printf("key frame bench: %d top-level keys, %d entries, the update's extent %.0f%% of the screen on average;"
+    std::printf("key frame bench: %d top-level keys, %d entries, the update's extent %.0f%% of the "
+                "screen on average;"
                 " ratio = figure / memcpy of that many pixels\n",
         keys, kEntries, 100 * averagePixels / (double(kWidth) * kHeight));
-    std::printf("headless   key frame 1920x1080 draw+present median %8.3f ms   memcpy %7.3f ms   ratio %6.1f\n",
+    std::printf("headless   key frame 1920x1080 draw+present median %8.3f ms   memcpy %7.3f ms   "
+                "ratio %6.1f\n",
         median * 1e3, copy * 1e3, median / copy);
-    std::printf("headless   key frame 1920x1080 draw+present p99    %8.3f ms   memcpy %7.3f ms   ratio %6.1f\n",
+    std::printf("headless   key frame 1920x1080 draw+present p99    %8.3f ms   memcpy %7.3f ms   "
+                "ratio %6.1f\n",
         p99 * 1e3, copy * 1e3, p99 / copy);
     return 0;
 }

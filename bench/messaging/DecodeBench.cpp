@@ -25,7 +25,7 @@ namespace {
 using testsupport::PutU32;
 
 constexpr size_t kFrameLimit = 1u << 20;
-constexpr size_t kEnvelope = 8;           // serial and flags, inside the length
+constexpr size_t kEnvelope = 8;  // serial and flags, inside the length
 constexpr size_t kMessageHeader = 24;
 
 std::string Header(uint32 fieldCount)
@@ -123,8 +123,8 @@ int main(int argc, char** argv)
     Summary a = Summarize(manyTimes);
     Summary b = Summarize(singleTimes);
     std::printf("decode of a %zu-byte message, median (p99) in us\n", many.size());
-    std::printf("  %zu fields:   %10.1f (%10.1f)\n", size_t((many.size() - kMessageHeader) / testsupport::kTinyFieldSize),
-        a.median, a.p99);
+    std::printf("  %zu fields:   %10.1f (%10.1f)\n",
+        size_t((many.size() - kMessageHeader) / testsupport::kTinyFieldSize), a.median, a.p99);
     std::printf("  one string:   %10.1f (%10.1f)\n", b.median, b.p99);
     std::printf("  ratio:        %10.1f\n", a.median / b.median);
     std::printf("\n");

@@ -92,14 +92,16 @@ bool KitRoundTrips(int rounds, std::vector<double>* samples)
         request.MakeEmpty();
         request.AddSpecifier("Entry", i);
         request.AddSpecifier("Playlist");
-        if (BMessenger(kSignature).SendMessage(&request, &reply, B_INFINITE_TIMEOUT,
-                B_INFINITE_TIMEOUT) != B_OK)
+        if (BMessenger(kSignature)
+                .SendMessage(&request, &reply, B_INFINITE_TIMEOUT, B_INFINITE_TIMEOUT)
+            != B_OK)
             return false;
         const char* title = nullptr;
         if (reply.FindString("title", &title) != B_OK)
             return false;
-        samples->push_back(std::chrono::duration<double, std::micro>(
-            std::chrono::steady_clock::now() - start).count());
+        samples->push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+                .count());
     }
     return true;
 }
@@ -193,7 +195,8 @@ int main(int argc, char** argv)
     setenv("QUORVANT_SHM", "0", 1);
     bool ok = socketPath.Run(rounds / 10, &warmUp);
     unsetenv("QUORVANT_SHM");
-    ok = ok && raw.Started() && raw.Run(rounds / 10, &warmUp) && KitRoundTrips(rounds / 10, &warmUp);
+    ok = ok && raw.Started() && raw.Run(rounds / 10, &warmUp)
+        && KitRoundTrips(rounds / 10, &warmUp);
     constexpr int kBlocks = 40;
     for (int block = 0; ok && block < kBlocks; block++)
         ok = raw.Run(rounds / kBlocks, &rawSamples) && KitRoundTrips(rounds / kBlocks, &kitSamples)

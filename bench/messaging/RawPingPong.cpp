@@ -46,8 +46,7 @@ RawPingPong::RawPingPong(size_t requestSize, size_t replySize)
     if (fChild == 0) {
         close(fds[0]);
         while (ReadExactly(fds[1], fRequest.data(), fRequest.size())
-            && WriteExactly(fds[1], fReply.data(), fReply.size())) {
-        }
+            && WriteExactly(fds[1], fReply.data(), fReply.size())) {}
         _exit(0);
     }
     close(fds[1]);
@@ -57,7 +56,7 @@ RawPingPong::RawPingPong(size_t requestSize, size_t replySize)
 RawPingPong::~RawPingPong()
 {
     if (fFd >= 0)
-        close(fFd);   // the child's read ends and it exits
+        close(fFd);  // the child's read ends and it exits
     if (fChild > 0) {
         int status = 0;
         waitpid(fChild, &status, 0);
@@ -71,8 +70,9 @@ bool RawPingPong::Run(int rounds, std::vector<double>* samples)
         if (!WriteExactly(fFd, fRequest.data(), fRequest.size())
             || !ReadExactly(fFd, fReply.data(), fReply.size()))
             return false;
-        samples->push_back(std::chrono::duration<double, std::micro>(
-            std::chrono::steady_clock::now() - start).count());
+        samples->push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+                .count());
     }
     return true;
 }

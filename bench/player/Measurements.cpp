@@ -50,14 +50,15 @@ bool Rebuild(const char* signature, int32 expected)
     count.AddSpecifier(kPropertyPlaylist);
     BMessage reply;
     int32 entries = -1;
-    if (player.SendMessage(&count, &reply) != B_OK || reply.FindInt32(kFieldResult, &entries) != B_OK
-        || entries != expected)
+    if (player.SendMessage(&count, &reply) != B_OK
+        || reply.FindInt32(kFieldResult, &entries) != B_OK || entries != expected)
         return false;
     for (int32 i = 0; i < entries; i++) {
         BMessage request = EntryRequest(i);
         BMessage answer;
         const char* title = nullptr;
-        if (player.SendMessage(&request, &answer) != B_OK || answer.FindString(kFieldTitle, &title) != B_OK)
+        if (player.SendMessage(&request, &answer) != B_OK
+            || answer.FindString(kFieldTitle, &title) != B_OK)
             return false;
     }
     return true;
@@ -102,19 +103,19 @@ RoundTrip MeasureRoundTrip(const char* signature, int requests)
         samples.push_back(double(system_time() - start));
     }
     const double mean = double(system_time() - first) / requests;
-    return {Median(std::move(samples)), mean};
+    return { Median(std::move(samples)), mean };
 }
 
 double MedianMpcPlaylist(const std::string& socket, int runs)
 {
     const std::string host = "MPD_HOST=" + socket;
-    std::vector<std::string> environment = {host, "PATH=/usr/local/bin:/usr/bin:/bin"};
+    std::vector<std::string> environment = { host, "PATH=/usr/local/bin:/usr/bin:/bin" };
     std::vector<char*> envp;
     for (std::string& entry : environment)
         envp.push_back(entry.data());
     envp.push_back(nullptr);
     char mpc[] = "mpc", playlist[] = "playlist";
-    char* argv[] = {mpc, playlist, nullptr};
+    char* argv[] = { mpc, playlist, nullptr };
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -126,7 +127,7 @@ double MedianMpcPlaylist(const std::string& socket, int runs)
         if (posix_spawnp(&pid, "mpc", &actions, nullptr, argv, envp.data()) != 0)
             break;
         int status = 0;
-        waitpid(pid, &status, 0);   // exactly the child just started
+        waitpid(pid, &status, 0);  // exactly the child just started
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
             break;
         samples.push_back(double(system_time() - start));

@@ -31,7 +31,7 @@ namespace {
 struct Row {
     std::string name;
     int32 entries;
-    double micros;        // median total
+    double micros;  // median total
     double ratio;
     std::string against;
 };
@@ -47,7 +47,8 @@ ChildProcess StartPlayer(const std::vector<std::string>& arguments, int32 entrie
 {
     ChildProcess player;
     if (!benchplayer::StartPlayer(arguments, entries, 120s, &player))
-        std::fprintf(stderr, "player_rebuild_bench: quorvant-player never listed %d entries\n", entries);
+        std::fprintf(stderr, "player_rebuild_bench: quorvant-player never listed %d entries\n",
+            entries);
     return player;
 }
 
@@ -60,7 +61,8 @@ double PlaylistRebuild(int32 entries, int runs)
 {
     testsupport::TempDir dir;
     benchplayer::WritePlaylist(dir.File("playlist"), entries, Title);
-    ChildProcess player = StartPlayer({"--playlist", dir.File("playlist"), "--advance-every", "0"}, entries);
+    ChildProcess player
+        = StartPlayer({ "--playlist", dir.File("playlist"), "--advance-every", "0" }, entries);
     const double micros = MedianRebuild(quorvant::kPlayerSignature, entries, runs);
     player.Stop(SIGTERM, 5000ms);
     return micros;
@@ -74,14 +76,16 @@ void MpdRows(int32 entries, int runs, double playlistMicros, std::vector<Row>* r
         std::fprintf(stderr, "player_rebuild_bench: %s\n", problem.c_str());
         return;
     }
-    ChildProcess player = StartPlayer({"--mpd", server->Socket()}, entries);
+    ChildProcess player = StartPlayer({ "--mpd", server->Socket() }, entries);
     const double mpd = MedianRebuild(quorvant::kPlayerSignature, entries, runs);
     player.Stop(SIGTERM, 5000ms);
     const double mpc = MedianMpcPlaylist(server->Socket(), runs);
     const double direct = MedianDirectMpd(server->Socket(), entries, runs);
-    rows->push_back({"--mpd rebuild", entries, mpd, mpd / playlistMicros, "--playlist rebuild (target ~1)"});
-    rows->push_back({"mpc playlist (whole process)", entries, mpc, mpc / mpd, "--mpd rebuild"});
-    rows->push_back({"playlistinfo per entry, direct", entries, direct, direct / mpd, "--mpd rebuild"});
+    rows->push_back(
+        { "--mpd rebuild", entries, mpd, mpd / playlistMicros, "--playlist rebuild (target ~1)" });
+    rows->push_back({ "mpc playlist (whole process)", entries, mpc, mpc / mpd, "--mpd rebuild" });
+    rows->push_back(
+        { "playlistinfo per entry, direct", entries, direct, direct / mpd, "--mpd rebuild" });
 }
 
 void PrintTable(const std::vector<Row>& rows)
@@ -96,8 +100,8 @@ void PrintTable(const std::vector<Row>& rows)
             std::snprintf(total, sizeof total, "%.2f", row.micros / 1000.0);
             perRequest = row.micros / (row.entries + 1);
         }
-        std::printf("%-42s %8s %11s %10.2f %7.2f  %s\n", row.name.c_str(), entries, total, perRequest,
-            row.ratio, row.against.c_str());
+        std::printf("%-42s %8s %11s %10.2f %7.2f  %s\n", row.name.c_str(), entries, total,
+            perRequest, row.ratio, row.against.c_str());
     }
 }
 
@@ -112,30 +116,30 @@ int main(int argc, char** argv)
     testsupport::ScopedRuntimeDir runtime;
     testsupport::Watchdog watchdog(15min, "player_rebuild_bench");
 
-    ChildProcess echo({SelfPath(), "--echo"});
+    ChildProcess echo({ SelfPath(), "--echo" });
     testsupport::WaitUntil([] { return BMessenger(kEchoSignature).IsValid(); }, 10s);
     const RoundTrip roundTrip = MeasureRoundTrip(kEchoSignature, 20000);
     echo.Stop(SIGTERM, 5000ms);
     const double work = EndpointWorkPerRequest(10000, 200000);
 
     std::vector<Row> rows;
-    rows.push_back({"kit round trip, empty reply (median)", 0, roundTrip.median,
-        roundTrip.median / roundTrip.mean, "kit round trip, mean"});
-    rows.push_back({"kit round trip, empty reply (mean)", 0, roundTrip.mean, 1.0, "(reference)"});
+    rows.push_back({ "kit round trip, empty reply (median)", 0, roundTrip.median,
+        roundTrip.median / roundTrip.mean, "kit round trip, mean" });
+    rows.push_back({ "kit round trip, empty reply (mean)", 0, roundTrip.mean, 1.0, "(reference)" });
     const std::string mpdMissing = playertest::MpdServer::Unavailable();
     double playlistPerRequest = 0;
-    for (int32 entries : quick ? std::vector<int32>{1000} : std::vector<int32>{1000, 10000}) {
+    for (int32 entries : quick ? std::vector<int32> { 1000 } : std::vector<int32> { 1000, 10000 }) {
         const int runs = entries >= 10000 ? 5 : 15;
         const double playlist = PlaylistRebuild(entries, runs);
         if (playlistPerRequest == 0)
             playlistPerRequest = playlist / (entries + 1);
-        rows.push_back({"--playlist rebuild", entries, playlist, playlist / (roundTrip.mean * (entries + 1)),
-            "kit round trip x (entries+1)"});
+        rows.push_back({ "--playlist rebuild", entries, playlist,
+            playlist / (roundTrip.mean * (entries + 1)), "kit round trip x (entries+1)" });
         if (mpdMissing.empty())
             MpdRows(entries, runs, playlist, &rows);
     }
-    rows.push_back({"endpoint work (per request)", 0, work, work / playlistPerRequest,
-        "--playlist request (target < 0.20)"});
+    rows.push_back({ "endpoint work (per request)", 0, work, work / playlistPerRequest,
+        "--playlist request (target < 0.20)" });
     PrintTable(rows);
     if (!mpdMissing.empty())
         std::printf("MPD rows skipped: %s\n", mpdMissing.c_str());

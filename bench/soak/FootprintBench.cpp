@@ -58,7 +58,8 @@ std::string Playlist(int entries)
 {
     std::string text;
     for (int i = 1; i <= entries; ++i)
-        text += "Artist " + std::to_string(i % 97) + " - A song title of ordinary length no. " + std::to_string(i) + "\n";
+        text += "Artist " + std::to_string(i % 97) + " - A song title of ordinary length no. "
+            + std::to_string(i) + "\n";
     return text;
 }
 
@@ -86,18 +87,18 @@ public:
     {
         testsupport::SpawnOptions options;
         options.stdoutPath = options.stderrPath = fWork.File("player.log");
-        std::vector<std::string> argv {Program("quorvant-player"), playerMode};
+        std::vector<std::string> argv { Program("quorvant-player"), playerMode };
         if (!playlist.empty()) {
             testsupport::WriteFile(fWork.File("playlist"), playlist);
             argv.push_back(fWork.File("playlist"));
-            argv.insert(argv.end(), {"--advance-every", "0"});
+            argv.insert(argv.end(), { "--advance-every", "0" });
         }
         fPlayer = ChildProcess(argv, options);
         if (!testsupport::WaitUntil([&] { return HasSocket(fRuntime.Path(), "Wavrix"); }, 10s))
             return;
         options.env = display;
         options.stdoutPath = options.stderrPath = fWork.File("frontend.log");
-        fFrontEnd = ChildProcess({Program("quorvant")}, options);
+        fFrontEnd = ChildProcess({ Program("quorvant") }, options);
         fReady = testsupport::WaitUntil([&] { return HasSocket(fRuntime.Path(), "quorvant"); }, 10s)
             && fFrontEnd.Running();
     }
@@ -110,8 +111,9 @@ public:
     bool SendKey(uint32 key) const
     {
         BMessage message(key);
-        return BMessenger(quorvant::kFrontEndSignature).SendMessage(&message, static_cast<BHandler*>(nullptr),
-                   bigtime_t(2000000)) == B_OK;
+        return BMessenger(quorvant::kFrontEndSignature)
+                   .SendMessage(&message, static_cast<BHandler*>(nullptr), bigtime_t(2000000))
+            == B_OK;
     }
 
 private:
@@ -124,14 +126,16 @@ private:
 
 // Resident KiB of the front end shown with entries rows, after OK, Down,
 // Up, Down and Up have been handled; nullopt when it could not be measured.
-std::optional<int64_t> ResidentAfterKeys(int entries, const std::map<std::string, std::string>& display)
+std::optional<int64_t> ResidentAfterKeys(int entries,
+    const std::map<std::string, std::string>& display)
 {
     Programs programs("--playlist", Playlist(entries), display);
     if (!programs.Ready() || !WaitUntilQuiet(programs.FrontEnd())) {
         std::fprintf(stderr, "front end did not start:\n%s", programs.Log().c_str());
         return std::nullopt;
     }
-    for (uint32 key : {quorvant::kKeyOk, quorvant::kKeyDown, quorvant::kKeyUp, quorvant::kKeyDown, quorvant::kKeyUp}) {
+    for (uint32 key : { quorvant::kKeyOk, quorvant::kKeyDown, quorvant::kKeyUp, quorvant::kKeyDown,
+             quorvant::kKeyUp }) {
         if (!programs.SendKey(key) || !WaitUntilQuiet(programs.FrontEnd()))
             return std::nullopt;
     }
@@ -149,34 +153,38 @@ void ReportMemory(const char* backend, const std::map<std::string, std::string>&
         std::printf("%-9s resident memory: not measured\n", backend);
         return;
     }
-    std::printf("%-9s resident memory 1920x1080, %d entries, 5 keys  %7.1f MiB   reference %7.1f MiB (1 entry)"
+    std::printf("%-9s resident memory 1920x1080, %d entries, 5 keys  %7.1f MiB   reference %7.1f "
+                "MiB (1 entry)"
                 "   ratio %5.2f   bound %.0f MiB\n",
-        backend, kEntries, double(*full) / 1024, double(*reference) / 1024, double(*full) / double(*reference),
-        kMemoryBoundMiB);
+        backend, kEntries, double(*full) / 1024, double(*reference) / 1024,
+        double(*full) / double(*reference), kMemoryBoundMiB);
 }
 
 void ReportHiddenCpu(double seconds)
 {
-    Programs programs("--demo", "", {{"QUORVANT_DISPLAY", "headless"}, {"QUORVANT_SCREEN", "1920x1080"}});
+    Programs programs("--demo", "",
+        { { "QUORVANT_DISPLAY", "headless" }, { "QUORVANT_SCREEN", "1920x1080" } });
     if (!programs.Ready()) {
         std::printf("headless  cpu hidden: not measured\n%s", programs.Log().c_str());
         return;
     }
-    std::this_thread::sleep_for(2s);    // past start-up
+    std::this_thread::sleep_for(2s);  // past start-up
     const auto frontStart = soak::ThreadCpuSeconds(programs.FrontEnd());
     const auto playerStart = soak::ThreadCpuSeconds(programs.Player());
     const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     const auto frontEnd = soak::ThreadCpuSeconds(programs.FrontEnd());
     const auto player = soak::ThreadCpuSeconds(programs.Player());
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double elapsed
+        = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!frontStart || !playerStart || !frontEnd || !player) {
         std::printf("headless  cpu hidden: not measured (a program ended)\n");
         return;
     }
     const double front = 100 * (*frontEnd - *frontStart) / elapsed;
     const double peer = 100 * (*player - *playerStart) / elapsed;
-    std::printf("headless  cpu hidden over %.0f s, demo player  %7.3f %% of a core   reference %7.3f %% (the player)"
+    std::printf("headless  cpu hidden over %.0f s, demo player  %7.3f %% of a core   reference "
+                "%7.3f %% (the player)"
                 "   ratio %5.2f   bound %.1f %%\n",
         elapsed, front, peer, peer > 0 ? front / peer : 0.0, kCpuBoundPercent);
 }
@@ -193,12 +201,14 @@ int main(int argc, char** argv)
         else if (option == "--bin")
             sBinaryDir = argv[i + 1];
     }
-    const testsupport::Watchdog watchdog(std::chrono::seconds(int64_t(cpuSeconds) + 600), "footprint bench");
+    const testsupport::Watchdog watchdog(std::chrono::seconds(int64_t(cpuSeconds) + 600),
+        "footprint bench");
     signal(SIGPIPE, SIG_IGN);
     std::printf("footprint bench: programs from %s\n", sBinaryDir.c_str());
     std::fflush(stdout);
 
-    ReportMemory("headless", {{"QUORVANT_DISPLAY", "headless"}, {"QUORVANT_SCREEN", "1920x1080"}});
+    ReportMemory("headless",
+        { { "QUORVANT_DISPLAY", "headless" }, { "QUORVANT_SCREEN", "1920x1080" } });
     std::fflush(stdout);
     {
         std::optional<testsupport::XServer> server;
@@ -207,8 +217,9 @@ int main(int argc, char** argv)
         if (!server || server->Display().empty()) {
             std::printf("sdl/Xvfb  skipped: Xvfb could not be started (Debian package xvfb)\n");
         } else {
-            ReportMemory("sdl/Xvfb", {{"QUORVANT_DISPLAY", "sdl"}, {"DISPLAY", server->Display()},
-                {"SDL_VIDEODRIVER", "x11"}, {"WAYLAND_DISPLAY", ""}});
+            ReportMemory("sdl/Xvfb",
+                { { "QUORVANT_DISPLAY", "sdl" }, { "DISPLAY", server->Display() },
+                    { "SDL_VIDEODRIVER", "x11" }, { "WAYLAND_DISPLAY", "" } });
         }
     }
     std::fflush(stdout);

@@ -34,8 +34,9 @@ MemoryVerdict JudgeMemory(const std::vector<int64_t>& residentKiB, size_t warmUp
     const double growth = late - early;
     verdict.judged = true;
     verdict.growing = growth > std::max(2048.0, early * 0.05) && rises * 5 >= (kept.size() - 1) * 4;
-    verdict.reason = "mean of the first third " + std::to_string(int64_t(early)) + " KiB, of the last third "
-        + std::to_string(int64_t(late)) + " KiB; " + std::to_string(rises) + " of " + std::to_string(kept.size() - 1)
+    verdict.reason = "mean of the first third " + std::to_string(int64_t(early))
+        + " KiB, of the last third " + std::to_string(int64_t(late)) + " KiB; "
+        + std::to_string(rises) + " of " + std::to_string(kept.size() - 1)
         + " steps did not go down";
     return verdict;
 }

@@ -11,7 +11,7 @@
 namespace soak {
 
 struct MemoryVerdict {
-    bool judged = false;   // enough samples after the warm-up
+    bool judged = false;  // enough samples after the warm-up
     bool growing = false;
     std::string reason;
 };

@@ -56,7 +56,8 @@ std::optional<double> ThreadCpuSeconds(pid_t pid)
     std::error_code error;
     double seconds = 0;
     bool any = false;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    for (const auto& task :
+        std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
         std::ifstream in(task.path() / "schedstat");
         unsigned long long nanoseconds = 0;
         if (in >> nanoseconds) {

@@ -33,7 +33,8 @@ bool CatchesSignal(pid_t pid, int signal)
 {
     const std::string status = testsupport::ReadFile("/proc/" + std::to_string(pid) + "/status");
     const size_t at = status.find("SigCgt:");
-    return at != std::string::npos && ((std::stoull(status.substr(at + 7), nullptr, 16) >> (signal - 1)) & 1);
+    return at != std::string::npos
+        && ((std::stoull(status.substr(at + 7), nullptr, 16) >> (signal - 1)) & 1);
 }
 
 bool HasSocket(const std::string& dir, const std::string& part)
@@ -90,13 +91,14 @@ private:
 bool Soak::StartFrontEnd()
 {
     testsupport::SpawnOptions options;
-    options.env = {{"QUORVANT_DISPLAY", "headless"},
-        {"QUORVANT_SCREEN", std::to_string(fSettings.screenWidth) + "x" + std::to_string(fSettings.screenHeight)},
-        {"QUORVANT_SNAPSHOT", fWork.File("screen.png")}};
+    options.env = { { "QUORVANT_DISPLAY", "headless" },
+        { "QUORVANT_SCREEN",
+            std::to_string(fSettings.screenWidth) + "x" + std::to_string(fSettings.screenHeight) },
+        { "QUORVANT_SNAPSHOT", fWork.File("screen.png") } };
     options.stdoutPath = options.stderrPath = fWork.File("frontend.log");
-    fFrontEnd = ChildProcess({testsupport::BinaryPath("quorvant")}, options);
-    return testsupport::WaitUntil([&] { return !fFrontEnd.Running() || CatchesSignal(fFrontEnd.Pid(), SIGUSR1); },
-               10s)
+    fFrontEnd = ChildProcess({ testsupport::BinaryPath("quorvant") }, options);
+    return testsupport::WaitUntil(
+               [&] { return !fFrontEnd.Running() || CatchesSignal(fFrontEnd.Pid(), SIGUSR1); }, 10s)
         && fFrontEnd.Running();
 }
 
@@ -104,9 +106,11 @@ bool Soak::StartPlayer()
 {
     testsupport::SpawnOptions options;
     options.stdoutPath = options.stderrPath = fWork.File("player.log");
-    fPlayer = ChildProcess({testsupport::BinaryPath("quorvant-player"), "--demo", "--advance-every", "5"}, options);
+    fPlayer = ChildProcess(
+        { testsupport::BinaryPath("quorvant-player"), "--demo", "--advance-every", "5" }, options);
     fPlayerStarts++;
-    return testsupport::WaitUntil([&] { return !fPlayer.Running() || HasSocket(fRuntime.Path(), "Wavrix"); }, 10s)
+    return testsupport::WaitUntil(
+               [&] { return !fPlayer.Running() || HasSocket(fRuntime.Path(), "Wavrix"); }, 10s)
         && fPlayer.Running();
 }
 
@@ -128,8 +132,9 @@ void Soak::RestartPlayer()
 // and the panels are entered and left often.
 void Soak::SendRandomKey()
 {
-    static constexpr uint32 kKeys[] = {quorvant::kKeyUp, quorvant::kKeyUp, quorvant::kKeyUp, quorvant::kKeyDown,
-        quorvant::kKeyDown, quorvant::kKeyDown, quorvant::kKeyOk, quorvant::kKeyOk, quorvant::kKeyCancel};
+    static constexpr uint32 kKeys[] = { quorvant::kKeyUp, quorvant::kKeyUp, quorvant::kKeyUp,
+        quorvant::kKeyDown, quorvant::kKeyDown, quorvant::kKeyDown, quorvant::kKeyOk,
+        quorvant::kKeyOk, quorvant::kKeyCancel };
     BMessage key(kKeys[std::uniform_int_distribution<size_t>(0, std::size(kKeys) - 1)(fRandom)]);
     const BMessenger frontEnd(quorvant::kFrontEndSignature);
     if (frontEnd.SendMessage(&key, static_cast<BHandler*>(nullptr), bigtime_t(1000000)) == B_OK)
@@ -170,22 +175,26 @@ void Soak::SampleMinute(int minute, Clock::time_point now)
     }
     double cpuPercent = 0;
     if (fLastSample)
-        cpuPercent = 100 * (sample->cpuSeconds - fLastSample->cpuSeconds) / Seconds(now - fLastSampleTime).count();
+        cpuPercent = 100 * (sample->cpuSeconds - fLastSample->cpuSeconds)
+            / Seconds(now - fLastSampleTime).count();
     fLastSample = sample;
     fLastSampleTime = now;
     fResidentKiB.push_back(sample->residentKiB);
-    const double worstProbe = fProbeSeconds.empty() ? 0 : *std::max_element(fProbeSeconds.begin(), fProbeSeconds.end());
-    printf("minute %3d: rss %7lld KiB  cpu %5.1f %%  keys %8llu  player starts %3d  slowest snapshot %6.1f ms\n", minute,
-        static_cast<long long>(sample->residentKiB), cpuPercent, static_cast<unsigned long long>(fKeysSent),
-        fPlayerStarts, worstProbe * 1000);
+    const double worstProbe
+        = fProbeSeconds.empty() ? 0 : *std::max_element(fProbeSeconds.begin(), fProbeSeconds.end());
+    printf("minute %3d: rss %7lld KiB  cpu %5.1f %%  keys %8llu  player starts %3d  slowest "
+           "snapshot %6.1f ms\n",
+        minute, static_cast<long long>(sample->residentKiB), cpuPercent,
+        static_cast<unsigned long long>(fKeysSent), fPlayerStarts, worstProbe * 1000);
     fflush(stdout);
 }
 
 int Soak::Run()
 {
-    printf("soak: %.1f min, %.0f keys/s, player restarted every %.0f s, hang limit %.1f s, screen %dx%d, seed %u\n",
-        fSettings.minutes, fSettings.keysPerSecond, fSettings.playerRestartSeconds, fSettings.hangSeconds,
-        fSettings.screenWidth, fSettings.screenHeight, fSettings.seed);
+    printf("soak: %.1f min, %.0f keys/s, player restarted every %.0f s, hang limit %.1f s, screen "
+           "%dx%d, seed %u\n",
+        fSettings.minutes, fSettings.keysPerSecond, fSettings.playerRestartSeconds,
+        fSettings.hangSeconds, fSettings.screenWidth, fSettings.screenHeight, fSettings.seed);
     signal(SIGPIPE, SIG_IGN);
     if (!StartPlayer() || !StartFrontEnd()) {
         fprintf(stderr, "soak: the programs did not start; logs in %s\n", fWork.Path().c_str());
@@ -222,7 +231,8 @@ int Soak::Run()
             RestartPlayer();
             nextRestart = Clock::now() + Period(fSettings.playerRestartSeconds);
         }
-        std::this_thread::sleep_until(std::min({nextKey, nextProbe, nextMinute, nextRestart, now + 5ms}));
+        std::this_thread::sleep_until(
+            std::min({ nextKey, nextProbe, nextMinute, nextRestart, now + 5ms }));
     }
     return Finish();
 }
@@ -238,26 +248,30 @@ int Soak::Finish()
 
     std::vector<double> probes = fProbeSeconds;
     std::sort(probes.begin(), probes.end());
-    const auto at = [&](double q) { return probes.empty() ? 0.0 : probes[size_t(q * double(probes.size() - 1))] * 1000; };
+    const auto at = [&](double q) {
+        return probes.empty() ? 0.0 : probes[size_t(q * double(probes.size() - 1))] * 1000;
+    };
     printf("\nsoak: %.1f min run, %llu keys sent (%llu refused), %d player starts\n",
         Seconds(Clock::now() - fStart).count() / 60, static_cast<unsigned long long>(fKeysSent),
         static_cast<unsigned long long>(fKeysRefused), fPlayerStarts);
-    printf("soak: snapshot answer time over %zu probes: median %.1f ms, p99 %.1f ms, max %.1f ms\n", probes.size(),
-        at(0.5), at(0.99), at(1.0));
+    printf("soak: snapshot answer time over %zu probes: median %.1f ms, p99 %.1f ms, max %.1f ms\n",
+        probes.size(), at(0.5), at(0.99), at(1.0));
     if (!fResidentKiB.empty()) {
         printf("soak: resident memory first %lld KiB, last %lld KiB, max %lld KiB; %s\n",
-            static_cast<long long>(fResidentKiB.front()), static_cast<long long>(fResidentKiB.back()),
+            static_cast<long long>(fResidentKiB.front()),
+            static_cast<long long>(fResidentKiB.back()),
             static_cast<long long>(*std::max_element(fResidentKiB.begin(), fResidentKiB.end())),
             memory.reason.c_str());
     }
     if (fFailure.empty() && fFrontEnd.Running()) {
         const int status = fFrontEnd.Stop(SIGTERM, 5000ms);
         if (ChildProcess::ExitCode(status) != 0)
-            fFailure = "the front end did not stop cleanly (exit " + std::to_string(ChildProcess::ExitCode(status)) + ")";
+            fFailure = "the front end did not stop cleanly (exit "
+                + std::to_string(ChildProcess::ExitCode(status)) + ")";
     }
     if (!fFailure.empty()) {
-        printf("soak: FAILED: %s (logs kept in %s-kept)\n%s", fFailure.c_str(), fWork.Path().c_str(),
-            testsupport::ReadFile(fWork.File("frontend.log")).c_str());
+        printf("soak: FAILED: %s (logs kept in %s-kept)\n%s", fFailure.c_str(),
+            fWork.Path().c_str(), testsupport::ReadFile(fWork.File("frontend.log")).c_str());
         fflush(stdout);
         // Keep the logs for a look: the directory is left behind.
         std::error_code ignored;

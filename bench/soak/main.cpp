@@ -34,14 +34,15 @@ int main(int argc, char** argv)
                 fprintf(stderr, "quorvant-soak: --screen needs WIDTHxHEIGHT\n");
                 return 2;
             }
-        }
-        else {
-            fprintf(stderr, "usage: quorvant-soak [--minutes M] [--rate KEYS_PER_SECOND] "
-                            "[--restart-every SECONDS] [--seed N] [--screen WxH]\n");
+        } else {
+            fprintf(stderr,
+                "usage: quorvant-soak [--minutes M] [--rate KEYS_PER_SECOND] "
+                "[--restart-every SECONDS] [--seed N] [--screen WxH]\n");
             return 2;
         }
     }
-    if (settings.minutes <= 0 || settings.keysPerSecond <= 0 || settings.playerRestartSeconds <= 0) {
+    if (settings.minutes <= 0 || settings.keysPerSecond <= 0
+        || settings.playerRestartSeconds <= 0) {
         fprintf(stderr, "quorvant-soak: minutes, rate and restart period must be positive\n");
         return 2;
     }

@@ -23,10 +23,10 @@ bool PlayerHolds(int32 entries)
         && reply.FindInt32(quorvant::kFieldResult, &result) == B_OK && result == entries;
 }
 
-bool StartPlayer(const std::vector<std::string>& arguments, int32 entries, std::chrono::milliseconds limit,
-    testsupport::ChildProcess* player)
+bool StartPlayer(const std::vector<std::string>& arguments, int32 entries,
+    std::chrono::milliseconds limit, testsupport::ChildProcess* player)
 {
-    std::vector<std::string> argv = {testsupport::BinaryPath("quorvant-player")};
+    std::vector<std::string> argv = { testsupport::BinaryPath("quorvant-player") };
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     *player = testsupport::ChildProcess(argv);
     return testsupport::WaitUntil([&] { return PlayerHolds(entries); }, limit, 20ms);
@@ -46,7 +46,7 @@ std::unique_ptr<playertest::MpdServer> NumberedMpd(int32 entries, const TitleOf&
     for (int32 i = 0; i < entries; i++) {
         char file[64];
         std::snprintf(file, sizeof file, "d%02d/s%05d.flac", i / 1000, i);
-        songs.push_back({file, title(i), std::nullopt});
+        songs.push_back({ file, title(i), std::nullopt });
     }
     playertest::MpdServer::Options options;
     options.maxPlaylistLength = unsigned(entries) + 1000;

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
-namespace playertest { class MpdServer; }
+namespace playertest {
+class MpdServer;
+}  // namespace playertest
 
 namespace benchplayer {
 
@@ -23,8 +25,8 @@ bool PlayerHolds(int32 entries);
 
 // quorvant-player with arguments, in *player; false when it did not list
 // entries titles within limit.
-bool StartPlayer(const std::vector<std::string>& arguments, int32 entries, std::chrono::milliseconds limit,
-    testsupport::ChildProcess* player);
+bool StartPlayer(const std::vector<std::string>& arguments, int32 entries,
+    std::chrono::milliseconds limit, testsupport::ChildProcess* player);
 
 // A playlist file at path with the titles of entries 0 to entries - 1.
 void WritePlaylist(const std::string& path, int32 entries, const TitleOf& title);

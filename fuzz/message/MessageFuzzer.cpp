@@ -18,8 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const char* bytes = reinterpret_cast<const char*>(data);
     if (size >= kit::kFrameHeaderSize) {
         kit::FrameHeader header;
-        if (kit::DecodeFrameHeader(bytes, &header) == B_OK
-            && size_t(header.length) + 4 <= size) {
+        if (kit::DecodeFrameHeader(bytes, &header) == B_OK && size_t(header.length) + 4 <= size) {
             BMessage framed;
             kit::DecodeFrameMessage(bytes + kit::kFrameHeaderSize,
                 size_t(header.length) + 4 - kit::kFrameHeaderSize, header.flags, &framed);

@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     player::MpdAddress address;
     address.host = "untouched";
     if (player::MpdAddress::Parse(text, &address) == B_OK) {
-        if (address.host.empty() || address.port > 65535 || (address.IsSocket() && address.port != 0))
+        if (address.host.empty() || address.port > 65535
+            || (address.IsSocket() && address.port != 0))
             std::abort();
         CheckDescription(address);
     } else if (address.host != "untouched") {

@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (titles.size() > size_t(std::count(text.begin(), text.end(), '\n')) + 1)
         std::abort();
     for (const std::string& title : titles) {
-        if (title.empty() || title.find('\n') != std::string::npos || title.find('\0') != std::string::npos)
+        if (title.empty() || title.find('\n') != std::string::npos
+            || title.find('\0') != std::string::npos)
             std::abort();
         if (player::SanitizeUtf8(title) != title)
             std::abort();

@@ -83,21 +83,37 @@ BMessage ChooseSpecifier(Input& in)
     uint8_t form = in.Byte();
     BMessage specifier(form < 3 ? forms[form] : uint32(in.Int32()));
     switch (in.Byte() % 6) {
-    case 0: specifier.AddString("property", quorvant::kPropertyEntry); break;
-    case 1: specifier.AddString("property", quorvant::kPropertyPlaylist); break;
-    case 2: specifier.AddString("property", quorvant::kPropertyPlayer); break;
-    case 3: specifier.AddString("property", in.Text().c_str()); break;
-    case 4: specifier.AddInt32("property", 7); break;
-    default: break;   // no property at all
+    case 0:
+        specifier.AddString("property", quorvant::kPropertyEntry);
+        break;
+    case 1:
+        specifier.AddString("property", quorvant::kPropertyPlaylist);
+        break;
+    case 2:
+        specifier.AddString("property", quorvant::kPropertyPlayer);
+        break;
+    case 3:
+        specifier.AddString("property", in.Text().c_str());
+        break;
+    case 4:
+        specifier.AddInt32("property", 7);
+        break;
+    default:
+        break;  // no property at all
     }
     switch (in.Byte() % 4) {
-    case 0: specifier.AddInt32("index", ChooseIndex(in)); break;
-    case 1: specifier.AddString("index", "1"); break;
+    case 0:
+        specifier.AddInt32("index", ChooseIndex(in));
+        break;
+    case 1:
+        specifier.AddString("index", "1");
+        break;
     case 2:
         specifier.AddInt32("index", ChooseIndex(in));
         specifier.AddInt32("index", ChooseIndex(in));
         break;
-    default: break;
+    default:
+        break;
     }
     return specifier;
 }

@@ -36,14 +36,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<char> frame;
     for (int i = 0; i < 64 && reader.Next(&frame) == B_OK; i++) {
         kit::FrameHeader header;
-        if (frame.size() < kit::kFrameHeaderSize || kit::DecodeFrameHeader(frame.data(), &header) != B_OK
+        if (frame.size() < kit::kFrameHeaderSize
+            || kit::DecodeFrameHeader(frame.data(), &header) != B_OK
             || 4 + size_t(header.length) != frame.size())
             std::abort();
         if (kit::IsControlFrame(header.flags))
             continue;
         BMessage message;
-        kit::DecodeFrameMessage(frame.data() + kit::kFrameHeaderSize, frame.size() - kit::kFrameHeaderSize,
-            header.flags, &message);
+        kit::DecodeFrameMessage(frame.data() + kit::kFrameHeaderSize,
+            frame.size() - kit::kFrameHeaderSize, header.flags, &message);
     }
     return 0;
 }

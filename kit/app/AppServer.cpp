@@ -78,7 +78,9 @@ int Listen(const std::string& path, status_t* status)
 }  // namespace
 
 AppServer::AppServer(std::string path, int listenFd, int lockFd)
-    : fPath(std::move(path)), fListenFd(listenFd), fLockFd(lockFd),
+    : fPath(std::move(path)),
+      fListenFd(listenFd),
+      fLockFd(lockFd),
       fNotices(std::make_shared<LoopNotices>())
 {
 }

@@ -16,9 +16,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <poll.h>
 #include <pthread.h>
+#include <string>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -49,10 +49,14 @@ namespace {
 const char* DescribeFailure(status_t status)
 {
     switch (status) {
-    case B_NAME_IN_USE: return "another instance is already running";
-    case B_BAD_VALUE: return "the signature is not valid";
-    case B_PERMISSION_DENIED: return "the runtime directory is not private to this user";
-    default: return "cannot listen on its socket";
+    case B_NAME_IN_USE:
+        return "another instance is already running";
+    case B_BAD_VALUE:
+        return "the signature is not valid";
+    case B_PERMISSION_DENIED:
+        return "the runtime directory is not private to this user";
+    default:
+        return "cannot listen on its socket";
     }
 }
 
@@ -70,8 +74,7 @@ status_t TakeOverTerminationSignals(int* signalFd, sigset_t* previous)
 
 }  // namespace
 
-BApplication::BApplication(const char* signature)
-    : BApplication(signature, nullptr)
+BApplication::BApplication(const char* signature) : BApplication(signature, nullptr)
 {
 }
 

@@ -13,7 +13,7 @@
 namespace kit {
 class QuitNotice;
 QuitNotice* QuitNoticeOfApplication();
-}
+}  // namespace kit
 
 class BApplication : public BLooper {
 public:

@@ -74,8 +74,7 @@ status_t ClientConnection::OpenChecked(const std::string& path,
     return B_OK;
 }
 
-ClientConnection::ClientConnection(int fd)
-    : fFd(fd)
+ClientConnection::ClientConnection(int fd) : fFd(fd)
 {
 }
 
@@ -200,10 +199,14 @@ status_t ClientConnection::ReadSocket(bigtime_t deadline, bool wait)
     for (;;) {
         if (wait) {
             switch (WaitFor(fFd, POLLIN, deadline)) {
-            case WaitResult::kReady: break;
-            case WaitResult::kTimedOut: return B_TIMED_OUT;
-            case WaitResult::kQuitting: return B_CANCELED;
-            case WaitResult::kFailed: return B_IO_ERROR;
+            case WaitResult::kReady:
+                break;
+            case WaitResult::kTimedOut:
+                return B_TIMED_OUT;
+            case WaitResult::kQuitting:
+                return B_CANCELED;
+            case WaitResult::kFailed:
+                return B_IO_ERROR;
             }
         }
         size_t room = 0;
@@ -240,7 +243,7 @@ status_t ClientConnection::ReadReply(uint32 serial, bigtime_t deadline, BMessage
             status = fReplies.Next(&fRingFrame);
             if (status == B_OK) {
                 FrameHeader header;
-                DecodeFrameHeader(fRingFrame.data(), &header);     // checked by the ring
+                DecodeFrameHeader(fRingFrame.data(), &header);  // checked by the ring
                 fLastAnswer = system_time();
                 return TakeReply(header, fRingFrame.data() + kFrameHeaderSize,
                     fRingFrame.size() - kFrameHeaderSize, serial, reply);

@@ -13,15 +13,15 @@
 #include <cerrno>
 #include <ctime>
 #include <malloc.h>
-#include <unistd.h>
 #include <sys/syscall.h>
+#include <unistd.h>
 
 namespace kit {
 
 namespace {
 // The loop whose round the calling thread is serving, if any.
 thread_local EventLoop* tServingLoop = nullptr;
-}
+}  // namespace
 
 thread_id CurrentThreadId()
 {
@@ -29,8 +29,7 @@ thread_id CurrentThreadId()
     return id;
 }
 
-EventLoop::EventLoop(int32 capacity)
-    : fCapacity(capacity > 0 ? capacity : 1)
+EventLoop::EventLoop(int32 capacity) : fCapacity(capacity > 0 ? capacity : 1)
 {
     fEpollFd = epoll_create1(EPOLL_CLOEXEC);
     if (fWake.Valid() && fEpollFd >= 0) {
@@ -198,7 +197,7 @@ int EventLoop::Wait(bigtime_t deadline)
         int ready = epoll_pwait2(fEpollFd, fEvents.data(), count, &timeout, nullptr);
         if (ready >= 0 || errno != ENOSYS)
             return ready;
-        fHavePwait2 = false;   // kernels before 5.11
+        fHavePwait2 = false;  // kernels before 5.11
     }
     // Rounded up: waking before the deadline would only wait again.
     return epoll_wait(fEpollFd, fEvents.data(), count, int((left + 999) / 1000));

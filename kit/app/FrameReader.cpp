@@ -21,7 +21,8 @@ char* FrameReader::Space(size_t* room)
     if (fEnd >= kFrameHeaderSize) {
         FrameHeader header;
         // A bad envelope is reported by Next; here it only must not grow us.
-        if (DecodeFrameHeader(fBuffer.data(), &header) == B_OK && 4 + size_t(header.length) > wanted)
+        if (DecodeFrameHeader(fBuffer.data(), &header) == B_OK
+            && 4 + size_t(header.length) > wanted)
             wanted = 4 + size_t(header.length);
     }
     if (fBuffer.size() < wanted)

@@ -4,8 +4,7 @@
 #include <Looper.h>
 #include <Message.h>
 
-BHandler::BHandler(const char* name)
-    : fName(name != nullptr ? name : "")
+BHandler::BHandler(const char* name) : fName(name != nullptr ? name : "")
 {
 }
 

@@ -4,8 +4,7 @@
 
 #include <algorithm>
 
-BList::BList(int32 blockSize)
-    : fBlockSize(blockSize > 0 ? blockSize : 20)
+BList::BList(int32 blockSize) : fBlockSize(blockSize > 0 ? blockSize : 20)
 {
 }
 

@@ -13,13 +13,13 @@ public:
     BList& operator=(const BList&) = default;
     virtual ~BList() = default;
 
-    bool AddItem(void* item);                 // appends
-    bool AddItem(void* item, int32 index);    // inserts; false when index is out of 0..count
-    bool AddList(const BList* list);          // appends every item of list, in order
-    void* RemoveItem(int32 index);            // nullptr when out of range
+    bool AddItem(void* item);               // appends
+    bool AddItem(void* item, int32 index);  // inserts; false when index is out of 0..count
+    bool AddList(const BList* list);        // appends every item of list, in order
+    void* RemoveItem(int32 index);          // nullptr when out of range
     bool RemoveItem(void* item);
-    void* ItemAt(int32 index) const;          // nullptr when out of range
-    int32 IndexOf(const void* item) const;    // -1 when absent
+    void* ItemAt(int32 index) const;        // nullptr when out of range
+    int32 IndexOf(const void* item) const;  // -1 when absent
     bool HasItem(const void* item) const;
     int32 CountItems() const;
     bool IsEmpty() const;

@@ -14,7 +14,9 @@
 #include <memory>
 
 class BMessage;
-namespace kit { class EventLoop; }
+namespace kit {
+class EventLoop;
+}  // namespace kit
 
 // Capacity of a looper's queue. A post to a full queue is refused with
 // B_WOULD_BLOCK and the message is dropped; the poster never blocks.
@@ -44,7 +46,7 @@ public:
 
     bool Lock();
     void Unlock();
-    bool IsLocked() const;      // by the calling thread
+    bool IsLocked() const;  // by the calling thread
 
     void AddHandler(BHandler* handler);
     bool RemoveHandler(BHandler* handler);

@@ -23,9 +23,8 @@ void LooperRegistry::Remove(BLooper* looper)
 {
     std::unique_lock<std::mutex> lock(fMutex);
     fLoopers.erase(std::remove(fLoopers.begin(), fLoopers.end(), looper), fLoopers.end());
-    fQuitDone.wait(lock, [this, looper] {
-        return fQuitting != looper || fQuitter == std::this_thread::get_id();
-    });
+    fQuitDone.wait(lock,
+        [this, looper] { return fQuitting != looper || fQuitter == std::this_thread::get_id(); });
 }
 
 void LooperRegistry::QuitAll()

@@ -13,7 +13,8 @@ using kit::MessageField;
 namespace {
 
 // The field to append a value of `type` to, created when absent.
-status_t FieldForAdd(kit::MessageCodec::Impl& impl, const char* name, type_code type, MessageField** out)
+status_t FieldForAdd(kit::MessageCodec::Impl& impl, const char* name, type_code type,
+    MessageField** out)
 {
     if (name == nullptr || name[0] == '\0' || std::strlen(name) > 255)
         return B_BAD_VALUE;
@@ -49,18 +50,15 @@ status_t AddText(kit::MessageCodec::Impl& impl, const char* name, const char* te
 
 }  // namespace
 
-BMessage::BMessage()
-    : fImpl(std::make_unique<Impl>())
+BMessage::BMessage() : fImpl(std::make_unique<Impl>())
 {
 }
 
-BMessage::BMessage(uint32 command)
-    : what(command), fImpl(std::make_unique<Impl>())
+BMessage::BMessage(uint32 command) : what(command), fImpl(std::make_unique<Impl>())
 {
 }
 
-BMessage::BMessage(const BMessage& other)
-    : what(other.what), fImpl(std::make_unique<Impl>())
+BMessage::BMessage(const BMessage& other) : what(other.what), fImpl(std::make_unique<Impl>())
 {
     fImpl->CopyContentFrom(*other.fImpl);
 }
@@ -80,10 +78,22 @@ BMessage::~BMessage()
         fImpl->replyPath->Abandon();
 }
 
-status_t BMessage::AddInt32(const char* name, int32 value) { return AddFixed(*fImpl, name, B_INT32_TYPE, value); }
-status_t BMessage::AddInt64(const char* name, int64 value) { return AddFixed(*fImpl, name, B_INT64_TYPE, value); }
-status_t BMessage::AddFloat(const char* name, float value) { return AddFixed(*fImpl, name, B_FLOAT_TYPE, value); }
-status_t BMessage::AddDouble(const char* name, double value) { return AddFixed(*fImpl, name, B_DOUBLE_TYPE, value); }
+status_t BMessage::AddInt32(const char* name, int32 value)
+{
+    return AddFixed(*fImpl, name, B_INT32_TYPE, value);
+}
+status_t BMessage::AddInt64(const char* name, int64 value)
+{
+    return AddFixed(*fImpl, name, B_INT64_TYPE, value);
+}
+status_t BMessage::AddFloat(const char* name, float value)
+{
+    return AddFixed(*fImpl, name, B_FLOAT_TYPE, value);
+}
+status_t BMessage::AddDouble(const char* name, double value)
+{
+    return AddFixed(*fImpl, name, B_DOUBLE_TYPE, value);
+}
 
 status_t BMessage::AddBool(const char* name, bool value)
 {

@@ -12,7 +12,10 @@
 #include <vector>
 
 class BMessenger;
-namespace kit { class ReplyPath; struct MessageCodec; }
+namespace kit {
+class ReplyPath;
+struct MessageCodec;
+}  // namespace kit
 
 class BMessage {
 public:
@@ -20,9 +23,9 @@ public:
 
     BMessage();
     explicit BMessage(uint32 what);
-    BMessage(const BMessage& other);             // copies fields and specifiers, not the reply path
+    BMessage(const BMessage& other);  // copies fields and specifiers, not the reply path
     BMessage& operator=(const BMessage& other);
-    virtual ~BMessage();                          // an unanswered request sends B_NO_REPLY
+    virtual ~BMessage();  // an unanswered request sends B_NO_REPLY
 
     // Fields. Add appends a value under name; a name keeps the type of its
     // first value (another type gives B_BAD_TYPE).
@@ -75,8 +78,8 @@ public:
     int32 CountSpecifiers() const;
     // The current specifier: its position in the stack (-1 when none is
     // left), the specifier message, its form and its property.
-    status_t GetCurrentSpecifier(int32* index, BMessage* specifier = nullptr,
-        int32* form = nullptr, const char** property = nullptr) const;
+    status_t GetCurrentSpecifier(int32* index, BMessage* specifier = nullptr, int32* form = nullptr,
+        const char** property = nullptr) const;
     // Moves to the one added before the current one.
     status_t PopSpecifier();
 

@@ -77,7 +77,8 @@ bool ReadString(Reader& reader, std::string_view* text)
 {
     uint32 length = 0;
     const char* bytes = nullptr;
-    if (!reader.U32(&length) || !reader.Bytes(length, &bytes) || std::memchr(bytes, '\0', length) != nullptr)
+    if (!reader.U32(&length) || !reader.Bytes(length, &bytes)
+        || std::memchr(bytes, '\0', length) != nullptr)
         return false;
     *text = std::string_view(bytes, length);
     return true;
@@ -164,9 +165,9 @@ status_t ReadField(Reader& reader, kit::MessageCodec::Impl& impl, NameSet* names
 status_t ReadBody(Reader& reader, BMessage& message, int depth)
 {
     uint32 magic = 0, version = 0, what = 0, fieldCount = 0, specCount = 0, current = 0;
-    if (!reader.U32(&magic) || magic != kit::kMessageMagic || !reader.U32(&version) || version != kit::kMessageVersion
-        || !reader.U32(&what) || !reader.U32(&fieldCount) || !reader.U32(&specCount)
-        || !reader.U32(&current))
+    if (!reader.U32(&magic) || magic != kit::kMessageMagic || !reader.U32(&version)
+        || version != kit::kMessageVersion || !reader.U32(&what) || !reader.U32(&fieldCount)
+        || !reader.U32(&specCount) || !reader.U32(&current))
         return B_BAD_DATA;
     int32 currentIndex = int32(current);
     if (currentIndex < -1 || (specCount > 0 && currentIndex >= int64(specCount))

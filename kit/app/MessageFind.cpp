@@ -10,8 +10,8 @@ using kit::MessageField;
 
 namespace {
 
-status_t FieldForFind(const kit::MessageCodec::Impl& impl, const char* name, type_code type, int32 index,
-    const MessageField** out)
+status_t FieldForFind(const kit::MessageCodec::Impl& impl, const char* name, type_code type,
+    int32 index, const MessageField** out)
 {
     const MessageField* field = name != nullptr ? impl.Find(name) : nullptr;
     if (field == nullptr)
@@ -25,8 +25,8 @@ status_t FieldForFind(const kit::MessageCodec::Impl& impl, const char* name, typ
 }
 
 template <typename T>
-status_t FindFixed(const kit::MessageCodec::Impl& impl, const char* name, type_code type, int32 index,
-    T* value)
+status_t FindFixed(const kit::MessageCodec::Impl& impl, const char* name, type_code type,
+    int32 index, T* value)
 {
     const MessageField* field = nullptr;
     status_t status = FieldForFind(impl, name, type, index, &field);
@@ -39,11 +39,26 @@ status_t FindFixed(const kit::MessageCodec::Impl& impl, const char* name, type_c
 
 }  // namespace
 
-status_t BMessage::FindInt32(const char* name, int32* value) const { return FindInt32(name, 0, value); }
-status_t BMessage::FindInt64(const char* name, int64* value) const { return FindInt64(name, 0, value); }
-status_t BMessage::FindBool(const char* name, bool* value) const { return FindBool(name, 0, value); }
-status_t BMessage::FindFloat(const char* name, float* value) const { return FindFloat(name, 0, value); }
-status_t BMessage::FindDouble(const char* name, double* value) const { return FindDouble(name, 0, value); }
+status_t BMessage::FindInt32(const char* name, int32* value) const
+{
+    return FindInt32(name, 0, value);
+}
+status_t BMessage::FindInt64(const char* name, int64* value) const
+{
+    return FindInt64(name, 0, value);
+}
+status_t BMessage::FindBool(const char* name, bool* value) const
+{
+    return FindBool(name, 0, value);
+}
+status_t BMessage::FindFloat(const char* name, float* value) const
+{
+    return FindFloat(name, 0, value);
+}
+status_t BMessage::FindDouble(const char* name, double* value) const
+{
+    return FindDouble(name, 0, value);
+}
 
 status_t BMessage::FindInt32(const char* name, int32 index, int32* value) const
 {

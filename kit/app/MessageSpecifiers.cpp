@@ -27,7 +27,7 @@ status_t BMessage::AddSpecifier(const BMessage* specifier)
 {
     if (specifier == nullptr)
         return B_BAD_VALUE;
-    BMessage copy(*specifier);   // the specifier may be one of this message's own
+    BMessage copy(*specifier);  // the specifier may be one of this message's own
     BMessage& added = fImpl->NewSpecifier(copy.what);
     added = copy;
     return B_OK;

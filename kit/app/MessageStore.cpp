@@ -33,7 +33,7 @@ void MessageField::Clear()
 size_t MessageField::Cost() const
 {
     size_t cost = values.Cost() + VectorCost(messages);
-    if (name.capacity() > 15)   // past the string's own inline buffer
+    if (name.capacity() > 15)  // past the string's own inline buffer
         cost += AllocatedBytes(name.capacity() + 1);
     for (const auto& nested : messages)
         cost += MessageCost(*nested);
@@ -67,7 +67,7 @@ MessageField& BMessage::Impl::NewField(std::string_view name, type_code type)
 {
     if (fieldCount == fieldStore.size()) {
         if (fieldStore.empty())
-            fieldStore.reserve(4);   // most messages have a few fields
+            fieldStore.reserve(4);  // most messages have a few fields
         fieldStore.emplace_back();
     }
     MessageField& field = fieldStore[fieldCount++];
@@ -88,7 +88,7 @@ BMessage& BMessage::Impl::NewSpecifier(uint32 command)
 {
     if (specifierCount == specifierStore.size()) {
         if (specifierStore.empty())
-            specifierStore.reserve(2);   // requests carry one or two
+            specifierStore.reserve(2);  // requests carry one or two
         specifierStore.push_back(std::make_unique<BMessage>());
     }
     BMessage& specifier = *specifierStore[specifierCount++];

@@ -21,12 +21,18 @@ constexpr uint32 kMaxValueBytes = std::numeric_limits<uint32>::max() / 2;
 size_t FixedValueSize(type_code type)
 {
     switch (type) {
-    case B_BOOL_TYPE: return 1;
-    case B_INT32_TYPE: return 4;
-    case B_FLOAT_TYPE: return 4;
-    case B_INT64_TYPE: return 8;
-    case B_DOUBLE_TYPE: return 8;
-    default: return 0;
+    case B_BOOL_TYPE:
+        return 1;
+    case B_INT32_TYPE:
+        return 4;
+    case B_FLOAT_TYPE:
+        return 4;
+    case B_INT64_TYPE:
+        return 8;
+    case B_DOUBLE_TYPE:
+        return 8;
+    default:
+        return 0;
     }
 }
 
@@ -87,7 +93,7 @@ char* ValueStore::Extend(size_t bytes, uint32 values)
     if (bytes > kMaxValueBytes - fUsed)
         throw std::length_error("message field too large");
     if (fCapacity - fUsed < bytes)
-        Grow(std::max({size_t(fUsed) + bytes, size_t(fCapacity) * 2, size_t(16)}), false);
+        Grow(std::max({ size_t(fUsed) + bytes, size_t(fCapacity) * 2, size_t(16) }), false);
     char* at = Bytes() + fUsed;
     fUsed += uint32(bytes);
     fCount += values;
@@ -100,7 +106,7 @@ bool ValueStore::AddString(const char* text, size_t length)
         return false;
     // text may be one of this field's own values: Grow keeps it alive.
     if (fCapacity - fUsed < length + 1 || !fHeap)
-        Grow(std::max({size_t(fUsed) + length + 1, size_t(fCapacity) * 2, size_t(16)}), true);
+        Grow(std::max({ size_t(fUsed) + length + 1, size_t(fCapacity) * 2, size_t(16) }), true);
     if (fCount > 0)
         ExtraOf().starts.push_back(fUsed);
     char* at = fHeap.get() + fUsed;
@@ -156,8 +162,9 @@ size_t ValueStore::Cost() const
 {
     size_t cost = fHeap ? AllocatedBytes(fCapacity) : 0;
     if (fExtra) {
-        cost += AllocatedBytes(sizeof(Extra)) + VectorCost(fExtra->starts) + VectorCost(fExtra->retired)
-            + fExtra->retiredBytes + fExtra->retired.size() * kAllocationOverhead;
+        cost += AllocatedBytes(sizeof(Extra)) + VectorCost(fExtra->starts)
+            + VectorCost(fExtra->retired) + fExtra->retiredBytes
+            + fExtra->retired.size() * kAllocationOverhead;
     }
     return cost;
 }

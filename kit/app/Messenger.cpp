@@ -36,8 +36,8 @@ bool SendsToItself(const std::string& path)
 
 // Connects (or reuses) and writes frame; on success *out is the connection
 // the frame went out on.
-status_t Deliver(const std::string& path, std::string& frame, bool wantsReply,
-    bigtime_t deadline, kit::ClientConnection** out, uint32* serial)
+status_t Deliver(const std::string& path, std::string& frame, bool wantsReply, bigtime_t deadline,
+    kit::ClientConnection** out, uint32* serial)
 {
     kit::ConnectionCache& cache = kit::ConnectionCache::ForThisThread();
     for (int attempt = 0; attempt < 2; attempt++) {

@@ -4,8 +4,7 @@
 
 namespace kit {
 
-QuitNotice::QuitNotice(int signalFd)
-    : fSignalFd(signalFd)
+QuitNotice::QuitNotice(int signalFd) : fSignalFd(signalFd)
 {
 }
 

@@ -16,8 +16,8 @@ namespace {
 
 bool IsSignatureChar(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-        || c == '.' || c == '-' || c == '+' || c == '/';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.'
+        || c == '-' || c == '+' || c == '/';
 }
 
 // Into a string the caller reuses: senders resolve their target on every send.

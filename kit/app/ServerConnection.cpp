@@ -18,10 +18,10 @@
 #include <cstring>
 #include <limits>
 #include <string>
-#include <utility>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace kit {
 
@@ -175,7 +175,8 @@ bool ServerConnection::DrainOnce(const FrameHandler& handler, int* budget, bool*
         const bool haveSocket = status == B_OK;
         if (haveSocket && IsControlFrame(frame.header.flags)) {
             uint32 flags = frame.header.flags;
-            if (flags == kFrameRingAck || (flags == kFrameRingOffer && !TakeOffer(frame.header.serial)))
+            if (flags == kFrameRingAck
+                || (flags == kFrameRingOffer && !TakeOffer(frame.header.serial)))
                 return false;
             fReader.Consume();
             continue;
@@ -198,7 +199,7 @@ bool ServerConnection::DrainOnce(const FrameHandler& handler, int* budget, bool*
         }
         FrameHeader ringHeader;
         if (fHaveRingFrame) {
-            DecodeFrameHeader(fRingFrame.data(), &ringHeader);    // checked by the ring
+            DecodeFrameHeader(fRingFrame.data(), &ringHeader);  // checked by the ring
             if (IsControlFrame(ringHeader.flags))
                 return false;
         }
@@ -233,12 +234,12 @@ bool ServerConnection::TakeOffer(uint32 serial)
     if (fRegion) {
         if (fd >= 0)
             close(fd);
-        return false;           // one region per connection
+        return false;  // one region per connection
     }
     if (fd < 0 || !SharedMemoryEnabled()) {
         if (fd >= 0)
             close(fd);
-        return true;            // declined: the client stays on the socket
+        return true;  // declined: the client stays on the socket
     }
     std::unique_ptr<SharedRegion> region = SharedRegion::Adopt(fd);
     if (!region)

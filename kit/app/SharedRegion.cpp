@@ -42,8 +42,8 @@ std::unique_ptr<SharedRegion> SharedRegion::Adopt(int fd)
     struct stat info {};
     int seals = fcntl(fd, F_GET_SEALS);
     char* base = nullptr;
-    if (seals >= 0 && (seals & F_SEAL_SHRINK) != 0 && fstat(fd, &info) == 0
-        && S_ISREG(info.st_mode) && info.st_size == off_t(kRegionBytes))
+    if (seals >= 0 && (seals & F_SEAL_SHRINK) != 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode)
+        && info.st_size == off_t(kRegionBytes))
         base = Map(fd);
     close(fd);
     if (base == nullptr)

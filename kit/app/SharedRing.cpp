@@ -14,7 +14,8 @@ namespace {
 
 constexpr uint64 kMask = kRingBytes - 1;
 static_assert((kRingBytes & kMask) == 0, "the ring size must be a power of two");
-static_assert(std::atomic_ref<uint64>::is_always_lock_free, "shared indices need lock-free atomics");
+static_assert(std::atomic_ref<uint64>::is_always_lock_free,
+    "shared indices need lock-free atomics");
 
 std::atomic_ref<uint64> Index(const RingView& view, size_t offset)
 {
@@ -115,7 +116,8 @@ RingView RequestRing(char* region)
 
 RingView ReplyRing(char* region)
 {
-    return RingView { region + kRingControlBytes, region + 2 * kRingControlBytes + 64 + kRingBytes };
+    return RingView { region + kRingControlBytes,
+        region + 2 * kRingControlBytes + 64 + kRingBytes };
 }
 
 bool SpinningPays()

@@ -16,7 +16,7 @@ using uint64 = uint64_t;
 using uchar = unsigned char;
 
 using status_t = int32;
-using bigtime_t = int64;   // microseconds
+using bigtime_t = int64;  // microseconds
 using thread_id = int32;
 using team_id = int32;
 using type_code = uint32;
@@ -50,7 +50,7 @@ constexpr status_t B_BAD_REPLY = B_APP_ERROR_BASE + 0;
 constexpr status_t B_DUPLICATE_REPLY = B_APP_ERROR_BASE + 1;
 constexpr status_t B_MESSAGE_TO_SELF = B_APP_ERROR_BASE + 2;
 constexpr status_t B_BAD_HANDLER = B_APP_ERROR_BASE + 3;
-constexpr status_t B_BAD_PORT_ID = B_APP_ERROR_BASE + 4;   // nobody serves the address
+constexpr status_t B_BAD_PORT_ID = B_APP_ERROR_BASE + 4;  // nobody serves the address
 constexpr status_t B_MESSAGE_TOO_LARGE = B_APP_ERROR_BASE + 5;
 
 constexpr bigtime_t B_INFINITE_TIMEOUT = INT64_MAX;
@@ -62,6 +62,6 @@ bigtime_t system_time();
 // spells them without the compiler warning.
 constexpr uint32 FourCC(const char (&c)[5])
 {
-    return (uint32(uint8(c[0])) << 24) | (uint32(uint8(c[1])) << 16)
-        | (uint32(uint8(c[2])) << 8) | uint32(uint8(c[3]));
+    return (uint32(uint8(c[0])) << 24) | (uint32(uint8(c[1])) << 16) | (uint32(uint8(c[2])) << 8)
+        | uint32(uint8(c[3]));
 }

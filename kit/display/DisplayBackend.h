@@ -36,8 +36,9 @@ struct PixelBuffer {
 };
 
 enum class DisplayEvent {
-    kExposed,           // the screen lost the shown pixels; the buffer still holds them
-    kBufferReplaced,    // a new buffer (WindowBuffer()), holding the old one's pixels where both overlap
+    kExposed,         // the screen lost the shown pixels; the buffer still holds them
+    kBufferReplaced,  // a new buffer (WindowBuffer()), holding the old one's pixels where both
+                      // overlap
     kFocusGained,
     kFocusLost,
 };
@@ -86,8 +87,8 @@ std::unique_ptr<DisplayBackend> MakeBackend(const DisplaySettings& settings, con
 // headless window exists is ignored instead of ending the process.
 void CatchSnapshotSignal();
 
-std::unique_ptr<DisplayBackend> MakeHeadlessDisplay(const DisplaySettings& settings, const PixelRect& frame,
-    std::string* error);
+std::unique_ptr<DisplayBackend> MakeHeadlessDisplay(const DisplaySettings& settings,
+    const PixelRect& frame, std::string* error);
 std::unique_ptr<DisplayBackend> MakeSdlDisplay(const PixelRect& frame, const std::string& title,
     std::string* error);
 

@@ -54,8 +54,8 @@ void SayWhichDisplay(const DisplaySettings& settings)
         const std::string backend = settings.kind == BackendKind::kSdl
             ? "sdl (SDL driver " + SdlDriverName() + ")"
             : "headless";
-        std::fprintf(stderr, "%s: display %s, screen %dx%d\n", program_invocation_short_name, backend.c_str(),
-            int(screen.width), int(screen.height));
+        std::fprintf(stderr, "%s: display %s, screen %dx%d\n", program_invocation_short_name,
+            backend.c_str(), int(screen.width), int(screen.height));
     });
 }
 
@@ -71,7 +71,8 @@ DisplayEnvironment CurrentEnvironment()
     return environment;
 }
 
-bool ParseDisplaySettings(const DisplayEnvironment& environment, DisplaySettings* settings, std::string* error)
+bool ParseDisplaySettings(const DisplayEnvironment& environment, DisplaySettings* settings,
+    std::string* error)
 {
     DisplaySettings parsed;
     if (!IsSet(environment.display))
@@ -81,12 +82,15 @@ bool ParseDisplaySettings(const DisplayEnvironment& environment, DisplaySettings
     else if (std::strcmp(environment.display, "headless") == 0)
         parsed.kind = BackendKind::kHeadless;
     else {
-        *error = std::string("QUORVANT_DISPLAY must be \"sdl\" or \"headless\", not \"") + environment.display + "\"";
+        *error = std::string("QUORVANT_DISPLAY must be \"sdl\" or \"headless\", not \"")
+            + environment.display + "\"";
         return false;
     }
-    if (IsSet(environment.screen) && !ParseScreen(environment.screen, &parsed.screenWidth, &parsed.screenHeight)) {
-        *error = std::string("QUORVANT_SCREEN must be WIDTHxHEIGHT (1 to ") + std::to_string(kMaxScreenSide)
-            + " pixels each, like 1920x1080), not \"" + environment.screen + "\"";
+    if (IsSet(environment.screen)
+        && !ParseScreen(environment.screen, &parsed.screenWidth, &parsed.screenHeight)) {
+        *error = std::string("QUORVANT_SCREEN must be WIDTHxHEIGHT (1 to ")
+            + std::to_string(kMaxScreenSide) + " pixels each, like 1920x1080), not \""
+            + environment.screen + "\"";
         return false;
     }
     if (IsSet(environment.snapshot))
@@ -117,7 +121,7 @@ ScreenSize ScreenSizeOrExit()
 {
     const DisplaySettings settings = SettingsOrExit();
     if (settings.kind == BackendKind::kHeadless)
-        return {settings.screenWidth, settings.screenHeight};
+        return { settings.screenWidth, settings.screenHeight };
 
     // The display's size does not change under a running program; asking
     // SDL costs a connection to the display, so it is asked once.
@@ -131,7 +135,7 @@ ScreenSize ScreenSizeOrExit()
     });
     if (width <= 0 || height <= 0)
         ExitWithMessage(error);
-    return {width, height};
+    return { width, height };
 }
 
 std::unique_ptr<DisplayBackend> MakeBackend(const DisplaySettings& settings, const PixelRect& frame,

@@ -15,17 +15,17 @@ enum class BackendKind { kHeadless, kSdl };
 
 struct DisplaySettings {
     BackendKind kind = BackendKind::kHeadless;
-    int32 screenWidth = 1920;       // headless only; sdl asks the display
+    int32 screenWidth = 1920;  // headless only; sdl asks the display
     int32 screenHeight = 1080;
     std::string snapshotPath;
 };
 
 // The values as the environment holds them (nullptr when unset).
 struct DisplayEnvironment {
-    const char* display = nullptr;          // QUORVANT_DISPLAY
-    const char* screen = nullptr;           // QUORVANT_SCREEN
-    const char* snapshot = nullptr;         // QUORVANT_SNAPSHOT
-    bool haveDisplayServer = false;         // $DISPLAY or $WAYLAND_DISPLAY set
+    const char* display = nullptr;   // QUORVANT_DISPLAY
+    const char* screen = nullptr;    // QUORVANT_SCREEN
+    const char* snapshot = nullptr;  // QUORVANT_SNAPSHOT
+    bool haveDisplayServer = false;  // $DISPLAY or $WAYLAND_DISPLAY set
 };
 
 DisplayEnvironment CurrentEnvironment();

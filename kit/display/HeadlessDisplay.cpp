@@ -29,7 +29,7 @@ constexpr int kMaxBackends = 16;
 std::atomic<int> sSnapshotPipes[kMaxBackends];
 // Set by every signal before it looks for pipes, so a backend registered
 // while (or after) the signal came still sees the request.
-std::atomic<bool> sSnapshotPending{false};
+std::atomic<bool> sSnapshotPending { false };
 
 void OnSnapshotSignal(int)
 {
@@ -69,22 +69,25 @@ PixelRect Clipped(const PixelRect& rect, int32 width, int32 height)
     const int32 top = std::max(rect.y, 0);
     const int32 right = std::min(rect.x + rect.width, width);
     const int32 bottom = std::min(rect.y + rect.height, height);
-    return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
+    return { left, top, std::max(0, right - left), std::max(0, bottom - top) };
 }
 
 class HeadlessDisplay : public DisplayBackend {
 public:
-    HeadlessDisplay(const DisplaySettings& settings, const PixelRect& frame, int readEnd, int writeEnd)
+    HeadlessDisplay(const DisplaySettings& settings, const PixelRect& frame, int readEnd,
+        int writeEnd)
         // A new image surface is zeroed, which is black: its pages are only
         // touched once something is drawn.
-        : fScreen(cairo_image_surface_create(CAIRO_FORMAT_RGB24, settings.screenWidth, settings.screenHeight)),
+        : fScreen(cairo_image_surface_create(CAIRO_FORMAT_RGB24, settings.screenWidth,
+            settings.screenHeight)),
           fWindow(frame),
           fSnapshotPath(settings.snapshotPath),
           fReadEnd(readEnd),
           fWriteEnd(writeEnd)
     {
         if (!DrawsOnScreen())
-            fOwnPixels.assign(size_t(std::max(frame.width, 1)) * size_t(std::max(frame.height, 1)), 0);
+            fOwnPixels.assign(size_t(std::max(frame.width, 1)) * size_t(std::max(frame.height, 1)),
+                0);
         for (auto& slot : sSnapshotPipes) {
             int expected = -1;
             if (slot.compare_exchange_strong(expected, fWriteEnd)) {
@@ -110,12 +113,13 @@ public:
     {
         if (!DrawsOnScreen()) {
             const int32 width = std::max(fWindow.width, 1);
-            return {reinterpret_cast<uint8*>(fOwnPixels.data()), width * 4, width, std::max(fWindow.height, 1)};
+            return { reinterpret_cast<uint8*>(fOwnPixels.data()), width * 4, width,
+                std::max(fWindow.height, 1) };
         }
         cairo_surface_flush(fScreen);
         const int32 stride = cairo_image_surface_get_stride(fScreen);
         uint8* origin = cairo_image_surface_get_data(fScreen) + fWindow.y * stride + fWindow.x * 4;
-        return {origin, stride, fWindow.width, fWindow.height};
+        return { origin, stride, fWindow.width, fWindow.height };
     }
 
     void Show() override { fShown = true; }
@@ -174,8 +178,9 @@ private:
     // reaching past an edge needs a buffer of its own.
     bool DrawsOnScreen() const
     {
-        return cairo_surface_status(fScreen) == CAIRO_STATUS_SUCCESS && fWindow.width > 0 && fWindow.height > 0
-            && fWindow.x >= 0 && fWindow.y >= 0 && fWindow.x + fWindow.width <= ScreenWidth()
+        return cairo_surface_status(fScreen) == CAIRO_STATUS_SUCCESS && fWindow.width > 0
+            && fWindow.height > 0 && fWindow.x >= 0 && fWindow.y >= 0
+            && fWindow.x + fWindow.width <= ScreenWidth()
             && fWindow.y + fWindow.height <= ScreenHeight();
     }
 
@@ -188,14 +193,15 @@ private:
         const int screenStride = cairo_image_surface_get_stride(fScreen);
         const PixelBuffer window = WindowBuffer();
         // The window's pixels that fall on the screen, in window coordinates.
-        const PixelRect onScreen {-fWindow.x, -fWindow.y, ScreenWidth(), ScreenHeight()};
+        const PixelRect onScreen { -fWindow.x, -fWindow.y, ScreenWidth(), ScreenHeight() };
         for (const PixelRect& rect : rects) {
             PixelRect part = Clipped(rect, window.width, window.height);
-            part = Clipped({part.x - onScreen.x, part.y - onScreen.y, part.width, part.height}, onScreen.width,
-                onScreen.height);
+            part = Clipped({ part.x - onScreen.x, part.y - onScreen.y, part.width, part.height },
+                onScreen.width, onScreen.height);
             for (int32 y = 0; y < part.height; ++y) {
                 std::memcpy(screen + (part.y + y) * screenStride + part.x * 4,
-                    window.data + (part.y + y + onScreen.y) * window.stride + (part.x + onScreen.x) * 4,
+                    window.data + (part.y + y + onScreen.y) * window.stride
+                        + (part.x + onScreen.x) * 4,
                     size_t(part.width) * 4);
             }
         }
@@ -213,21 +219,22 @@ private:
     void WriteSnapshot()
     {
         if (fSnapshotPath.empty()) {
-            std::fprintf(stderr, "%s: SIGUSR1 asks for a snapshot, but QUORVANT_SNAPSHOT is not set\n",
+            std::fprintf(stderr,
+                "%s: SIGUSR1 asks for a snapshot, but QUORVANT_SNAPSHOT is not set\n",
                 program_invocation_short_name);
             return;
         }
         cairo_surface_flush(fScreen);
         std::string error;
         if (!WriteSnapshotFile(fScreen, fSnapshotPath, &error)) {
-            std::fprintf(stderr, "%s: cannot write the snapshot to %s: %s\n", program_invocation_short_name,
-                fSnapshotPath.c_str(), error.c_str());
+            std::fprintf(stderr, "%s: cannot write the snapshot to %s: %s\n",
+                program_invocation_short_name, fSnapshotPath.c_str(), error.c_str());
         }
     }
 
     cairo_surface_t* fScreen;
-    PixelRect fWindow;                  // the window's pixels on the screen
-    std::vector<uint32> fOwnPixels;     // only for a window reaching past the screen
+    PixelRect fWindow;               // the window's pixels on the screen
+    std::vector<uint32> fOwnPixels;  // only for a window reaching past the screen
     std::string fSnapshotPath;
     int fReadEnd;
     int fWriteEnd;
@@ -237,8 +244,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<DisplayBackend> MakeHeadlessDisplay(const DisplaySettings& settings, const PixelRect& frame,
-    std::string* error)
+std::unique_ptr<DisplayBackend> MakeHeadlessDisplay(const DisplaySettings& settings,
+    const PixelRect& frame, std::string* error)
 {
     CatchSnapshotSignal();
     int ends[2];

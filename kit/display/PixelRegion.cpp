@@ -5,8 +5,7 @@
 
 namespace kit {
 
-PixelRegion::PixelRegion()
-    : fRegion(cairo_region_create())
+PixelRegion::PixelRegion() : fRegion(cairo_region_create())
 {
 }
 
@@ -21,8 +20,7 @@ PixelRegion::~PixelRegion()
         cairo_region_destroy(fRegion);
 }
 
-PixelRegion::PixelRegion(const PixelRegion& other)
-    : fRegion(cairo_region_copy(other.fRegion))
+PixelRegion::PixelRegion(const PixelRegion& other) : fRegion(cairo_region_copy(other.fRegion))
 {
 }
 

@@ -29,8 +29,8 @@ namespace {
 std::string NoSurfaceMessage()
 {
     const char* reason = SDL_GetError();
-    return "sdl gives no window surface on its " + SdlDriverName() + " driver: "
-        + (reason != nullptr && reason[0] != '\0' ? reason : "no reason given");
+    return "sdl gives no window surface on its " + SdlDriverName()
+        + " driver: " + (reason != nullptr && reason[0] != '\0' ? reason : "no reason given");
 }
 
 // Borderless at the screen's bounds covers the screen only where the
@@ -60,7 +60,7 @@ void MarkBorderlessOnX11(SDL_Window* window)
     Display* display = info.info.x11.display;
     const Atom motifHints = XInternAtom(display, "_MOTIF_WM_HINTS", False);
     // flags (decorations given), functions, decorations (none), input mode, status
-    const long hints[5] = {1L << 1, 0, 0, 0, 0};
+    const long hints[5] = { 1L << 1, 0, 0, 0, 0 };
     XChangeProperty(display, info.info.x11.window, motifHints, motifHints, 32, PropModeReplace,
         reinterpret_cast<const unsigned char*>(hints), 5);
 }
@@ -87,7 +87,7 @@ public:
     {
         if (fStale)
             Resize();
-        return {reinterpret_cast<uint8*>(fPixels.data()), fWidth * 4, fWidth, fHeight};
+        return { reinterpret_cast<uint8*>(fPixels.data()), fWidth * 4, fWidth, fHeight };
     }
     void MarkStale() { fStale = true; }
 
@@ -182,12 +182,12 @@ public:
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
             if (event.type != SDL_WINDOWEVENT)
-                continue;     // keys and the mouse are not this program's input
+                continue;  // keys and the mouse are not this program's input
             switch (event.window.event) {
             case SDL_WINDOWEVENT_EXPOSED:
                 events.push_back(DisplayEvent::kExposed);
                 break;
-            case SDL_WINDOWEVENT_SIZE_CHANGED:      // SDL makes a new window surface
+            case SDL_WINDOWEVENT_SIZE_CHANGED:  // SDL makes a new window surface
                 fPixels.MarkStale();
                 fOwnPixels.MarkStale();
                 events.push_back(DisplayEvent::kBufferReplaced);
@@ -219,9 +219,9 @@ private:
 
     SDL_Window* fWindow;
     int fEventFd;
-    std::unique_ptr<WaylandFramebuffer> fWaylandFramebuffer;    // on wayland only
-    SdlWindowPixels fPixels;        // every other driver
-    OwnPixels fOwnPixels;           // wayland
+    std::unique_ptr<WaylandFramebuffer> fWaylandFramebuffer;  // on wayland only
+    SdlWindowPixels fPixels;                                  // every other driver
+    OwnPixels fOwnPixels;                                     // wayland
 };
 
 }  // namespace
@@ -242,11 +242,12 @@ bool QuerySdlScreenSize(int32* width, int32* height, std::string* error)
     return ok;
 }
 
-std::unique_ptr<DisplayBackend> MakeSdlDisplay(const PixelRect& pixels, const std::string& title, std::string* error)
+std::unique_ptr<DisplayBackend> MakeSdlDisplay(const PixelRect& pixels, const std::string& title,
+    std::string* error)
 {
     if (!StartSdlVideo(error))
         return nullptr;
-    SDL_Rect bounds {0, 0, 0, 0};
+    SDL_Rect bounds { 0, 0, 0, 0 };
     SDL_GetDisplayBounds(0, &bounds);
     SDL_Window* window = SDL_CreateWindow(title.c_str(), bounds.x + pixels.x, bounds.y + pixels.y,
         std::max(1, pixels.width), std::max(1, pixels.height), WindowFlags());
@@ -259,8 +260,10 @@ std::unique_ptr<DisplayBackend> MakeSdlDisplay(const PixelRect& pixels, const st
     // On wayland SDL's window surface is never asked for: making it would
     // put SDL's own buffers on the same wl_surface.
     std::string framebufferError;
-    std::unique_ptr<WaylandFramebuffer> waylandFramebuffer = WaylandFramebuffer::Make(window, &framebufferError);
-    if (waylandFramebuffer == nullptr && (!framebufferError.empty() || SDL_GetWindowSurface(window) == nullptr)) {
+    std::unique_ptr<WaylandFramebuffer> waylandFramebuffer
+        = WaylandFramebuffer::Make(window, &framebufferError);
+    if (waylandFramebuffer == nullptr
+        && (!framebufferError.empty() || SDL_GetWindowSurface(window) == nullptr)) {
         *error = framebufferError.empty() ? NoSurfaceMessage() : framebufferError;
         SDL_DestroyWindow(window);
         StopSdlVideo();

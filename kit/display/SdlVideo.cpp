@@ -19,7 +19,7 @@ namespace {
 
 // Every driver that shows something, in SDL's own order. SDL's offscreen,
 // dummy and evdev drivers come after these and show nothing anywhere.
-constexpr std::string_view kShowingDrivers[] = {"x11", "wayland", "KMSDRM"};
+constexpr std::string_view kShowingDrivers[] = { "x11", "wayland", "KMSDRM" };
 
 bool IsSet(const char* value)
 {
@@ -48,7 +48,8 @@ std::vector<std::string> UserDrivers()
 
 bool Contains(const std::vector<std::string>& drivers, std::string_view driver)
 {
-    return std::any_of(drivers.begin(), drivers.end(), [&](const std::string& d) { return SameName(d, driver); });
+    return std::any_of(drivers.begin(), drivers.end(),
+        [&](const std::string& d) { return SameName(d, driver); });
 }
 
 void Remove(std::vector<std::string>* drivers, std::string_view driver)
@@ -68,7 +69,8 @@ std::string SdlVersion()
 {
     SDL_version version;
     SDL_GetVersion(&version);
-    return std::to_string(version.major) + "." + std::to_string(version.minor) + "." + std::to_string(version.patch);
+    return std::to_string(version.major) + "." + std::to_string(version.minor) + "."
+        + std::to_string(version.patch);
 }
 
 // Releases before 2.30 dereference the seat's input state during their
@@ -93,7 +95,8 @@ bool WaylandSocketCanBeFound()
 void SayOnce(const std::string& line)
 {
     static std::once_flag said;
-    std::call_once(said, [&] { std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, line.c_str()); });
+    std::call_once(said,
+        [&] { std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, line.c_str()); });
 }
 
 // Wayland is left out where nothing answers (so SDL does not ask again)
@@ -101,15 +104,17 @@ void SayOnce(const std::string& line)
 // is used instead when it may be and $DISPLAY is set, else start-up ends.
 bool DropUnusableWayland(std::vector<std::string>* drivers, bool userChose, std::string* error)
 {
-    const WaylandSeat seat = WaylandSocketCanBeFound() ? ProbeWaylandSeat() : WaylandSeat::kNoCompositor;
+    const WaylandSeat seat
+        = WaylandSocketCanBeFound() ? ProbeWaylandSeat() : WaylandSeat::kNoCompositor;
     if (seat == WaylandSeat::kNoCompositor && !userChose)
         Remove(drivers, "wayland");
     if (seat != WaylandSeat::kMissing || !SdlNeedsWaylandSeat())
         return true;
     Remove(drivers, "wayland");
     const char* socket = std::getenv("WAYLAND_DISPLAY");
-    const std::string problem = std::string("the Wayland compositor at ") + (IsSet(socket) ? socket : "wayland-0")
-        + " offers no input seat, which SDL " + SdlVersion() + " needs";
+    const std::string problem = std::string("the Wayland compositor at ")
+        + (IsSet(socket) ? socket : "wayland-0") + " offers no input seat, which SDL "
+        + SdlVersion() + " needs";
     const char* display = std::getenv("DISPLAY");
     if (Contains(*drivers, "x11") && IsSet(display)) {
         SayOnce(problem + "; using X11 on " + display + " instead");
@@ -162,7 +167,8 @@ bool StartSdlVideo(std::string* error)
         return false;
     SetHintsBeforeStart(drivers);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        *error = std::string("cannot open a display for sdl (is DISPLAY or WAYLAND_DISPLAY right?): ")
+        *error
+            = std::string("cannot open a display for sdl (is DISPLAY or WAYLAND_DISPLAY right?): ")
             + SDL_GetError();
         StopSdlVideo();
         return false;

@@ -27,8 +27,8 @@ void CopyOverlap(const PixelBuffer& from, const PixelBuffer& to)
 PixelBuffer SdlWindowPixels::Current()
 {
     if (fOwn.empty())
-        return {static_cast<uint8*>(fSurface->pixels), fSurface->pitch, fSurface->w, fSurface->h};
-    return {reinterpret_cast<uint8*>(fOwn.data()), fWidth * 4, fWidth, fHeight};
+        return { static_cast<uint8*>(fSurface->pixels), fSurface->pitch, fSurface->w, fSurface->h };
+    return { reinterpret_cast<uint8*>(fOwn.data()), fWidth * 4, fWidth, fHeight };
 }
 
 void SdlWindowPixels::Fetch()
@@ -62,7 +62,8 @@ PixelBuffer SdlWindowPixels::Buffer()
     // drew (inside updates or not) is carried over through a copy.
     const PixelBuffer before = Current();
     std::vector<uint32> kept(size_t(before.width) * size_t(before.height));
-    const PixelBuffer keeper {reinterpret_cast<uint8*>(kept.data()), before.width * 4, before.width, before.height};
+    const PixelBuffer keeper { reinterpret_cast<uint8*>(kept.data()), before.width * 4,
+        before.width, before.height };
     CopyOverlap(before, keeper);
     Fetch();
     const PixelBuffer after = Current();
@@ -81,8 +82,8 @@ bool SdlWindowPixels::CopyIntoSurface(const std::vector<SDL_Rect>& rects)
         return false;
     const auto* from = reinterpret_cast<const uint8*>(fOwn.data());
     for (const SDL_Rect& rect : rects) {
-        SDL_ConvertPixels(rect.w, rect.h, SDL_PIXELFORMAT_XRGB8888, from + rect.y * fWidth * 4 + rect.x * 4,
-            fWidth * 4, fSurface->format->format,
+        SDL_ConvertPixels(rect.w, rect.h, SDL_PIXELFORMAT_XRGB8888,
+            from + rect.y * fWidth * 4 + rect.x * 4, fWidth * 4, fSurface->format->format,
             static_cast<uint8*>(fSurface->pixels) + rect.y * fSurface->pitch
                 + rect.x * fSurface->format->BytesPerPixel,
             fSurface->pitch);
@@ -101,10 +102,10 @@ void SdlWindowPixels::Present(const std::vector<PixelRect>& rects)
     for (const PixelRect& rect : rects) {
         const int left = std::max(rect.x, 0);
         const int top = std::max(rect.y, 0);
-        const int right = std::min({rect.x + rect.width, fWidth, fSurface->w});
-        const int bottom = std::min({rect.y + rect.height, fHeight, fSurface->h});
+        const int right = std::min({ rect.x + rect.width, fWidth, fSurface->w });
+        const int bottom = std::min({ rect.y + rect.height, fHeight, fSurface->h });
         if (right > left && bottom > top)
-            changed.push_back(SDL_Rect{left, top, right - left, bottom - top});
+            changed.push_back(SDL_Rect { left, top, right - left, bottom - top });
     }
     if (changed.empty())
         return;

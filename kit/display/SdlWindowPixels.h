@@ -36,10 +36,10 @@ private:
     bool CopyIntoSurface(const std::vector<SDL_Rect>& rects);
 
     SDL_Window* fWindow;
-    SDL_Surface* fSurface = nullptr;    // SDL's, valid until the next SDL_GetWindowSurface
+    SDL_Surface* fSurface = nullptr;  // SDL's, valid until the next SDL_GetWindowSurface
     bool fStale = true;
     bool fLost = false;
-    std::vector<uint32> fOwn;           // only when the surface cannot be drawn into
+    std::vector<uint32> fOwn;  // only when the surface cannot be drawn into
     int32 fWidth = 1;
     int32 fHeight = 1;
 };

@@ -32,7 +32,8 @@ cairo_status_t WriteAll(void* closure, const unsigned char* data, unsigned int l
 int CreateTemporary(const std::string& target, std::string* name)
 {
     for (const std::string& candidate : SnapshotTemporaryNames(target)) {
-        const int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const int fd
+            = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
             *name = candidate;
             return fd;

@@ -28,8 +28,8 @@ struct WaylandFramebuffer::Buffer {
     int32 width = 0;
     int32 height = 0;
     int32 stride = 0;
-    bool busy = false;      // attached, and not yet released by the compositor
-    PixelRegion stale;      // what the window changed since this buffer was filled
+    bool busy = false;  // attached, and not yet released by the compositor
+    PixelRegion stale;  // what the window changed since this buffer was filled
 
     ~Buffer()
     {
@@ -44,10 +44,10 @@ namespace {
 
 void OnRelease(void* data, wl_buffer*)
 {
-    *static_cast<bool*>(data) = false;      // the buffer's busy flag
+    *static_cast<bool*>(data) = false;  // the buffer's busy flag
 }
 
-constexpr wl_buffer_listener kBufferListener = {OnRelease};
+constexpr wl_buffer_listener kBufferListener = { OnRelease };
 
 struct Globals {
     wl_shm* shm = nullptr;
@@ -56,24 +56,27 @@ struct Globals {
 };
 
 // wl_compositor 4 has damage in buffer pixels.
-void OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version)
+void OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface,
+    uint32_t version)
 {
     auto* globals = static_cast<Globals*>(data);
     if (std::strcmp(interface, wl_shm_interface.name) == 0 && globals->shm == nullptr)
         globals->shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
-    else if (std::strcmp(interface, wl_compositor_interface.name) == 0 && globals->compositor == nullptr)
-        globals->compositor = static_cast<wl_compositor*>(
-            wl_registry_bind(registry, name, &wl_compositor_interface, std::min<uint32_t>(version, 4)));
-    else if (std::strcmp(interface, wl_subcompositor_interface.name) == 0 && globals->subcompositor == nullptr)
-        globals->subcompositor =
-            static_cast<wl_subcompositor*>(wl_registry_bind(registry, name, &wl_subcompositor_interface, 1));
+    else if (std::strcmp(interface, wl_compositor_interface.name) == 0
+        && globals->compositor == nullptr)
+        globals->compositor = static_cast<wl_compositor*>(wl_registry_bind(registry, name,
+            &wl_compositor_interface, std::min<uint32_t>(version, 4)));
+    else if (std::strcmp(interface, wl_subcompositor_interface.name) == 0
+        && globals->subcompositor == nullptr)
+        globals->subcompositor = static_cast<wl_subcompositor*>(
+            wl_registry_bind(registry, name, &wl_subcompositor_interface, 1));
 }
 
 void OnGlobalRemoved(void*, wl_registry*, uint32_t)
 {
 }
 
-constexpr wl_registry_listener kRegistryListener = {OnGlobal, OnGlobalRemoved};
+constexpr wl_registry_listener kRegistryListener = { OnGlobal, OnGlobalRemoved };
 
 }  // namespace
 
@@ -87,14 +90,16 @@ std::unique_ptr<WaylandFramebuffer> WaylandFramebuffer::Make(SDL_Window* window,
     std::unique_ptr<WaylandFramebuffer> framebuffer(
         new WaylandFramebuffer(display, info.info.wl.surface, wl_display_create_queue(display)));
     if (!framebuffer->BindGlobals()) {
-        *error = "the Wayland compositor lacks shared memory (wl_shm) or subsurfaces (wl_subcompositor)";
+        *error = "the Wayland compositor lacks shared memory (wl_shm) or subsurfaces "
+                 "(wl_subcompositor)";
         return nullptr;
     }
     framebuffer->MakeContentSurface();
     return framebuffer;
 }
 
-WaylandFramebuffer::WaylandFramebuffer(wl_display* display, wl_surface* surface, wl_event_queue* queue)
+WaylandFramebuffer::WaylandFramebuffer(wl_display* display, wl_surface* surface,
+    wl_event_queue* queue)
     : fDisplay(display), fWindowSurface(surface), fQueue(queue)
 {
 }
@@ -169,7 +174,7 @@ bool WaylandFramebuffer::ReadReleases()
             return false;
     }
     wl_display_flush(fDisplay);
-    pollfd readable {wl_display_get_fd(fDisplay), POLLIN, 0};
+    pollfd readable { wl_display_get_fd(fDisplay), POLLIN, 0 };
     if (poll(&readable, 1, 0) > 0)
         wl_display_read_events(fDisplay);
     else
@@ -177,8 +182,8 @@ bool WaylandFramebuffer::ReadReleases()
     return wl_display_dispatch_queue_pending(fDisplay, fQueue) >= 0;
 }
 
-std::unique_ptr<WaylandFramebuffer::Buffer> WaylandFramebuffer::MakeBuffer(int32 width, int32 height,
-    std::string* error)
+std::unique_ptr<WaylandFramebuffer::Buffer> WaylandFramebuffer::MakeBuffer(int32 width,
+    int32 height, std::string* error)
 {
     auto buffer = std::make_unique<Buffer>();
     buffer->width = width;
@@ -187,8 +192,8 @@ std::unique_ptr<WaylandFramebuffer::Buffer> WaylandFramebuffer::MakeBuffer(int32
     buffer->size = size_t(buffer->stride) * size_t(height);
     const int fd = memfd_create("quorvant-window", MFD_CLOEXEC);
     if (fd < 0 || ftruncate(fd, off_t(buffer->size)) != 0) {
-        *error = std::string("cannot make a window buffer of ") + std::to_string(buffer->size) + " bytes: "
-            + std::strerror(errno);
+        *error = std::string("cannot make a window buffer of ") + std::to_string(buffer->size)
+            + " bytes: " + std::strerror(errno);
         if (fd >= 0)
             close(fd);
         return nullptr;
@@ -201,16 +206,18 @@ std::unique_ptr<WaylandFramebuffer::Buffer> WaylandFramebuffer::MakeBuffer(int32
     }
     buffer->pixels = static_cast<uint8*>(pixels);
     wl_shm_pool* pool = wl_shm_create_pool(fShm, fd, int32_t(buffer->size));
-    buffer->buffer = wl_shm_pool_create_buffer(pool, 0, width, height, buffer->stride, WL_SHM_FORMAT_XRGB8888);
+    buffer->buffer
+        = wl_shm_pool_create_buffer(pool, 0, width, height, buffer->stride, WL_SHM_FORMAT_XRGB8888);
     wl_shm_pool_destroy(pool);
     close(fd);
     wl_buffer_add_listener(buffer->buffer, &kBufferListener, &buffer->busy);
-    buffer->stale = PixelRegion(cairo_rectangle_int_t{0, 0, width, height});
+    buffer->stale = PixelRegion(cairo_rectangle_int_t { 0, 0, width, height });
     return buffer;
 }
 
 // A new size starts a new set of buffers (and the content's opaque region).
-WaylandFramebuffer::Buffer* WaylandFramebuffer::FreeBuffer(int32 width, int32 height, std::string* error)
+WaylandFramebuffer::Buffer* WaylandFramebuffer::FreeBuffer(int32 width, int32 height,
+    std::string* error)
 {
     if (!fBuffers.empty() && (fBuffers[0]->width != width || fBuffers[0]->height != height)) {
         fBuffers.clear();
@@ -260,20 +267,22 @@ void WaylandFramebuffer::WindowHidden()
 }
 
 // XRGB8888 is cairo's RGB24 on this little-endian machine: rows copy as they are.
-void WaylandFramebuffer::CopyInto(Buffer& buffer, const PixelBuffer& window, const PixelRegion& area)
+void WaylandFramebuffer::CopyInto(Buffer& buffer, const PixelBuffer& window,
+    const PixelRegion& area)
 {
     for (const cairo_rectangle_int_t& rect : area.Rects()) {
         for (int32 y = rect.y; y < rect.y + rect.height; ++y) {
             std::memcpy(buffer.pixels + size_t(y) * size_t(buffer.stride) + size_t(rect.x) * 4,
-                window.data + size_t(y) * size_t(window.stride) + size_t(rect.x) * 4, size_t(rect.width) * 4);
+                window.data + size_t(y) * size_t(window.stride) + size_t(rect.x) * 4,
+                size_t(rect.width) * 4);
         }
     }
 }
 
 void WaylandFramebuffer::Damage(const PixelRegion& area)
 {
-    const bool inBufferPixels =
-        wl_proxy_get_version(reinterpret_cast<wl_proxy*>(fContent)) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION;
+    const bool inBufferPixels = wl_proxy_get_version(reinterpret_cast<wl_proxy*>(fContent))
+        >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION;
     for (const cairo_rectangle_int_t& rect : area.Rects()) {
         if (inBufferPixels)
             wl_surface_damage_buffer(fContent, rect.x, rect.y, rect.width, rect.height);
@@ -282,7 +291,8 @@ void WaylandFramebuffer::Damage(const PixelRegion& area)
     }
 }
 
-bool WaylandFramebuffer::Present(const PixelBuffer& window, const std::vector<PixelRect>& rects, std::string* error)
+bool WaylandFramebuffer::Present(const PixelBuffer& window, const std::vector<PixelRect>& rects,
+    std::string* error)
 {
     if (!ReadReleases()) {
         *error = ConnectionError();
@@ -290,10 +300,10 @@ bool WaylandFramebuffer::Present(const PixelBuffer& window, const std::vector<Pi
             *error = "the connection to the Wayland compositor failed";
         return false;
     }
-    const cairo_rectangle_int_t whole {0, 0, window.width, window.height};
+    const cairo_rectangle_int_t whole { 0, 0, window.width, window.height };
     PixelRegion changed = fPending;
     for (const PixelRect& rect : rects)
-        changed.Include(cairo_rectangle_int_t{rect.x, rect.y, rect.width, rect.height});
+        changed.Include(cairo_rectangle_int_t { rect.x, rect.y, rect.width, rect.height });
     changed.IntersectWith(whole);
     if (changed.IsEmpty())
         return true;
@@ -301,7 +311,7 @@ bool WaylandFramebuffer::Present(const PixelBuffer& window, const std::vector<Pi
     if (!error->empty() || !AttachWindowBuffer(window.width, window.height, error))
         return false;
     if (buffer == nullptr) {
-        fPending = changed;      // every buffer is on screen or queued: shown with the next present
+        fPending = changed;  // every buffer is on screen or queued: shown with the next present
         return true;
     }
     for (const auto& other : fBuffers) {

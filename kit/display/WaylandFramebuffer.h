@@ -42,7 +42,8 @@ public:
 
     // Shows the window's pixels, of which only rects changed since the last
     // present. False (with *error) when no buffer could be made.
-    bool Present(const PixelBuffer& window, const std::vector<PixelRect>& rects, std::string* error);
+    bool Present(const PixelBuffer& window, const std::vector<PixelRect>& rects,
+        std::string* error);
     // Empty while the compositor is there; once the connection failed (the
     // compositor went away), why.
     std::string ConnectionError() const;
@@ -66,12 +67,12 @@ private:
     void Damage(const PixelRegion& area);
 
     wl_display* fDisplay;
-    wl_surface* fWindowSurface;             // SDL's
+    wl_surface* fWindowSurface;  // SDL's
     wl_event_queue* fQueue;
     wl_shm* fShm = nullptr;
     wl_compositor* fCompositor = nullptr;
     wl_subcompositor* fSubcompositor = nullptr;
-    wl_surface* fContent = nullptr;         // ours, where the pixels go
+    wl_surface* fContent = nullptr;  // ours, where the pixels go
     wl_subsurface* fSubsurface = nullptr;
     std::unique_ptr<Buffer> fWindowBuffer;  // blank, under the content
     bool fWindowBufferAttached = false;

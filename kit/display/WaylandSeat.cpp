@@ -18,7 +18,7 @@ void OnGlobalRemoved(void*, wl_registry*, uint32_t)
 {
 }
 
-constexpr wl_registry_listener kRegistryListener = {OnGlobal, OnGlobalRemoved};
+constexpr wl_registry_listener kRegistryListener = { OnGlobal, OnGlobalRemoved };
 
 }  // namespace
 

@@ -35,8 +35,8 @@ bool FindBoldFace()
     if (match == nullptr)
         return false;
     FcChar8* file = nullptr;
-    const bool found = FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file != nullptr
-        && access(reinterpret_cast<const char*>(file), R_OK) == 0;
+    const bool found = FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch
+        && file != nullptr && access(reinterpret_cast<const char*>(file), R_OK) == 0;
     FcPatternDestroy(match);
     return found;
 }
@@ -53,19 +53,18 @@ status_t init_fonts()
         if (FindBoldFace())
             return;
         status = B_NAME_NOT_FOUND;
-        std::fprintf(stderr, "%s: no font found through fontconfig for \"%s\" (install fonts-dejavu-core)\n",
+        std::fprintf(stderr,
+            "%s: no font found through fontconfig for \"%s\" (install fonts-dejavu-core)\n",
             program_invocation_short_name, kBoldPattern);
     });
     return status;
 }
 
-BFont::BFont()
-    : fFamily(kBoldFamily), fSize(kDefaultSize)
+BFont::BFont() : fFamily(kBoldFamily), fSize(kDefaultSize)
 {
 }
 
-BFont::BFont(const BFont* font)
-    : BFont()
+BFont::BFont(const BFont* font) : BFont()
 {
     if (font != nullptr)
         *this = *font;

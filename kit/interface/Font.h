@@ -18,7 +18,7 @@ struct font_height {
 
 class BFont {
 public:
-    BFont();                        // the bold face at 12 px
+    BFont();  // the bold face at 12 px
     BFont(const BFont& font) = default;
     explicit BFont(const BFont* font);
     BFont& operator=(const BFont& font) = default;

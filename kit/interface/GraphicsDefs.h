@@ -14,7 +14,7 @@ struct rgb_color {
 
 constexpr rgb_color make_color(uint8 red, uint8 green, uint8 blue, uint8 alpha = 255)
 {
-    return rgb_color{red, green, blue, alpha};
+    return rgb_color { red, green, blue, alpha };
 }
 
 // An 8x8 bit pattern: set bits take the high colour, clear bits the low.
@@ -23,6 +23,6 @@ struct pattern {
     constexpr bool operator==(const pattern& o) const = default;
 };
 
-inline constexpr pattern B_SOLID_HIGH = {{0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff}};
-inline constexpr pattern B_SOLID_LOW = {{0, 0, 0, 0, 0, 0, 0, 0}};
-inline constexpr pattern B_MIXED_COLORS = {{0xaa, 0x55, 0xaa, 0x55, 0xaa, 0x55, 0xaa, 0x55}};
+inline constexpr pattern B_SOLID_HIGH = { { 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff } };
+inline constexpr pattern B_SOLID_LOW = { { 0, 0, 0, 0, 0, 0, 0, 0 } };
+inline constexpr pattern B_MIXED_COLORS = { { 0xaa, 0x55, 0xaa, 0x55, 0xaa, 0x55, 0xaa, 0x55 } };

@@ -55,7 +55,7 @@ enum list_view_type {
 struct screen_id {
     int32 id;
 };
-inline constexpr screen_id B_MAIN_SCREEN_ID = {0};
+inline constexpr screen_id B_MAIN_SCREEN_ID = { 0 };
 
 // Font property masks for BView::SetFont.
 constexpr uint32 B_FONT_FAMILY_AND_STYLE = 0x00000001;

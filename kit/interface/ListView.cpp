@@ -21,7 +21,8 @@ void KeepRowsInView(BListView* list)
 
 }  // namespace
 
-BListView::BListView(BRect frame, const char* name, list_view_type type, uint32 resizingMode, uint32 flags)
+BListView::BListView(BRect frame, const char* name, list_view_type type, uint32 resizingMode,
+    uint32 flags)
     : BView(frame, name, resizingMode, flags), fType(type)
 {
 }

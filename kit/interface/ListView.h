@@ -13,7 +13,8 @@
 class BListView : public BView {
 public:
     BListView(BRect frame, const char* name, list_view_type type = B_SINGLE_SELECTION_LIST,
-        uint32 resizingMode = B_FOLLOW_LEFT_TOP, uint32 flags = B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE);
+        uint32 resizingMode = B_FOLLOW_LEFT_TOP,
+        uint32 flags = B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE);
     ~BListView() override;
 
     virtual bool AddItem(BListItem* item);
@@ -31,13 +32,13 @@ public:
     void Select(int32 index, bool extend = false);
     void Deselect(int32 index);
     void DeselectAll();
-    int32 CurrentSelection(int32 which = 0) const;   // -1 when none
+    int32 CurrentSelection(int32 which = 0) const;  // -1 when none
     bool IsItemSelected(int32 index) const;
 
     // Scrolls the least needed to bring the selected row fully into view.
     void ScrollToSelection();
     void InvalidateItem(int32 index);
-    BRect ItemFrame(int32 index) const;              // in the view's coordinates
+    BRect ItemFrame(int32 index) const;  // in the view's coordinates
 
     virtual void SelectionChanged();
     void Draw(BRect updateRect) override;

@@ -76,7 +76,8 @@ void BView::AddChild(BView* child, BView* before)
     if (child == nullptr || child == this || S(child).parent != nullptr || S(child).isTopView)
         return;
     auto& children = fState->children;
-    auto at = before != nullptr ? std::find(children.begin(), children.end(), before) : children.end();
+    auto at
+        = before != nullptr ? std::find(children.begin(), children.end(), before) : children.end();
     children.insert(at, child);
     S(child).parent = this;
     if (fState->window != nullptr) {

@@ -19,7 +19,9 @@
 #include <vector>
 
 class BWindow;
-namespace kit { class ViewPainter; }
+namespace kit {
+class ViewPainter;
+}  // namespace kit
 
 class BView : public BHandler {
 public:
@@ -33,7 +35,7 @@ public:
     BView* Parent() const;
     BWindow* Window() const;
 
-    BRect Frame() const;      // valid before the view has a parent
+    BRect Frame() const;  // valid before the view has a parent
     BRect Bounds() const;
     uint32 Flags() const;
     uint32 ResizingMode() const;

@@ -43,7 +43,7 @@ void BView::FillRect(BRect rect, const pattern& fill)
 void BView::FillTriangle(BPoint a, BPoint b, BPoint c, const pattern& fill)
 {
     if (kit::ViewPainter* painter = kit::ViewPainter::For(this)) {
-        const BPoint corners[3] = {a, b, c};
+        const BPoint corners[3] = { a, b, c };
         painter->FillTriangle(this, corners, fill);
     }
 }

@@ -15,21 +15,23 @@
 #include <memory>
 
 class BView;
-namespace kit { class WindowAccess; }
+namespace kit {
+class WindowAccess;
+}  // namespace kit
 
 class BWindow : public BLooper {
 public:
-    BWindow(BRect frame, const char* title, window_look look, window_feel feel,
-        uint32 flags, uint32 workspace = B_CURRENT_WORKSPACE);
+    BWindow(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags,
+        uint32 workspace = B_CURRENT_WORKSPACE);
     // Deletes its views. Quit a running window first when a subclass
     // overrides its hooks: until the loop ends they may still be called.
     ~BWindow() override;
 
-    thread_id Run() override;   // starts the window thread; the window stays hidden
+    thread_id Run() override;  // starts the window thread; the window stays hidden
     void Quit() override;
 
-    void Show();     // visible and active: WindowActivated(true) after the first update is drawn
-    void Hide();     // hidden and inactive: WindowActivated(false)
+    void Show();  // visible and active: WindowActivated(true) after the first update is drawn
+    void Hide();  // hidden and inactive: WindowActivated(false)
     bool IsHidden() const;
     bool IsActive() const;
 

@@ -25,7 +25,7 @@ void BWindow::Impl::Present(const PixelRegion& region)
     clipped.IntersectWith(area);
     std::vector<kit::display::PixelRect> rects;
     for (const cairo_rectangle_int_t& rect : clipped.Rects())
-        rects.push_back({rect.x, rect.y, rect.width, rect.height});
+        rects.push_back({ rect.x, rect.y, rect.width, rect.height });
     if (rects.empty())
         return;
     cairo_surface_flush(surface);
@@ -35,13 +35,13 @@ void BWindow::Impl::Present(const PixelRegion& region)
 void BWindow::Impl::AttachBuffer()
 {
     const kit::display::PixelBuffer buffer = backend->WindowBuffer();
-    surface = cairo_image_surface_create_for_data(buffer.data, CAIRO_FORMAT_RGB24, buffer.width, buffer.height,
-        buffer.stride);
+    surface = cairo_image_surface_create_for_data(buffer.data, CAIRO_FORMAT_RGB24, buffer.width,
+        buffer.height, buffer.stride);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
-        kit::display::ExitWithMessage("cannot draw into a window of " + std::to_string(buffer.width) + "x"
-            + std::to_string(buffer.height) + " pixels");
+        kit::display::ExitWithMessage("cannot draw into a window of " + std::to_string(buffer.width)
+            + "x" + std::to_string(buffer.height) + " pixels");
     painter = std::make_unique<ViewPainter>(surface);
-    area = {0, 0, buffer.width, buffer.height};
+    area = { 0, 0, buffer.width, buffer.height };
 }
 
 void BWindow::Impl::DetachBuffer()
@@ -58,7 +58,8 @@ void BWindow::Impl::StartDisplay()
 {
     std::string error;
     const cairo_rectangle_int_t pixels = kit::PixelsOf(frame);
-    backend = kit::display::MakeBackend(settings, {pixels.x, pixels.y, pixels.width, pixels.height}, title, &error);
+    backend = kit::display::MakeBackend(settings,
+        { pixels.x, pixels.y, pixels.width, pixels.height }, title, &error);
     if (backend == nullptr)
         kit::display::ExitWithMessage(error);
     AttachBuffer();
@@ -90,10 +91,12 @@ void BWindow::Impl::PumpDisplay()
 {
     if (backend == nullptr)
         return;
-    nextPump = system_time() + (backend->EventFd() >= 0 ? kPumpIntervalWithFd : backend->PumpInterval());
+    nextPump
+        = system_time() + (backend->EventFd() >= 0 ? kPumpIntervalWithFd : backend->PumpInterval());
     const std::vector<kit::display::DisplayEvent> events = backend->PumpEvents();
     // A new buffer first, so drawing caused by the other events lands in it.
-    const bool replaced = std::find(events.begin(), events.end(), kit::display::DisplayEvent::kBufferReplaced)
+    const bool replaced
+        = std::find(events.begin(), events.end(), kit::display::DisplayEvent::kBufferReplaced)
         != events.end();
     if (replaced) {
         const cairo_rectangle_int_t before = area;

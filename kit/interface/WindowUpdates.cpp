@@ -26,12 +26,13 @@ BWindow::Impl::Impl(BWindow* owner, BRect windowFrame, const char* windowTitle)
     if (settings.kind == kit::display::BackendKind::kHeadless)
         kit::display::CatchSnapshotSignal();
     if (init_fonts() != B_OK) {
-        std::fflush(nullptr);      // init_fonts has said why
+        std::fflush(nullptr);  // init_fonts has said why
         _exit(1);
     }
     const cairo_rectangle_int_t size = kit::PixelsOf(BRect(0, 0, frame.Width(), frame.Height()));
-    area = {0, 0, std::max(size.width, 1), std::max(size.height, 1)};
-    top = new BView(BRect(0, 0, float(area.width - 1), float(area.height - 1)), "top view", B_FOLLOW_ALL, 0);
+    area = { 0, 0, std::max(size.width, 1), std::max(size.height, 1) };
+    top = new BView(BRect(0, 0, float(area.width - 1), float(area.height - 1)), "top view",
+        B_FOLLOW_ALL, 0);
     ViewPainter::StateOf(top).isTopView = true;
     ViewPainter::StateOf(top).window = window;
 }

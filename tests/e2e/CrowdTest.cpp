@@ -16,7 +16,7 @@ namespace {
 
 int ConnectTo(const std::string& path)
 {
-    sockaddr_un address{};
+    sockaddr_un address {};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -41,7 +41,7 @@ TEST_F(FlowTest, TenThousandIdleConnectionsDoNotKeepAKeyFromTheWindow)
         ASSERT_GE(fd, 0) << "connection " << i << ": " << std::strerror(errno);
         held.fds.push_back(fd);
     }
-    Send({"ok"});
+    Send({ "ok" });
     ExpectPlaylistCurrent(kPlaylistTitles.size());
 }
 

@@ -34,7 +34,7 @@ TEST(DisplayStart, SdlWithNoDisplayExitsAtOnceWithOneLine)
         GTEST_SKIP() << "a DRM device is present, so SDL's KMS/DRM driver may open a display here";
     // SDL's own choice (where it fell back to its offscreen driver), and
     // Wayland asked for by name with no compositor to answer.
-    const std::optional<std::string> drivers[] = {std::nullopt, "wayland"};
+    const std::optional<std::string> drivers[] = { std::nullopt, "wayland" };
     for (const auto& driver : drivers) {
         SCOPED_TRACE("SDL_VIDEODRIVER " + driver.value_or("unset"));
         testsupport::Watchdog watchdog(20s, "the front end with no display");
@@ -42,17 +42,18 @@ TEST(DisplayStart, SdlWithNoDisplayExitsAtOnceWithOneLine)
         testsupport::TempDir dir;
         testsupport::SpawnOptions options;
         // An empty runtime directory: no Wayland socket of the machine's session.
-        options.env = {{"QUORVANT_DISPLAY", "sdl"}, {"XDG_RUNTIME_DIR", dir.Path()}};
-        options.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY"};
+        options.env = { { "QUORVANT_DISPLAY", "sdl" }, { "XDG_RUNTIME_DIR", dir.Path() } };
+        options.unsetEnv = { "DISPLAY", "WAYLAND_DISPLAY" };
         if (driver)
             options.env["SDL_VIDEODRIVER"] = *driver;
         else
             options.unsetEnv.push_back("SDL_VIDEODRIVER");
         options.stdoutPath = dir.File("out");
         options.stderrPath = dir.File("err");
-        ChildProcess frontEnd({testsupport::BinaryPath("quorvant")}, options);
+        ChildProcess frontEnd({ testsupport::BinaryPath("quorvant") }, options);
         const std::optional<int> status = frontEnd.Wait(1s);
-        ASSERT_TRUE(status.has_value()) << "still running after 1 s: " << testsupport::ReadFile(dir.File("err"));
+        ASSERT_TRUE(status.has_value())
+            << "still running after 1 s: " << testsupport::ReadFile(dir.File("err"));
         EXPECT_EQ(ChildProcess::ExitCode(*status), 1);
         const std::string err = testsupport::ReadFile(dir.File("err"));
         EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
@@ -67,14 +68,16 @@ TEST(DisplayStart, SdlOffscreenDriverRunsWhenNamed)
     testsupport::ScopedRuntimeDir runtime;
     testsupport::TempDir dir;
     testsupport::SpawnOptions options;
-    options.env = {{"QUORVANT_DISPLAY", "sdl"}, {"SDL_VIDEODRIVER", "offscreen"}, {"XDG_RUNTIME_DIR", dir.Path()}};
-    options.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY"};
+    options.env = { { "QUORVANT_DISPLAY", "sdl" }, { "SDL_VIDEODRIVER", "offscreen" },
+        { "XDG_RUNTIME_DIR", dir.Path() } };
+    options.unsetEnv = { "DISPLAY", "WAYLAND_DISPLAY" };
     options.stdoutPath = dir.File("out");
     options.stderrPath = dir.File("err");
-    ChildProcess frontEnd({testsupport::BinaryPath("quorvant")}, options);
+    ChildProcess frontEnd({ testsupport::BinaryPath("quorvant") }, options);
     // SDL's offscreen display is 1024x768.
     const std::string expected = "quorvant: display sdl (SDL driver offscreen), screen 1024x768\n";
-    EXPECT_TRUE(testsupport::WaitUntil([&] { return testsupport::ReadFile(dir.File("err")) == expected; }, 10s))
+    EXPECT_TRUE(testsupport::WaitUntil(
+        [&] { return testsupport::ReadFile(dir.File("err")) == expected; }, 10s))
         << testsupport::ReadFile(dir.File("err"));
     EXPECT_TRUE(frontEnd.Running());
 }

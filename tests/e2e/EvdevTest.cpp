@@ -22,12 +22,14 @@ protected:
         fDevice = fSystem.WorkFile("remote-device");
         ASSERT_EQ(mkfifo(fDevice.c_str(), 0600), 0);
         StartWithPlaylist();
-        fRemote = fSystem.StartRemote({"evdev", fDevice, "--grab"});
+        fRemote = fSystem.StartRemote({ "evdev", fDevice, "--grab" });
         // Opening for writing succeeds once the remote holds the reading end.
-        ASSERT_TRUE(testsupport::WaitUntil([&] {
-            fWriter = open(fDevice.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            return fWriter >= 0 || !fRemote.Running();
-        }, 10s));
+        ASSERT_TRUE(testsupport::WaitUntil(
+            [&] {
+                fWriter = open(fDevice.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                return fWriter >= 0 || !fRemote.Running();
+            },
+            10s));
         ASSERT_TRUE(fRemote.Running()) << fSystem.Logs();
     }
 
@@ -41,8 +43,10 @@ protected:
     void Press(uint16_t code)
     {
         const input_event records[] = {
-            {{}, EV_KEY, code, 1}, {{}, EV_SYN, SYN_REPORT, 0},
-            {{}, EV_KEY, code, 0}, {{}, EV_SYN, SYN_REPORT, 0},
+            { {}, EV_KEY, code, 1 },
+            { {}, EV_SYN, SYN_REPORT, 0 },
+            { {}, EV_KEY, code, 0 },
+            { {}, EV_SYN, SYN_REPORT, 0 },
         };
         ASSERT_EQ(write(fWriter, records, sizeof records), ssize_t(sizeof records));
     }

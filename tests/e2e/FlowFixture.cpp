@@ -31,7 +31,7 @@ void FlowTest::WritePlaylist(const std::vector<std::string>& titles)
 
 void FlowTest::StartPlayerOnPlaylist()
 {
-    fSystem.StartPlayer({"--playlist", fSystem.WorkFile("playlist.txt"), "--advance-every", "0"});
+    fSystem.StartPlayer({ "--playlist", fSystem.WorkFile("playlist.txt"), "--advance-every", "0" });
 }
 
 void FlowTest::StartWithPlaylist(const std::vector<std::string>& titles, int width, int height)
@@ -53,8 +53,8 @@ void FlowTest::Send(const std::vector<std::string>& keys)
     ASSERT_EQ(fSystem.Send(keys), 0) << fSystem.Logs();
 }
 
-void FlowTest::Expect(const std::string& what, const std::function<bool(const ScreenReading&)>& condition,
-    std::chrono::milliseconds timeout)
+void FlowTest::Expect(const std::string& what,
+    const std::function<bool(const ScreenReading&)>& condition, std::chrono::milliseconds timeout)
 {
     if (HasFatalFailure())
         return;
@@ -70,30 +70,36 @@ void FlowTest::ExpectHidden()
 
 void FlowTest::ExpectPlaylistCurrent(size_t rows)
 {
-    Expect("playlist current: green marker beside it, " + std::to_string(rows) + " white rows, none green",
+    Expect("playlist current: green marker beside it, " + std::to_string(rows)
+            + " white rows, none green",
         [rows](const ScreenReading& s) {
             return s.IsShown() && s.PlaylistMarker() == kGreen && s.TransportMarker() == kBlack
                 && s.PlaylistRows().size() == rows && AllColoured(s.PlaylistRows(), kWhite)
-                && s.TransportWords().size() == kTransportWords && AllColoured(s.TransportWords(), kDim);
+                && s.TransportWords().size() == kTransportWords
+                && AllColoured(s.TransportWords(), kDim);
         });
 }
 
 void FlowTest::ExpectTransportCurrent(size_t rows)
 {
-    Expect("transport bar current: green marker beside it, labels white, " + std::to_string(rows) + " dim rows",
+    Expect("transport bar current: green marker beside it, labels white, " + std::to_string(rows)
+            + " dim rows",
         [rows](const ScreenReading& s) {
             return s.IsShown() && s.TransportMarker() == kGreen && s.PlaylistMarker() == kBlack
                 && s.PlaylistRows().size() == rows && AllColoured(s.PlaylistRows(), kDim)
-                && s.TransportWords().size() == kTransportWords && AllColoured(s.TransportWords(), kWhite);
+                && s.TransportWords().size() == kTransportWords
+                && AllColoured(s.TransportWords(), kWhite);
         });
 }
 
 void FlowTest::ExpectRowSelected(int row, size_t rows)
 {
-    Expect("playlist entered: row " + std::to_string(row + 1) + " of " + std::to_string(rows) + " green",
+    Expect("playlist entered: row " + std::to_string(row + 1) + " of " + std::to_string(rows)
+            + " green",
         [row, rows](const ScreenReading& s) {
             const auto found = s.PlaylistRows();
-            return s.IsShown() && s.PlaylistMarker() == kGreen && found.size() == rows && GreenIndex(found) == row;
+            return s.IsShown() && s.PlaylistMarker() == kGreen && found.size() == rows
+                && GreenIndex(found) == row;
         });
 }
 

@@ -14,7 +14,8 @@
 namespace e2e {
 
 // Titles of clearly different widths, so the title band tells them apart.
-inline const std::vector<std::string> kPlaylistTitles = {"Naima", "So What", "Round Midnight", "Footprints"};
+inline const std::vector<std::string> kPlaylistTitles
+    = { "Naima", "So What", "Round Midnight", "Footprints" };
 
 // The transport bar's labels, in order.
 enum Label { kPrev, kPlay, kPause, kStop, kNext, kRemove };
@@ -22,8 +23,8 @@ enum Label { kPrev, kPlay, kPause, kStop, kNext, kRemove };
 class FlowTest : public ::testing::Test {
 protected:
     // Starts a player on titles (auto-advance off) and a headless front end.
-    void StartWithPlaylist(const std::vector<std::string>& titles = kPlaylistTitles, int width = 1920,
-        int height = 1080);
+    void StartWithPlaylist(const std::vector<std::string>& titles = kPlaylistTitles,
+        int width = 1920, int height = 1080);
     void WritePlaylist(const std::vector<std::string>& titles);
     void StartPlayerOnPlaylist();
 

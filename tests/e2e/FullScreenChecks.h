@@ -24,7 +24,8 @@ struct HeadlessPictures {
     std::optional<Screenshot> first;
     std::optional<Screenshot> again;
 };
-HeadlessPictures HeadlessPicturesOfTheKeys(const std::vector<std::string>& titles, int width, int height);
+HeadlessPictures HeadlessPicturesOfTheKeys(const std::vector<std::string>& titles, int width,
+    int height);
 
 // Empty when shot shows the front end over the whole screen: its four
 // corners in the background colour (nothing of anyone else's at the edges)

@@ -15,9 +15,9 @@ TEST_F(FlowTest, StartsHiddenAndIgnoresKeysUntilOk)
     ExpectHidden();
     // Up, Down and Cancel while hidden are dropped: if Down had reached the
     // chooser, the transport bar would be current once shown.
-    Send({"down", "up", "down", "cancel"});
+    Send({ "down", "up", "down", "cancel" });
     ExpectHidden();
-    Send({"ok"});
+    Send({ "ok" });
     ExpectPlaylistCurrent(kRows);
     ExpectTitle(kPlaylistTitles[0]);
 }
@@ -26,18 +26,18 @@ TEST_F(FlowTest, PlaylistRowsFollowTheKeysAndOkPlaysTheGreenRow)
 {
     StartWithPlaylist();
     WaitForFirstSizeCheck();
-    Send({"ok", "ok"});
+    Send({ "ok", "ok" });
     ExpectRowSelected(0, kRows);
-    Send({"down", "down"});
+    Send({ "down", "down" });
     ExpectRowSelected(2, kRows);
-    Send({"ok"});
+    Send({ "ok" });
     ExpectTitle(kPlaylistTitles[2]);
     ExpectRowSelected(2, kRows);  // playing does not move the row
-    Send({"down", "down", "down"});
+    Send({ "down", "down", "down" });
     ExpectRowSelected(3, kRows);  // held at the last row
-    Send({"up", "up", "up", "up", "up"});
+    Send({ "up", "up", "up", "up", "up" });
     ExpectRowSelected(0, kRows);  // held at the first
-    Send({"cancel"});
+    Send({ "cancel" });
     ExpectPlaylistCurrent(kRows);
     ExpectTitle(kPlaylistTitles[2]);
 }
@@ -45,38 +45,38 @@ TEST_F(FlowTest, PlaylistRowsFollowTheKeysAndOkPlaysTheGreenRow)
 TEST_F(FlowTest, TransportBarMovesItsGreenLabelAndSendsCommands)
 {
     StartWithPlaylist();
-    Send({"ok", "down"});
+    Send({ "ok", "down" });
     ExpectTransportCurrent(kRows);
-    Send({"ok"});
+    Send({ "ok" });
     ExpectLabelSelected(kPrev);
-    Send({"down", "down", "down", "down"});
+    Send({ "down", "down", "down", "down" });
     ExpectLabelSelected(kNext);
-    Send({"ok"});
+    Send({ "ok" });
     ExpectTitle(kPlaylistTitles[1]);
     ExpectLabelSelected(kNext);  // the selection stays after sending
-    Send({"up", "up", "up", "up", "up"});
+    Send({ "up", "up", "up", "up", "up" });
     ExpectLabelSelected(kPrev);  // held at the first label
-    Send({"ok", "ok"});
+    Send({ "ok", "ok" });
     ExpectTitle(kPlaylistTitles[3]);  // previous wraps round to the last entry
-    Send({"cancel"});
+    Send({ "cancel" });
     ExpectTransportCurrent(kRows);
 }
 
 TEST_F(FlowTest, RemovingTheCurrentEntryRebuildsThePlaylist)
 {
     StartWithPlaylist();
-    Send({"ok", "down", "ok"});
+    Send({ "ok", "down", "ok" });
     ExpectLabelSelected(kPrev);
-    Send({"down", "down", "down", "down", "down", "down"});
+    Send({ "down", "down", "down", "down", "down", "down" });
     ExpectLabelSelected(kRemove);  // held at the last label
-    Send({"ok"});
+    Send({ "ok" });
     // Every key in the bar rebuilds the (dim) playlist from the player.
     Expect("three dim rows after the current entry was removed", [](const ScreenReading& s) {
         const auto rows = s.PlaylistRows();
         return rows.size() == kRows - 1 && GreenIndex(rows) == -1 && rows[0].colour == kDim;
     });
     ExpectTitle(kPlaylistTitles[1]);  // the entry after the removed one
-    Send({"cancel", "up", "ok"});
+    Send({ "cancel", "up", "ok" });
     ExpectRowSelected(0, kRows - 1);
 }
 
@@ -89,37 +89,41 @@ TEST_F(FlowTest, ATitleTooWideForTheBandMovesToAndFro)
     std::string wide = "Moving";
     while (InkWidth(wide, layout.TitleFontSize()) < layout.Width() + 30)
         wide += " on";
-    StartWithPlaylist({wide, "Naima"});
-    Send({"ok"});
+    StartWithPlaylist({ wide, "Naima" });
+    Send({ "ok" });
     ExpectPlaylistCurrent(2);
 
     std::vector<int> rights;  // right ends of the ink while inside the band
     bool wentLeft = false;
-    Expect("the title's right end moving left, then right", [&](const ScreenReading& s) {
-        const auto ink = s.TitleInk();
-        if (!ink || ink->right >= layout.Width() - 1 || (!rights.empty() && ink->right == rights.back()))
-            return false;
-        if (!rights.empty() && ink->right < rights.back())
-            wentLeft = true;
-        const bool turned = wentLeft && !rights.empty() && ink->right > rights.back();
-        rights.push_back(ink->right);
-        return turned;
-    }, 15s);
+    Expect(
+        "the title's right end moving left, then right",
+        [&](const ScreenReading& s) {
+            const auto ink = s.TitleInk();
+            if (!ink || ink->right >= layout.Width() - 1
+                || (!rights.empty() && ink->right == rights.back()))
+                return false;
+            if (!rights.empty() && ink->right < rights.back())
+                wentLeft = true;
+            const bool turned = wentLeft && !rights.empty() && ink->right > rights.back();
+            rights.push_back(ink->right);
+            return turned;
+        },
+        15s);
 
-    Send({"ok", "down", "ok"});  // play the short title: it stands still
+    Send({ "ok", "down", "ok" });  // play the short title: it stands still
     ExpectTitle("Naima");
 }
 
 TEST_F(FlowTest, HidingAndShowingKeepsTheCurrentPanel)
 {
     StartWithPlaylist();
-    Send({"ok", "down"});
+    Send({ "ok", "down" });
     ExpectTransportCurrent(kRows);
-    Send({"cancel"});
+    Send({ "cancel" });
     ExpectHidden();
-    Send({"ok"});
+    Send({ "ok" });
     ExpectTransportCurrent(kRows);
-    Send({"ok", "cancel", "cancel"});  // enter, leave, hide
+    Send({ "ok", "cancel", "cancel" });  // enter, leave, hide
     ExpectHidden();
 }
 

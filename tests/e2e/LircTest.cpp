@@ -14,14 +14,15 @@ class LircFlowTest : public FlowTest {
 protected:
     void SetUp() override
     {
-        const std::string missing = MissingTools({"lircd", "irsend"});
+        const std::string missing = MissingTools({ "lircd", "irsend" });
         if (!missing.empty())
             GTEST_SKIP() << "needs " << missing << " (Debian package lirc)";
         fLircd = std::make_unique<Lircd>();
         StartWithPlaylist();
-        fRemote = fSystem.StartRemote({"lirc", "--socket", fLircd->Socket()});
+        fRemote = fSystem.StartRemote({ "lirc", "--socket", fLircd->Socket() });
         // The remote connects to lircd at start; a press before that is lost.
-        ASSERT_TRUE(testsupport::WaitUntil([&] { return !fRemote.Running() || fLircd->AcceptedClients() > 0; }, 10s));
+        ASSERT_TRUE(testsupport::WaitUntil(
+            [&] { return !fRemote.Running() || fLircd->AcceptedClients() > 0; }, 10s));
         ASSERT_TRUE(fRemote.Running()) << fSystem.Logs();
     }
 

@@ -67,27 +67,33 @@ QuorvantSystem::~QuorvantSystem()
     fPlayer.Stop(SIGTERM, 3000ms);
 }
 
-void QuorvantSystem::WaitForSocket(const std::string& part, ChildProcess& process, const std::string& log)
+void QuorvantSystem::WaitForSocket(const std::string& part, ChildProcess& process,
+    const std::string& log)
 {
-    const bool up = testsupport::WaitUntil([&] {
-        if (!process.Running())
-            return true;
-        std::error_code error;
-        for (const auto& entry : fs::directory_iterator(RuntimeDir(), error)) {
-            if (entry.path().filename().string().find(part) != std::string::npos && entry.is_socket(error))
+    const bool up = testsupport::WaitUntil(
+        [&] {
+            if (!process.Running())
                 return true;
-        }
-        return false;
-    }, 10s);
+            std::error_code error;
+            for (const auto& entry : fs::directory_iterator(RuntimeDir(), error)) {
+                if (entry.path().filename().string().find(part) != std::string::npos
+                    && entry.is_socket(error))
+                    return true;
+            }
+            return false;
+        },
+        10s);
     if (!process.Running())
         throw std::runtime_error("program exited at start; its log:\n" + Tail(log));
     if (!up)
-        throw std::runtime_error("no socket named *" + part + "* in " + RuntimeDir() + " after 10 s; log:\n" + Tail(log));
+        throw std::runtime_error("no socket named *" + part + "* in " + RuntimeDir()
+            + " after 10 s; log:\n" + Tail(log));
 }
 
-void QuorvantSystem::StartPlayer(const std::vector<std::string>& args, const std::map<std::string, std::string>& env)
+void QuorvantSystem::StartPlayer(const std::vector<std::string>& args,
+    const std::map<std::string, std::string>& env)
 {
-    std::vector<std::string> argv{BinaryPath("quorvant-player")};
+    std::vector<std::string> argv { BinaryPath("quorvant-player") };
     argv.insert(argv.end(), args.begin(), args.end());
     const std::string log = WorkFile("player-" + std::to_string(++fPlayerStarts) + ".log");
     SpawnOptions options;
@@ -103,7 +109,8 @@ void QuorvantSystem::KillPlayer()
     fPlayer.Stop(SIGKILL, 2000ms);
 }
 
-void QuorvantSystem::StartFrontEnd(const std::map<std::string, std::string>& env, int width, int height)
+void QuorvantSystem::StartFrontEnd(const std::map<std::string, std::string>& env, int width,
+    int height)
 {
     fLayout = ScreenLayout(width, height);
     SpawnOptions options;
@@ -111,38 +118,44 @@ void QuorvantSystem::StartFrontEnd(const std::map<std::string, std::string>& env
     options.stdoutPath = WorkFile("frontend.log");
     options.stderrPath = WorkFile("frontend.log");
     fFrontEndStarted = std::chrono::steady_clock::now();
-    fFrontEnd = ChildProcess({BinaryPath("quorvant")}, options);
+    fFrontEnd = ChildProcess({ BinaryPath("quorvant") }, options);
     WaitForSocket("orvel-quorvant", fFrontEnd, WorkFile("frontend.log"));
     // The window is made just after the application starts listening. A
     // headless one catches SIGUSR1 from then on; before, the signal would
     // end the program.
-    if (fDisplay.empty() && !testsupport::WaitUntil([&] { return CatchesSignal(fFrontEnd.Pid(), SIGUSR1); }, 10s))
-        throw std::runtime_error("the front end does not catch SIGUSR1 after 10 s; log:\n" + Tail(WorkFile("frontend.log")));
+    if (fDisplay.empty()
+        && !testsupport::WaitUntil([&] { return CatchesSignal(fFrontEnd.Pid(), SIGUSR1); }, 10s))
+        throw std::runtime_error("the front end does not catch SIGUSR1 after 10 s; log:\n"
+            + Tail(WorkFile("frontend.log")));
     // A signal that comes while the backend is still being set up is lost,
     // so the first pictures are asked for with a short wait each.
-    if (!testsupport::WaitUntil([&] { return !fDisplay.empty() || CaptureHeadless(250ms).has_value(); }, 10s, 10ms)
+    if (!testsupport::WaitUntil(
+            [&] { return !fDisplay.empty() || CaptureHeadless(250ms).has_value(); }, 10s, 10ms)
         || !testsupport::WaitUntil([&] { return Capture().has_value(); }, 10s, 50ms))
-        throw std::runtime_error("no picture of the screen in 10 s; log:\n" + Tail(WorkFile("frontend.log")));
+        throw std::runtime_error(
+            "no picture of the screen in 10 s; log:\n" + Tail(WorkFile("frontend.log")));
 }
 
 void QuorvantSystem::StartHeadless(int width, int height)
 {
     fDisplay.clear();
-    StartFrontEnd({{"QUORVANT_DISPLAY", "headless"},
-                      {"QUORVANT_SCREEN", std::to_string(width) + "x" + std::to_string(height)},
-                      {"QUORVANT_SNAPSHOT", WorkFile("screen.png")}},
+    StartFrontEnd({ { "QUORVANT_DISPLAY", "headless" },
+                      { "QUORVANT_SCREEN", std::to_string(width) + "x" + std::to_string(height) },
+                      { "QUORVANT_SNAPSHOT", WorkFile("screen.png") } },
         width, height);
 }
 
 void QuorvantSystem::StartSdl(const std::string& display, int width, int height)
 {
     fDisplay = display;
-    StartFrontEnd({{"QUORVANT_DISPLAY", "sdl"}, {"DISPLAY", display}, {"SDL_VIDEODRIVER", "x11"}}, width, height);
+    StartFrontEnd(
+        { { "QUORVANT_DISPLAY", "sdl" }, { "DISPLAY", display }, { "SDL_VIDEODRIVER", "x11" } },
+        width, height);
 }
 
 int QuorvantSystem::Send(const std::vector<std::string>& keys)
 {
-    std::vector<std::string> argv{BinaryPath("quorvant-remote"), "send"};
+    std::vector<std::string> argv { BinaryPath("quorvant-remote"), "send" };
     argv.insert(argv.end(), keys.begin(), keys.end());
     SpawnOptions options;
     options.stdoutPath = WorkFile("remote.log");
@@ -156,7 +169,7 @@ int QuorvantSystem::Send(const std::vector<std::string>& keys)
 
 ChildProcess QuorvantSystem::StartRemote(const std::vector<std::string>& args)
 {
-    std::vector<std::string> argv{BinaryPath("quorvant-remote")};
+    std::vector<std::string> argv { BinaryPath("quorvant-remote") };
     argv.insert(argv.end(), args.begin(), args.end());
     SpawnOptions options;
     options.stdoutPath = WorkFile("remote-source.log");
@@ -191,7 +204,7 @@ std::optional<Screenshot> QuorvantSystem::CaptureX()
     SpawnOptions options;
     options.stdoutPath = WorkFile("import.log");
     options.stderrPath = WorkFile("import.log");
-    ChildProcess import({"import", "-display", fDisplay, "-window", "root", path}, options);
+    ChildProcess import({ "import", "-display", fDisplay, "-window", "root", path }, options);
     const auto status = import.Wait(10s);
     if (!status || ChildProcess::ExitCode(*status) != 0)
         return std::nullopt;
@@ -202,27 +215,31 @@ std::string QuorvantSystem::WaitForScreen(const std::string& what,
     const std::function<bool(const ScreenReading&)>& condition, std::chrono::milliseconds timeout)
 {
     std::optional<Screenshot> last;
-    const bool held = testsupport::WaitUntil([&] {
-        auto shot = Capture();
-        if (!shot)
-            return false;
-        last = std::move(shot);
-        return condition(ScreenReading(*last, fLayout));
-    }, timeout, 20ms);
+    const bool held = testsupport::WaitUntil(
+        [&] {
+            auto shot = Capture();
+            if (!shot)
+                return false;
+            last = std::move(shot);
+            return condition(ScreenReading(*last, fLayout));
+        },
+        timeout, 20ms);
     if (held)
         return "";
     std::string message = "waited " + std::to_string(timeout.count()) + " ms for: " + what + "\n";
     if (!last)
         return message + "no picture could be taken\n" + Logs();
-    const std::string kept = ArtifactPath(CurrentTestName() + "-" + std::to_string(fCaptures) + ".png");
+    const std::string kept
+        = ArtifactPath(CurrentTestName() + "-" + std::to_string(fCaptures) + ".png");
     last->Save(kept);
-    return message + "screen: " + ScreenReading(*last, fLayout).Describe() + "\npicture: " + kept + "\n" + Logs();
+    return message + "screen: " + ScreenReading(*last, fLayout).Describe() + "\npicture: " + kept
+        + "\n" + Logs();
 }
 
 std::string QuorvantSystem::Logs() const
 {
     std::string text;
-    for (const char* name : {"frontend.log", "remote.log"}) {
+    for (const char* name : { "frontend.log", "remote.log" }) {
         const std::string tail = Tail(WorkFile(name));
         if (!tail.empty())
             text += std::string("--- ") + name + "\n" + tail + "\n";

@@ -30,7 +30,8 @@ public:
     std::string WorkFile(const std::string& name) const { return fWork.File(name); }
 
     // quorvant-player with these arguments; waits until it serves requests.
-    void StartPlayer(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {});
+    void StartPlayer(const std::vector<std::string>& args,
+        const std::map<std::string, std::string>& env = {});
     // SIGKILL, so nothing is tidied up: the way a crash looks to the others.
     void KillPlayer();
     testsupport::ChildProcess& Player() { return fPlayer; }
@@ -54,14 +55,16 @@ public:
     // Captures until condition holds on the reading or timeout passes. On
     // failure the last picture is kept beside the test's logs and its path
     // and reading are in the returned message; empty on success.
-    std::string WaitForScreen(const std::string& what, const std::function<bool(const ScreenReading&)>& condition,
+    std::string WaitForScreen(const std::string& what,
+        const std::function<bool(const ScreenReading&)>& condition,
         std::chrono::milliseconds timeout = 10s);
 
     // The tail of a program's log, for failure messages.
     std::string Logs() const;
 
 private:
-    void WaitForSocket(const std::string& part, testsupport::ChildProcess& process, const std::string& log);
+    void WaitForSocket(const std::string& part, testsupport::ChildProcess& process,
+        const std::string& log);
     void StartFrontEnd(const std::map<std::string, std::string>& env, int width, int height);
     std::optional<Screenshot> CaptureHeadless(std::chrono::milliseconds timeout = 3s);
     std::optional<Screenshot> CaptureX();
@@ -70,7 +73,7 @@ private:
     testsupport::ScopedRuntimeDir fRuntime;
     testsupport::ChildProcess fPlayer;
     testsupport::ChildProcess fFrontEnd;
-    ScreenLayout fLayout{1920, 1080};
+    ScreenLayout fLayout { 1920, 1080 };
     std::string fDisplay;  // empty: headless
     std::chrono::steady_clock::time_point fFrontEndStarted;
     int fPlayerStarts = 0;

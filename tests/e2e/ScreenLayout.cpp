@@ -8,10 +8,19 @@ namespace e2e {
 
 namespace {
 
-int Floor(float v) { return int(std::floor(v)); }
-int Ceil(float v) { return int(std::ceil(v)); }
+int Floor(float v)
+{
+    return int(std::floor(v));
+}
+int Ceil(float v)
+{
+    return int(std::ceil(v));
+}
 
-bool IsInk(const Colour& c) { return !c.Near(kBackground, 6); }
+bool IsInk(const Colour& c)
+{
+    return !c.Near(kBackground, 6);
+}
 
 // Runs of lines (rows when alongY, columns otherwise) of box that hold ink,
 // split where at least minGap lines in a row hold none.
@@ -32,7 +41,8 @@ std::vector<PixelBox> InkRuns(const Screenshot& shot, const PixelBox& box, bool 
             continue;
         }
         if (gap >= minGap || runs.empty())
-            runs.push_back(alongY ? PixelBox{box.left, line, box.right, line} : PixelBox{line, box.top, line, box.bottom});
+            runs.push_back(alongY ? PixelBox { box.left, line, box.right, line }
+                                  : PixelBox { line, box.top, line, box.bottom });
         if (alongY)
             runs.back().bottom = line;
         else
@@ -44,7 +54,7 @@ std::vector<PixelBox> InkRuns(const Screenshot& shot, const PixelBox& box, bool 
 
 Colour DominantColour(const Screenshot& shot, const PixelBox& box)
 {
-    const Colour candidates[] = {kGreen, kWhite, kDim};
+    const Colour candidates[] = { kGreen, kWhite, kDim };
     Colour best = kBackground;
     int bestCount = 0;
     for (const Colour& c : candidates) {
@@ -61,17 +71,22 @@ std::vector<TextRun> Classify(const Screenshot& shot, const std::vector<PixelBox
 {
     std::vector<TextRun> runs;
     for (const PixelBox& b : boxes)
-        runs.push_back(TextRun{b, DominantColour(shot, b)});
+        runs.push_back(TextRun { b, DominantColour(shot, b) });
     return runs;
 }
 
 const char* ColourName(const Colour& c)
 {
-    if (c == kGreen) return "green";
-    if (c == kWhite) return "white";
-    if (c == kDim) return "dim";
-    if (c == kBlack) return "black";
-    if (c == kBackground) return "background";
+    if (c == kGreen)
+        return "green";
+    if (c == kWhite)
+        return "white";
+    if (c == kDim)
+        return "dim";
+    if (c == kBlack)
+        return "black";
+    if (c == kBackground)
+        return "background";
     return "other";
 }
 
@@ -84,13 +99,13 @@ ScreenLayout::ScreenLayout(int width, int height)
 
 PixelBox ScreenLayout::TitleBand() const
 {
-    return {0, 0, fWidth - 1, Floor(fBottom * 200 / 1152)};
+    return { 0, 0, fWidth - 1, Floor(fBottom * 200 / 1152) };
 }
 
 PixelBox ScreenLayout::Playlist() const
 {
-    return {Ceil(fRight * 100 / 1152), Ceil(fBottom * 200 / 1152), Floor(fRight - fRight * 50 / 1152),
-        Floor(fBottom - fBottom * 220 / 864)};
+    return { Ceil(fRight * 100 / 1152), Ceil(fBottom * 200 / 1152),
+        Floor(fRight - fRight * 50 / 1152), Floor(fBottom - fBottom * 220 / 864) };
 }
 
 PixelBox ScreenLayout::TransportBar() const
@@ -98,7 +113,7 @@ PixelBox ScreenLayout::TransportBar() const
     const float bottom = fBottom - fBottom * 20 / 864;
     const float top = bottom - fBottom * 100 / 864;
     const float left = fRight * 100 / 1152;
-    return {Ceil(left), Ceil(top), Floor(left + fRight * 600 / 1152), Floor(bottom)};
+    return { Ceil(left), Ceil(top), Floor(left + fRight * 600 / 1152), Floor(bottom) };
 }
 
 // The marker's tip touches the panel's left edge 24 pixels (scaled) below
@@ -108,7 +123,7 @@ PixelBox ScreenLayout::MarkerBeside(float panelLeft, float panelTop) const
     const float s = Scale();
     const int x = Ceil(panelLeft - 20 * s);
     const int y = Ceil(panelTop + 14 * s);
-    return {x + Ceil(2 * s), y + Ceil(8 * s), x + Floor(7 * s), y + Floor(12 * s)};
+    return { x + Ceil(2 * s), y + Ceil(8 * s), x + Floor(7 * s), y + Floor(12 * s) };
 }
 
 PixelBox ScreenLayout::PlaylistMarker() const
@@ -126,13 +141,25 @@ PixelBox ScreenLayout::TransportMarker() const
 // 20 (scaled) above the bottom.
 PixelBox ScreenLayout::Credit() const
 {
-    return {fWidth / 2, fHeight - Ceil(50 * Scale()), fWidth - 1, fHeight - 1};
+    return { fWidth / 2, fHeight - Ceil(50 * Scale()), fWidth - 1, fHeight - 1 };
 }
 
-float ScreenLayout::Scale() const { return std::min(fRight / 1152, fBottom / 864); }
-float ScreenLayout::PlaylistFontSize() const { return Scale() * 35; }
-float ScreenLayout::TitleFontSize() const { return Scale() * 80; }
-float ScreenLayout::BarFontSize() const { return Scale() * 25; }
+float ScreenLayout::Scale() const
+{
+    return std::min(fRight / 1152, fBottom / 864);
+}
+float ScreenLayout::PlaylistFontSize() const
+{
+    return Scale() * 35;
+}
+float ScreenLayout::TitleFontSize() const
+{
+    return Scale() * 80;
+}
+float ScreenLayout::BarFontSize() const
+{
+    return Scale() * 25;
+}
 
 ScreenReading::ScreenReading(const Screenshot& shot, const ScreenLayout& layout)
     : fShot(shot), fLayout(layout)
@@ -141,26 +168,28 @@ ScreenReading::ScreenReading(const Screenshot& shot, const ScreenLayout& layout)
 
 bool ScreenReading::IsBlack() const
 {
-    return fShot.All({0, 0, fShot.Width() - 1, fShot.Height() - 1}, kBlack, 0);
+    return fShot.All({ 0, 0, fShot.Width() - 1, fShot.Height() - 1 }, kBlack, 0);
 }
 
 bool ScreenReading::IsShown() const
 {
     const PixelBox band = fLayout.TitleBand();
-    const PixelBox leftStrip{2, band.bottom + 10, 40, fLayout.Height() - 80};
+    const PixelBox leftStrip { 2, band.bottom + 10, 40, fLayout.Height() - 80 };
     return fShot.All(leftStrip, kBackground, 0) && fShot.Count(fLayout.Credit(), kWhite, 0) > 20;
 }
 
 Colour ScreenReading::PlaylistMarker() const
 {
     const PixelBox box = fLayout.PlaylistMarker();
-    return fShot.All(box, fShot.At(box.left, box.top), 0) ? fShot.At(box.left, box.top) : Colour{1, 2, 3};
+    return fShot.All(box, fShot.At(box.left, box.top), 0) ? fShot.At(box.left, box.top)
+                                                          : Colour { 1, 2, 3 };
 }
 
 Colour ScreenReading::TransportMarker() const
 {
     const PixelBox box = fLayout.TransportMarker();
-    return fShot.All(box, fShot.At(box.left, box.top), 0) ? fShot.At(box.left, box.top) : Colour{1, 2, 3};
+    return fShot.All(box, fShot.At(box.left, box.top), 0) ? fShot.At(box.left, box.top)
+                                                          : Colour { 1, 2, 3 };
 }
 
 // Row numbers are digits, which have no descenders, so a column that holds
@@ -168,7 +197,8 @@ Colour ScreenReading::TransportMarker() const
 std::vector<TextRun> ScreenReading::PlaylistRows() const
 {
     const PixelBox panel = fLayout.Playlist();
-    const PixelBox numbers{panel.left, panel.top, panel.left + int(fLayout.PlaylistFontSize() * 2.6f), panel.bottom};
+    const PixelBox numbers { panel.left, panel.top,
+        panel.left + int(fLayout.PlaylistFontSize() * 2.6f), panel.bottom };
     return Classify(fShot, InkRuns(fShot, numbers, true, 3));
 }
 

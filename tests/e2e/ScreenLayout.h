@@ -79,6 +79,9 @@ private:
 // Index of the run whose colour is Green, or -1 (or -2 when more than one is).
 int GreenIndex(const std::vector<TextRun>& runs);
 // Index of label k among TransportWords (labels and separators alternate).
-inline int LabelRun(int label) { return 2 * label; }
+inline int LabelRun(int label)
+{
+    return 2 * label;
+}
 
 }  // namespace e2e

@@ -69,7 +69,7 @@ Colour Screenshot::At(int x, int y) const
     if (x < 0 || y < 0 || x >= fWidth || y >= fHeight)
         return kBlack;
     const uint32_t p = fPixels[size_t(y) * size_t(fWidth) + size_t(x)];
-    return Colour{uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)};
+    return Colour { uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p) };
 }
 
 int Screenshot::Count(const PixelBox& box, const Colour& colour, int tolerance) const
@@ -82,7 +82,8 @@ int Screenshot::Count(const PixelBox& box, const Colour& colour, int tolerance) 
     return count;
 }
 
-std::optional<PixelBox> Screenshot::Extent(const PixelBox& box, const Colour& colour, int tolerance) const
+std::optional<PixelBox> Screenshot::Extent(const PixelBox& box, const Colour& colour,
+    int tolerance) const
 {
     std::optional<PixelBox> extent;
     for (int y = box.top; y <= box.bottom; y++) {
@@ -90,7 +91,7 @@ std::optional<PixelBox> Screenshot::Extent(const PixelBox& box, const Colour& co
             if (!At(x, y).Near(colour, tolerance))
                 continue;
             if (!extent) {
-                extent = PixelBox{x, y, x, y};
+                extent = PixelBox { x, y, x, y };
                 continue;
             }
             extent->left = std::min(extent->left, x);

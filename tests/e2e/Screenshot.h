@@ -21,11 +21,11 @@ struct Colour {
 };
 
 // The palette the front end paints with.
-inline constexpr Colour kBackground{60, 100, 130};
-inline constexpr Colour kWhite{255, 255, 255};
-inline constexpr Colour kDim{80, 120, 150};
-inline constexpr Colour kGreen{0, 255, 0};
-inline constexpr Colour kBlack{0, 0, 0};
+inline constexpr Colour kBackground { 60, 100, 130 };
+inline constexpr Colour kWhite { 255, 255, 255 };
+inline constexpr Colour kDim { 80, 120, 150 };
+inline constexpr Colour kGreen { 0, 255, 0 };
+inline constexpr Colour kBlack { 0, 0, 0 };
 
 // A rectangle of whole pixels, both edges included.
 struct PixelBox {
@@ -51,7 +51,8 @@ public:
     // Pixels in box that are near colour.
     int Count(const PixelBox& box, const Colour& colour, int tolerance = 8) const;
     // Smallest box around the pixels near colour in box, if there are any.
-    std::optional<PixelBox> Extent(const PixelBox& box, const Colour& colour, int tolerance = 8) const;
+    std::optional<PixelBox> Extent(const PixelBox& box, const Colour& colour,
+        int tolerance = 8) const;
     // Every pixel of box is near colour.
     bool All(const PixelBox& box, const Colour& colour, int tolerance = 8) const;
     bool Save(const std::string& path) const;

@@ -10,7 +10,7 @@ class SdlFlowTest : public FlowTest {
 protected:
     void SetUp() override
     {
-        const std::string missing = MissingTools({"Xvfb", "import"});
+        const std::string missing = MissingTools({ "Xvfb", "import" });
         if (!missing.empty())
             GTEST_SKIP() << "needs " << missing << " (Debian packages xvfb, imagemagick)";
         fX = std::make_unique<Xvfb>(1280, 720);
@@ -25,17 +25,17 @@ protected:
 TEST_F(SdlFlowTest, WindowAppearsFollowsTheKeysAndHides)
 {
     ExpectHidden();
-    Send({"ok"});
+    Send({ "ok" });
     ExpectPlaylistCurrent(kPlaylistTitles.size());
     ExpectTitle(kPlaylistTitles[0]);
     WaitForFirstSizeCheck();
-    Send({"ok", "down"});
+    Send({ "ok", "down" });
     ExpectRowSelected(1, kPlaylistTitles.size());
-    Send({"cancel", "down", "ok", "down"});
+    Send({ "cancel", "down", "ok", "down" });
     ExpectLabelSelected(kPlay);
-    Send({"cancel", "cancel"});
+    Send({ "cancel", "cancel" });
     ExpectHidden();
-    Send({"ok"});
+    Send({ "ok" });
     ExpectTransportCurrent(kPlaylistTitles.size());
 }
 

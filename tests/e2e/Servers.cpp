@@ -19,8 +19,9 @@ namespace {
 
 // Runs a short command to its end; its exit code and, in *output, what it
 // printed. A command still running after timeout is stopped and fails.
-int RunTool(const std::vector<std::string>& argv, const std::string& outputPath, std::string* output = nullptr,
-    const std::map<std::string, std::string>& env = {}, std::chrono::milliseconds timeout = 20s)
+int RunTool(const std::vector<std::string>& argv, const std::string& outputPath,
+    std::string* output = nullptr, const std::map<std::string, std::string>& env = {},
+    std::chrono::milliseconds timeout = 20s)
 {
     unlink(outputPath.c_str());
     SpawnOptions options;
@@ -66,23 +67,35 @@ MpdServer::MpdServer(const std::vector<std::string>& titles)
     for (size_t i = 0; i < titles.size(); i++) {
         char name[32];
         snprintf(name, sizeof(name), "%02zu.flac", i + 1);
-        const int code = RunTool({"flac", "-s", "-f", "--force-raw-format", "--endian=little", "--sign=signed",
-                                     "--channels=2", "--bps=16", "--sample-rate=44100", "-T", "TITLE=" + titles[i], "-o",
-                                     fDir.File("music/") + name, silence},
-            fDir.File("flac.log"));
+        const int code
+            = RunTool({ "flac", "-s", "-f", "--force-raw-format", "--endian=little",
+                          "--sign=signed", "--channels=2", "--bps=16", "--sample-rate=44100", "-T",
+                          "TITLE=" + titles[i], "-o", fDir.File("music/") + name, silence },
+                fDir.File("flac.log"));
         if (code != 0)
             throw std::runtime_error("flac failed: " + LogOf(fDir, "flac.log"));
     }
     testsupport::WriteFile(fDir.File("mpd.conf"),
-        "music_directory \"" + fDir.File("music") + "\"\n"
-        "playlist_directory \"" + fDir.File("playlists") + "\"\n"
-        "db_file \"" + fDir.File("db") + "\"\n"
-        "state_file \"" + fDir.File("state") + "\"\n"
-        "log_file \"" + fDir.File("log") + "\"\n"
-        "bind_to_address \"" + fDir.File("socket") + "\"\n"
-        "zeroconf_enabled \"no\"\n"
-        "auto_update \"no\"\n"
-        "audio_output {\n type \"null\"\n name \"null\"\n mixer_type \"none\"\n}\n");
+        "music_directory \"" + fDir.File("music")
+            + "\"\n"
+              "playlist_directory \""
+            + fDir.File("playlists")
+            + "\"\n"
+              "db_file \""
+            + fDir.File("db")
+            + "\"\n"
+              "state_file \""
+            + fDir.File("state")
+            + "\"\n"
+              "log_file \""
+            + fDir.File("log")
+            + "\"\n"
+              "bind_to_address \""
+            + fDir.File("socket")
+            + "\"\n"
+              "zeroconf_enabled \"no\"\n"
+              "auto_update \"no\"\n"
+              "audio_output {\n type \"null\"\n name \"null\"\n mixer_type \"none\"\n}\n");
 }
 
 MpdServer::~MpdServer()
@@ -92,10 +105,10 @@ MpdServer::~MpdServer()
 
 std::string MpdServer::Mpc(const std::vector<std::string>& args) const
 {
-    std::vector<std::string> argv{"mpc"};
+    std::vector<std::string> argv { "mpc" };
     argv.insert(argv.end(), args.begin(), args.end());
     std::string output;
-    RunTool(argv, fDir.File("mpc.out"), &output, {{"MPD_HOST", Host()}});
+    RunTool(argv, fDir.File("mpc.out"), &output, { { "MPD_HOST", Host() } });
     return output;
 }
 
@@ -104,21 +117,30 @@ void MpdServer::Start()
     SpawnOptions options;
     options.stdoutPath = fDir.File("mpd.out");
     options.stderrPath = fDir.File("mpd.out");
-    fProcess = ChildProcess({"mpd", "--no-daemon", fDir.File("mpd.conf")}, options);
-    const bool ready = testsupport::WaitUntil([&] {
-        return !fProcess.Running()
-            || RunTool({"mpc", "-q", "status"}, fDir.File("mpc.out"), nullptr, {{"MPD_HOST", Host()}}) == 0;
-    }, 10s, 20ms);
+    fProcess = ChildProcess({ "mpd", "--no-daemon", fDir.File("mpd.conf") }, options);
+    const bool ready = testsupport::WaitUntil(
+        [&] {
+            return !fProcess.Running()
+                || RunTool({ "mpc", "-q", "status" }, fDir.File("mpc.out"), nullptr,
+                       { { "MPD_HOST", Host() } })
+                == 0;
+        },
+        10s, 20ms);
     if (!ready || !fProcess.Running())
-        throw std::runtime_error("mpd did not come up: " + LogOf(fDir, "mpd.out") + LogOf(fDir, "log"));
+        throw std::runtime_error(
+            "mpd did not come up: " + LogOf(fDir, "mpd.out") + LogOf(fDir, "log"));
     // A fresh MPD, or one killed before it saved its state, has an empty queue.
     std::string queue;
-    RunTool({"mpc", "playlist"}, fDir.File("mpc.out"), &queue, {{"MPD_HOST", Host()}});
+    RunTool({ "mpc", "playlist" }, fDir.File("mpc.out"), &queue, { { "MPD_HOST", Host() } });
     if (!queue.empty())
         return;
     std::string output;
-    if (RunTool({"mpc", "-q", "update", "--wait"}, fDir.File("mpc.out"), &output, {{"MPD_HOST", Host()}}) != 0
-        || RunTool({"mpc", "-q", "add", "/"}, fDir.File("mpc.out"), &output, {{"MPD_HOST", Host()}}) != 0)
+    if (RunTool({ "mpc", "-q", "update", "--wait" }, fDir.File("mpc.out"), &output,
+            { { "MPD_HOST", Host() } })
+            != 0
+        || RunTool({ "mpc", "-q", "add", "/" }, fDir.File("mpc.out"), &output,
+               { { "MPD_HOST", Host() } })
+            != 0)
         throw std::runtime_error("mpc could not fill the queue: " + output);
 }
 
@@ -131,26 +153,33 @@ Lircd::Lircd()
 {
     testsupport::WriteFile(fDir.File("lirc_options.conf"), "[lircd]\nnodaemon = True\n");
     std::string codes;
-    const char* names[] = {"KEY_UP", "KEY_DOWN", "KEY_OK", "KEY_ENTER", "KEY_SELECT", "KEY_BACK", "KEY_EXIT", "KEY_ESC"};
+    const char* names[] = { "KEY_UP", "KEY_DOWN", "KEY_OK", "KEY_ENTER", "KEY_SELECT", "KEY_BACK",
+        "KEY_EXIT", "KEY_ESC" };
     for (size_t i = 0; i < std::size(names); i++)
         codes += "    " + std::string(names[i]) + " 0x" + std::to_string(10 + i) + "\n";
     testsupport::WriteFile(fDir.File("test.lircd.conf"),
         "begin remote\n  name testremote\n  bits 16\n  eps 30\n  aeps 100\n  one 0 0\n  zero 0 0\n"
-        "  gap 100000\n  begin codes\n" + codes + "  end codes\nend remote\n");
+        "  gap 100000\n  begin codes\n"
+            + codes + "  end codes\nend remote\n");
     SpawnOptions options;
     options.stdoutPath = fDir.File("lircd.out");
     options.stderrPath = fDir.File("lircd.out");
-    fProcess = ChildProcess({"lircd", "--nodaemon", "--options-file=" + fDir.File("lirc_options.conf"), "--driver=file",
-                                "--device=/dev/null", "--output=" + Socket(), "--pidfile=" + fDir.File("lircd.pid"),
-                                "--logfile=" + fDir.File("lircd.log"), "--loglevel=info", "--allow-simulate",
-                                fDir.File("test.lircd.conf")},
+    fProcess = ChildProcess(
+        { "lircd", "--nodaemon", "--options-file=" + fDir.File("lirc_options.conf"),
+            "--driver=file", "--device=/dev/null", "--output=" + Socket(),
+            "--pidfile=" + fDir.File("lircd.pid"), "--logfile=" + fDir.File("lircd.log"),
+            "--loglevel=info", "--allow-simulate", fDir.File("test.lircd.conf") },
         options);
-    const bool ready = testsupport::WaitUntil([&] {
-        struct stat info;
-        return !fProcess.Running() || (stat(Socket().c_str(), &info) == 0 && S_ISSOCK(info.st_mode));
-    }, 10s);
+    const bool ready = testsupport::WaitUntil(
+        [&] {
+            struct stat info;
+            return !fProcess.Running()
+                || (stat(Socket().c_str(), &info) == 0 && S_ISSOCK(info.st_mode));
+        },
+        10s);
     if (!ready || !fProcess.Running())
-        throw std::runtime_error("lircd did not come up: " + LogOf(fDir, "lircd.out") + LogOf(fDir, "lircd.log"));
+        throw std::runtime_error(
+            "lircd did not come up: " + LogOf(fDir, "lircd.out") + LogOf(fDir, "lircd.log"));
 }
 
 Lircd::~Lircd()
@@ -163,7 +192,8 @@ void Lircd::Press(const std::string& button, int repeat) const
     char line[128];
     snprintf(line, sizeof(line), "%016x %02x %s testremote", 0x10 + repeat, repeat, button.c_str());
     std::string output;
-    if (RunTool({"irsend", "-d", Socket(), "SIMULATE", line}, fDir.File("irsend.out"), &output) != 0)
+    if (RunTool({ "irsend", "-d", Socket(), "SIMULATE", line }, fDir.File("irsend.out"), &output)
+        != 0)
         throw std::runtime_error("irsend failed: " + output);
 }
 
@@ -185,16 +215,19 @@ Xvfb::Xvfb(int width, int height)
     SpawnOptions options;
     options.stdoutPath = numberFile;
     options.stderrPath = fDir.File("xvfb.log");
-    fProcess = ChildProcess({"Xvfb", "-displayfd", "1", "-screen", "0",
-                                std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp",
-                                "-noreset"},
+    fProcess = ChildProcess({ "Xvfb", "-displayfd", "1", "-screen", "0",
+                                std::to_string(width) + "x" + std::to_string(height) + "x24",
+                                "-nolisten", "tcp", "-noreset" },
         options);
-    const bool ready = testsupport::WaitUntil([&] {
-        if (!fProcess.Running())
-            return true;
-        const std::string text = fs::exists(numberFile) ? testsupport::ReadFile(numberFile) : "";
-        return text.find('\n') != std::string::npos;
-    }, 10s);
+    const bool ready = testsupport::WaitUntil(
+        [&] {
+            if (!fProcess.Running())
+                return true;
+            const std::string text
+                = fs::exists(numberFile) ? testsupport::ReadFile(numberFile) : "";
+            return text.find('\n') != std::string::npos;
+        },
+        10s);
     if (!ready || !fProcess.Running())
         throw std::runtime_error("Xvfb did not start: " + LogOf(fDir, "xvfb.log"));
     std::string number = testsupport::ReadFile(numberFile);

@@ -25,28 +25,30 @@ using testsupport::ChildProcess;
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 // All the front end writes when it starts on weston's socket.
-constexpr std::string_view kWaylandStart = "quorvant: display sdl (SDL driver wayland), screen 1280x720\n";
+constexpr std::string_view kWaylandStart
+    = "quorvant: display sdl (SDL driver wayland), screen 1280x720\n";
 
 std::string SkipReason()
 {
-    const std::string missing = MissingTools({"Xvfb", "weston", "weston-screenshooter", "weston-simple-shm"});
+    const std::string missing
+        = MissingTools({ "Xvfb", "weston", "weston-screenshooter", "weston-simple-shm" });
     return missing.empty() ? "" : "needs " + missing + " (Debian packages xvfb, weston)";
 }
 
 PixelBox WholeScreen()
 {
-    return {0, 0, kWidth - 1, kHeight - 1};
+    return { 0, 0, kWidth - 1, kHeight - 1 };
 }
 
 // The desktop shell's panel holds a clock.
 PixelBox BelowPanel()
 {
-    return {0, 40, kWidth - 1, kHeight - 1};
+    return { 0, 40, kWidth - 1, kHeight - 1 };
 }
 
 PixelBox BelowTitleBand()
 {
-    return {0, ScreenLayout(kWidth, kHeight).TitleBand().bottom + 1, kWidth - 1, kHeight - 1};
+    return { 0, ScreenLayout(kWidth, kHeight).TitleBand().bottom + 1, kWidth - 1, kHeight - 1 };
 }
 
 std::string CurrentTestName()
@@ -66,8 +68,8 @@ protected:
 
     // The front end as weston's client: SDL's wayland driver, no DISPLAY.
     ChildProcess StartFrontEnd(const Weston& weston, const std::string& log,
-        std::map<std::string, std::string> env = {{"SDL_VIDEODRIVER", "wayland"}},
-        std::vector<std::string> unset = {"DISPLAY", "SDL_VIDEODRIVER"})
+        std::map<std::string, std::string> env = { { "SDL_VIDEODRIVER", "wayland" } },
+        std::vector<std::string> unset = { "DISPLAY", "SDL_VIDEODRIVER" })
     {
         testsupport::SpawnOptions options;
         options.env = weston.ClientEnv();
@@ -78,7 +80,7 @@ protected:
         options.unsetEnv = unset;
         options.stdoutPath = log;
         options.stderrPath = log;
-        return ChildProcess({testsupport::BinaryPath("quorvant")}, options);
+        return ChildProcess({ testsupport::BinaryPath("quorvant") }, options);
     }
 
     // weston on X11, the player on the playlist titles and the front end as
@@ -96,8 +98,8 @@ protected:
     {
         StartPlayerOnTitles(run.system, kPlaylistTitles);
         run.frontEnd = StartFrontEnd(*run.weston, run.log);
-        const bool started = testsupport::WaitUntil([&] { return testsupport::ReadFile(run.log) == kWaylandStart; },
-            10s);
+        const bool started = testsupport::WaitUntil(
+            [&] { return testsupport::ReadFile(run.log) == kWaylandStart; }, 10s);
         EXPECT_TRUE(started) << testsupport::ReadFile(run.log);
         return started;
     }
@@ -105,17 +107,20 @@ protected:
     // Captures until condition holds on a picture; on failure keeps the last
     // picture beside the test's logs and fails with what was seen.
     std::optional<Screenshot> WaitForPicture(Weston& weston, const std::string& what,
-        const std::function<std::string(const Screenshot&)>& mismatch, std::chrono::milliseconds timeout = 15s)
+        const std::function<std::string(const Screenshot&)>& mismatch,
+        std::chrono::milliseconds timeout = 15s)
     {
         std::optional<Screenshot> last;
         std::string seen = "no picture could be taken";
-        const bool held = testsupport::WaitUntil([&] {
-            last = weston.Capture();
-            if (!last)
-                return false;
-            seen = mismatch(*last);
-            return seen.empty();
-        }, timeout, 50ms);
+        const bool held = testsupport::WaitUntil(
+            [&] {
+                last = weston.Capture();
+                if (!last)
+                    return false;
+                seen = mismatch(*last);
+                return seen.empty();
+            },
+            timeout, 50ms);
         if (held)
             return last;
         std::string kept = "(none)";
@@ -123,7 +128,8 @@ protected:
             kept = ArtifactPath(CurrentTestName() + "-" + std::to_string(++fKept) + ".png");
             last->Save(kept);
         }
-        ADD_FAILURE() << "waited for: " << what << "\nseen: " << seen << "\npicture: " << kept << "\n--- weston\n"
+        ADD_FAILURE() << "waited for: " << what << "\nseen: " << seen << "\npicture: " << kept
+                      << "\n--- weston\n"
                       << weston.Log();
         return std::nullopt;
     }
@@ -142,36 +148,41 @@ TEST_F(WaylandTest, WindowCoversThePanelHidesAndComesBackOnTop)
     const auto showsFrontEnd = [](const Screenshot& expected) {
         return [&expected](const Screenshot& shot) { return CoversTheScreenWith(shot, expected); };
     };
-    ASSERT_EQ(run.system.Send({"ok"}), 0);
-    ASSERT_TRUE(WaitForPicture(*run.weston, "the front end over the whole screen", showsFrontEnd(*reference.first)))
+    ASSERT_EQ(run.system.Send({ "ok" }), 0);
+    ASSERT_TRUE(WaitForPicture(*run.weston, "the front end over the whole screen",
+        showsFrontEnd(*reference.first)))
         << testsupport::ReadFile(run.log);
 
     // The desktop shell's panel and background, not one pixel of ours.
-    ASSERT_EQ(run.system.Send({"cancel"}), 0);
+    ASSERT_EQ(run.system.Send({ "cancel" }), 0);
     const std::optional<Screenshot> desktop = WaitForPicture(*run.weston, "the desktop back",
         [&](const Screenshot& shot) -> std::string {
             const int ours = shot.Count(WholeScreen(), kBackground, 0);
             if (ours > 0 || shot.At(0, 0) == kBlack)
-                return std::to_string(ours) + " pixels of the background colour, top left " + shot.At(0, 0).Describe();
+                return std::to_string(ours) + " pixels of the background colour, top left "
+                    + shot.At(0, 0).Describe();
             return "";
         });
     ASSERT_TRUE(desktop.has_value());
 
     testsupport::SpawnOptions options;
     options.env = run.weston->ClientEnv();
-    options.unsetEnv = {"DISPLAY"};
+    options.unsetEnv = { "DISPLAY" };
     options.stdoutPath = run.system.WorkFile("simple-shm.log");
     options.stderrPath = run.system.WorkFile("simple-shm.log");
-    ChildProcess other({"weston-simple-shm"}, options);
+    ChildProcess other({ "weston-simple-shm" }, options);
     std::optional<PixelBox> otherWindow;
-    ASSERT_TRUE(WaitForPicture(*run.weston, "another client's window", [&](const Screenshot& shot) -> std::string {
-        otherWindow = Difference(shot, *desktop, BelowPanel());
-        return otherWindow && otherWindow->Width() > 100 && otherWindow->Height() > 100 ? "" : "no window yet";
-    }));
+    ASSERT_TRUE(WaitForPicture(*run.weston, "another client's window",
+        [&](const Screenshot& shot) -> std::string {
+            otherWindow = Difference(shot, *desktop, BelowPanel());
+            return otherWindow && otherWindow->Width() > 100 && otherWindow->Height() > 100
+                ? ""
+                : "no window yet";
+        }));
     // The window is 250 pixels high, so part of it is always below the band.
     ASSERT_GT(otherWindow->bottom, BelowTitleBand().top);
 
-    ASSERT_EQ(run.system.Send({"ok"}), 0);
+    ASSERT_EQ(run.system.Send({ "ok" }), 0);
     EXPECT_TRUE(WaitForPicture(*run.weston, "the front end back above " + otherWindow->Describe(),
         showsFrontEnd(*reference.again)));
     EXPECT_TRUE(other.Running()) << "the other client should only be covered";
@@ -187,7 +198,7 @@ TEST_F(WaylandTest, PartialUpdatesAddUpToTheHeadlessPicture)
 {
     testsupport::Watchdog watchdog(90s, "the front end under weston");
     // Show, enter the playlist, then down to the last of the four rows.
-    const std::vector<std::string> keys = {"ok", "ok", "down", "down", "down"};
+    const std::vector<std::string> keys = { "ok", "ok", "down", "down", "down" };
     const auto lastRowGreen = [](const ScreenReading& s) {
         const std::vector<TextRun> rows = s.PlaylistRows();
         if (!s.IsShown() || rows.size() != kPlaylistTitles.size())
@@ -221,10 +232,12 @@ TEST_F(WaylandTest, PartialUpdatesAddUpToTheHeadlessPicture)
     const auto started = std::chrono::steady_clock::now();
     ChildProcess frontEnd = StartFrontEnd(*weston, log);
     ASSERT_TRUE(testsupport::WaitUntil(
-        [&] { return testsupport::ReadFile(log).find("screen 1280x720") != std::string::npos; }, 10s));
+        [&] { return testsupport::ReadFile(log).find("screen 1280x720") != std::string::npos; },
+        10s));
     afterFirstSizeCheck(started);
     ASSERT_EQ(system.Send(keys), 0);
-    EXPECT_TRUE(WaitForPicture(*weston, "the headless picture after " + std::to_string(keys.size()) + " keys",
+    EXPECT_TRUE(WaitForPicture(*weston,
+        "the headless picture after " + std::to_string(keys.size()) + " keys",
         [&](const Screenshot& shot) { return CoversTheScreenWith(shot, *reference); }));
 }
 
@@ -248,9 +261,11 @@ std::vector<std::vector<PixelBox>> DamagePerCommit(const std::string& log)
         if (std::sscanf(text, "-> wl_surface@%u.commit%1[(]", &surface, request) == 2) {
             commits[surface].push_back(std::move(damage[surface]));
             damage[surface].clear();
-        } else if (std::sscanf(text, "-> wl_surface@%u.%31[a-z_](%d, %d, %d, %d)", &surface, request, &x, &y, &width,
-                       &height) == 6 && std::string(request).starts_with("damage")) {
-            damage[surface].push_back({x, y, x + width - 1, y + height - 1});
+        } else if (std::sscanf(text, "-> wl_surface@%u.%31[a-z_](%d, %d, %d, %d)", &surface,
+                       request, &x, &y, &width, &height)
+                == 6
+            && std::string(request).starts_with("damage")) {
+            damage[surface].push_back({ x, y, x + width - 1, y + height - 1 });
         }
     }
     std::vector<std::vector<PixelBox>> most;
@@ -296,29 +311,37 @@ TEST_F(WaylandTest, PresentsSendOnlyWhatChanged)
     auto weston = Weston::OnX11(kWidth, kHeight);
     QuorvantSystem system;
     testsupport::WriteFile(system.WorkFile("playlist.txt"),
-        "A Title Far Too Wide For The Band, So That It Scrolls At Every Single Pulse Of The Window\n");
-    system.StartPlayer({"--playlist", system.WorkFile("playlist.txt"), "--advance-every", "0"});
+        "A Title Far Too Wide For The Band, So That It Scrolls At Every Single Pulse Of The "
+        "Window\n");
+    system.StartPlayer({ "--playlist", system.WorkFile("playlist.txt"), "--advance-every", "0" });
     const std::string log = system.WorkFile("wayland-frontend.log");
-    ChildProcess frontEnd = StartFrontEnd(*weston, log, {{"SDL_VIDEODRIVER", "wayland"}, {"WAYLAND_DEBUG", "client"}});
+    ChildProcess frontEnd = StartFrontEnd(*weston, log,
+        { { "SDL_VIDEODRIVER", "wayland" }, { "WAYLAND_DEBUG", "client" } });
     ASSERT_TRUE(testsupport::WaitUntil(
-        [&] { return testsupport::ReadFile(log).find("screen 1280x720") != std::string::npos; }, 10s));
-    ASSERT_EQ(system.Send({"ok"}), 0);
+        [&] { return testsupport::ReadFile(log).find("screen 1280x720") != std::string::npos; },
+        10s));
+    ASSERT_EQ(system.Send({ "ok" }), 0);
     // The presents that follow the last whole one of the showing.
     std::vector<std::vector<PixelBox>> bands;
-    ASSERT_TRUE(testsupport::WaitUntil([&] {
-        const std::vector<std::vector<PixelBox>> commits = DamagePerCommit(testsupport::ReadFile(log));
-        const auto whole = std::find_if(commits.rbegin(), commits.rend(),
-            [](const auto& damage) {
-                return !damage.empty() && Extent(damage).Describe() == WholeScreen().Describe();
-            });
-        bands.assign(whole.base(), commits.end());
-        return whole != commits.rend() && bands.size() >= 10;
-    }, 10s, 100ms)) << bands.size() << " presents after the last whole one";
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] {
+            const std::vector<std::vector<PixelBox>> commits
+                = DamagePerCommit(testsupport::ReadFile(log));
+            const auto whole = std::find_if(commits.rbegin(), commits.rend(),
+                [](const auto& damage) {
+                    return !damage.empty() && Extent(damage).Describe() == WholeScreen().Describe();
+                });
+            bands.assign(whole.base(), commits.end());
+            return whole != commits.rend() && bands.size() >= 10;
+        },
+        10s, 100ms))
+        << bands.size() << " presents after the last whole one";
     // The title band is the top 17 % of the screen.
     const int bandLimit = kHeight / 5;
     for (size_t i = 0; i < bands.size(); i++) {
         ASSERT_FALSE(bands[i].empty()) << "present " << i << " damages nothing";
-        EXPECT_LT(Extent(bands[i]).bottom, bandLimit) << "present " << i << ": " << Extent(bands[i]).Describe();
+        EXPECT_LT(Extent(bands[i]).bottom, bandLimit)
+            << "present " << i << ": " << Extent(bands[i]).Describe();
     }
     frontEnd.Stop(SIGTERM, 3s);
 }
@@ -328,23 +351,27 @@ TEST_F(WaylandTest, PresentsSendOnlyWhatChanged)
 TEST_F(WaylandTest, CompositorGoneEndsTheFrontEndWithOneLine)
 {
     // Shown, a present finds the connection gone; hidden, nothing presents.
-    for (const bool shown : {true, false}) {
+    for (const bool shown : { true, false }) {
         SCOPED_TRACE(shown ? "window shown" : "window hidden");
         testsupport::Watchdog watchdog(60s, "the front end under weston");
         OnWeston run;
         ASSERT_TRUE(Start(run));
         if (shown) {
-            ASSERT_EQ(run.system.Send({"ok"}), 0);
-            ASSERT_TRUE(WaitForPicture(*run.weston, "the front end shown", [](const Screenshot& shot) -> std::string {
-                return shot.At(0, 0) == kBackground ? "" : "top left " + shot.At(0, 0).Describe();
-            }));
+            ASSERT_EQ(run.system.Send({ "ok" }), 0);
+            ASSERT_TRUE(WaitForPicture(*run.weston, "the front end shown",
+                [](const Screenshot& shot) -> std::string {
+                    return shot.At(0, 0) == kBackground ? ""
+                                                        : "top left " + shot.At(0, 0).Describe();
+                }));
         }
         run.weston->Stop();
         const std::optional<int> status = run.frontEnd.Wait(2s);
-        ASSERT_TRUE(status.has_value()) << "still running 2 s after weston went: " << testsupport::ReadFile(run.log);
+        ASSERT_TRUE(status.has_value())
+            << "still running 2 s after weston went: " << testsupport::ReadFile(run.log);
         EXPECT_EQ(ChildProcess::ExitCode(*status), 1);
         const std::string lost = testsupport::ReadFile(run.log).substr(kWaylandStart.size());
-        EXPECT_EQ(lost.rfind("quorvant: the connection to the Wayland compositor failed", 0), 0u) << lost;
+        EXPECT_EQ(lost.rfind("quorvant: the connection to the Wayland compositor failed", 0), 0u)
+            << lost;
         EXPECT_EQ(lost.find('\n'), lost.size() - 1) << "one line: " << lost;
     }
 }
@@ -358,7 +385,8 @@ TEST_F(WaylandTest, NoSeatEndsStartUpWithOneLine)
     testsupport::TempDir dir;
     ChildProcess frontEnd = StartFrontEnd(*weston, dir.File("frontend.log"));
     const std::optional<int> status = frontEnd.Wait(2s);
-    ASSERT_TRUE(status.has_value()) << "still running after 2 s: " << testsupport::ReadFile(dir.File("frontend.log"));
+    ASSERT_TRUE(status.has_value())
+        << "still running after 2 s: " << testsupport::ReadFile(dir.File("frontend.log"));
     EXPECT_EQ(ChildProcess::ExitCode(*status), 1);
     EXPECT_EQ(WithoutSdlVersion(testsupport::ReadFile(dir.File("frontend.log"))),
         "quorvant: the Wayland compositor at wl-test offers no input seat, which SDL N needs\n");
@@ -372,11 +400,16 @@ TEST_F(WaylandTest, NoSeatWithAnXDisplayUsesX11AndSaysSo)
     testsupport::ScopedRuntimeDir runtime;
     testsupport::TempDir dir;
     const std::string log = dir.File("frontend.log");
-    ChildProcess frontEnd = StartFrontEnd(*weston, log, {{"DISPLAY", x.Display()}}, {"SDL_VIDEODRIVER"});
-    const std::string expected = "quorvant: the Wayland compositor at wl-test offers no input seat, which SDL N "
-        "needs; using X11 on " + x.Display() + " instead\n"
-        "quorvant: display sdl (SDL driver x11), screen 1280x720\n";
-    testsupport::WaitUntil([&] { return testsupport::ReadFile(log).find("screen") != std::string::npos; }, 10s);
+    ChildProcess frontEnd
+        = StartFrontEnd(*weston, log, { { "DISPLAY", x.Display() } }, { "SDL_VIDEODRIVER" });
+    const std::string expected
+        = "quorvant: the Wayland compositor at wl-test offers no input seat, which SDL N "
+          "needs; using X11 on "
+        + x.Display()
+        + " instead\n"
+          "quorvant: display sdl (SDL driver x11), screen 1280x720\n";
+    testsupport::WaitUntil(
+        [&] { return testsupport::ReadFile(log).find("screen") != std::string::npos; }, 10s);
     EXPECT_EQ(WithoutSdlVersion(testsupport::ReadFile(log)), expected);
     EXPECT_TRUE(frontEnd.Running());
 }

@@ -34,7 +34,8 @@ public:
 
 private:
     Weston() = default;
-    void Start(const std::vector<std::string>& backendArgs, const std::map<std::string, std::string>& env);
+    void Start(const std::vector<std::string>& backendArgs,
+        const std::map<std::string, std::string>& env);
 
     testsupport::TempDir fDir;
     std::unique_ptr<Xvfb> fX;

@@ -15,21 +15,22 @@ using testsupport::ChildProcess;
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
-constexpr Colour kDockGrey{0x30, 0x30, 0x30};
+constexpr Colour kDockGrey { 0x30, 0x30, 0x30 };
 
 class WindowManagerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const std::string missing = MissingTools({"Xvfb", "import", "openbox", "xlogo", "xprop"});
+        const std::string missing = MissingTools({ "Xvfb", "import", "openbox", "xlogo", "xprop" });
         if (!missing.empty())
-            GTEST_SKIP() << "needs " << missing << " (Debian packages xvfb, imagemagick, openbox, x11-apps, x11-utils)";
+            GTEST_SKIP() << "needs " << missing
+                         << " (Debian packages xvfb, imagemagick, openbox, x11-apps, x11-utils)";
     }
 
     ChildProcess StartClient(const std::vector<std::string>& argv, const std::string& log)
     {
         testsupport::SpawnOptions options;
-        options.env = {{"DISPLAY", fX->Display()}};
+        options.env = { { "DISPLAY", fX->Display() } };
         options.stdoutPath = fSystem.WorkFile(log);
         options.stderrPath = fSystem.WorkFile(log);
         return ChildProcess(argv, options);
@@ -40,31 +41,40 @@ protected:
     // in once the desktop's work area leaves out the dock's strip.
     void StartWindowManager()
     {
-        fWindowManager = StartClient({"openbox", "--sm-disable"}, "openbox.log");
-        ASSERT_TRUE(testsupport::WaitUntil([&] {
-            ChildProcess xprop = StartClient({"xprop", "-root", "_NET_WORKAREA"}, "xprop.log");
-            const auto status = xprop.Wait(5s);
-            const std::string workArea = testsupport::ReadFile(fSystem.WorkFile("xprop.log"));
-            return status && workArea.find("= 0, 32, ") != std::string::npos;
-        }, 10s, 50ms)) << testsupport::ReadFile(fSystem.WorkFile("openbox.log"));
+        fWindowManager = StartClient({ "openbox", "--sm-disable" }, "openbox.log");
+        ASSERT_TRUE(testsupport::WaitUntil(
+            [&] {
+                ChildProcess xprop
+                    = StartClient({ "xprop", "-root", "_NET_WORKAREA" }, "xprop.log");
+                const auto status = xprop.Wait(5s);
+                const std::string workArea = testsupport::ReadFile(fSystem.WorkFile("xprop.log"));
+                return status && workArea.find("= 0, 32, ") != std::string::npos;
+            },
+            10s, 50ms))
+            << testsupport::ReadFile(fSystem.WorkFile("openbox.log"));
     }
 
-    void ExpectScreen(const std::string& what, const std::function<std::string(const Screenshot&)>& mismatch)
+    void ExpectScreen(const std::string& what,
+        const std::function<std::string(const Screenshot&)>& mismatch)
     {
         std::string seen = "no picture could be taken";
         std::optional<Screenshot> last;
-        const bool held = testsupport::WaitUntil([&] {
-            last = fSystem.Capture();
-            if (last)
-                seen = mismatch(*last);
-            return last && seen.empty();
-        }, 10s, 50ms);
+        const bool held = testsupport::WaitUntil(
+            [&] {
+                last = fSystem.Capture();
+                if (last)
+                    seen = mismatch(*last);
+                return last && seen.empty();
+            },
+            10s, 50ms);
         if (held)
             return;
-        const std::string kept = ArtifactPath("WindowManagerTest-" + std::to_string(++fKept) + ".png");
+        const std::string kept
+            = ArtifactPath("WindowManagerTest-" + std::to_string(++fKept) + ".png");
         if (last)
             last->Save(kept);
-        ADD_FAILURE() << "waited for: " << what << "\nseen: " << seen << "\npicture: " << kept << "\n"
+        ADD_FAILURE() << "waited for: " << what << "\nseen: " << seen << "\npicture: " << kept
+                      << "\n"
                       << fSystem.Logs();
     }
 
@@ -84,33 +94,38 @@ void WindowManagerTest::CoversTheDockAndComesBackOnTop(bool windowManagerFirst)
     const HeadlessPictures reference = HeadlessPicturesOfTheKeys(kPlaylistTitles, kWidth, kHeight);
     ASSERT_TRUE(reference.first && reference.again);
     fX = std::make_unique<Xvfb>(kWidth, kHeight);
-    ChildProcess dock = StartClient({testsupport::BinaryPath("e2e-x11-dock")}, "dock.log");
-    ChildProcess logo = StartClient({"xlogo", "-geometry", "300x300+100+200"}, "xlogo.log");
+    ChildProcess dock = StartClient({ testsupport::BinaryPath("e2e-x11-dock") }, "dock.log");
+    ChildProcess logo = StartClient({ "xlogo", "-geometry", "300x300+100+200" }, "xlogo.log");
     ASSERT_TRUE(testsupport::WaitUntil(
-        [&] { return testsupport::ReadFile(fSystem.WorkFile("dock.log")).find("mapped") != std::string::npos; }, 10s));
+        [&] {
+            return testsupport::ReadFile(fSystem.WorkFile("dock.log")).find("mapped")
+                != std::string::npos;
+        },
+        10s));
     StartPlayerOnTitles(fSystem, kPlaylistTitles);
     if (windowManagerFirst)
         StartWindowManager();
     fSystem.StartSdl(fX->Display(), kWidth, kHeight);
     const auto dockShown = [](const Screenshot& shot) -> std::string {
-        const int grey = shot.Count({0, 0, kWidth - 1, 31}, kDockGrey, 0);
+        const int grey = shot.Count({ 0, 0, kWidth - 1, 31 }, kDockGrey, 0);
         return grey > kWidth * 30 ? "" : "only " + std::to_string(grey) + " pixels of the dock";
     };
     ExpectScreen("the dock along the top", dockShown);
     if (!windowManagerFirst)
         StartWindowManager();
 
-    ASSERT_EQ(fSystem.Send({"ok"}), 0);
+    ASSERT_EQ(fSystem.Send({ "ok" }), 0);
     ExpectScreen("the front end over the dock and the other window",
         [&](const Screenshot& shot) { return CoversTheScreenWith(shot, *reference.first); });
-    ASSERT_EQ(fSystem.Send({"cancel"}), 0);
+    ASSERT_EQ(fSystem.Send({ "cancel" }), 0);
     ExpectScreen("the dock back", dockShown);
 
-    ChildProcess later = StartClient({"xlogo", "-geometry", "300x300+700+300"}, "xlogo-later.log");
+    ChildProcess later
+        = StartClient({ "xlogo", "-geometry", "300x300+700+300" }, "xlogo-later.log");
     ExpectScreen("the window opened meanwhile", [](const Screenshot& shot) -> std::string {
-        return shot.Count({700, 300, 999, 599}, kBackground, 0) == 0 ? "" : "not there yet";
+        return shot.Count({ 700, 300, 999, 599 }, kBackground, 0) == 0 ? "" : "not there yet";
     });
-    ASSERT_EQ(fSystem.Send({"ok"}), 0);
+    ASSERT_EQ(fSystem.Send({ "ok" }), 0);
     ExpectScreen("the front end back above everything",
         [&](const Screenshot& shot) { return CoversTheScreenWith(shot, *reference.again); });
     EXPECT_TRUE(dock.Running());

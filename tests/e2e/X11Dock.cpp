@@ -15,10 +15,11 @@ namespace {
 constexpr int kHeight = 32;
 constexpr unsigned long kGrey = 0x303030;
 
-void SetAtoms(Display* display, Window window, const char* property, Atom type, const long* values, int count)
+void SetAtoms(Display* display, Window window, const char* property, Atom type, const long* values,
+    int count)
 {
-    XChangeProperty(display, window, XInternAtom(display, property, False), type, 32, PropModeReplace,
-        reinterpret_cast<const unsigned char*>(values), count);
+    XChangeProperty(display, window, XInternAtom(display, property, False), type, 32,
+        PropModeReplace, reinterpret_cast<const unsigned char*>(values), count);
 }
 
 }  // namespace
@@ -32,12 +33,12 @@ int main()
     }
     const int screen = DefaultScreen(display);
     const int width = DisplayWidth(display, screen);
-    const Window window =
-        XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, unsigned(width), kHeight, 0, 0, kGrey);
-    const long dock[] = {long(XInternAtom(display, "_NET_WM_WINDOW_TYPE_DOCK", False))};
+    const Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0,
+        unsigned(width), kHeight, 0, 0, kGrey);
+    const long dock[] = { long(XInternAtom(display, "_NET_WM_WINDOW_TYPE_DOCK", False)) };
     SetAtoms(display, window, "_NET_WM_WINDOW_TYPE", XA_ATOM, dock, 1);
     // left, right, top, bottom, then the start and end of each edge's strip.
-    const long strut[12] = {0, 0, kHeight, 0, 0, 0, 0, 0, 0, width - 1, 0, 0};
+    const long strut[12] = { 0, 0, kHeight, 0, 0, 0, 0, 0, 0, width - 1, 0, 0 };
     SetAtoms(display, window, "_NET_WM_STRUT_PARTIAL", XA_CARDINAL, strut, 12);
     SetAtoms(display, window, "_NET_WM_STRUT", XA_CARDINAL, strut, 4);
     XSizeHints hints {};

@@ -9,13 +9,13 @@ TEST(BlockPlanner, BlocksHoldAboutTheBudgetBySizeOfTheEntriesBefore)
     constexpr size_t kBudget = BlockPlanner::kBudget;
     const struct {
         const char* name;
-        size_t entries, bytes;   // one block recorded
+        size_t entries, bytes;  // one block recorded
         size_t next;
     } cases[] = {
-        {"small entries: the largest block", 4096, 4096 * 100, BlockPlanner::kLargestBlock},
-        {"8 KiB entries", 10, 10 * 8192, kBudget / 8192},
-        {"entries past the budget: one at a time", 2, 2 * 3 * kBudget, 1},
-        {"an empty block changes nothing", 0, 0, kBudget / BlockPlanner::kAssumedEntryBytes},
+        { "small entries: the largest block", 4096, 4096 * 100, BlockPlanner::kLargestBlock },
+        { "8 KiB entries", 10, 10 * 8192, kBudget / 8192 },
+        { "entries past the budget: one at a time", 2, 2 * 3 * kBudget, 1 },
+        { "an empty block changes nothing", 0, 0, kBudget / BlockPlanner::kAssumedEntryBytes },
     };
     for (const auto& c : cases) {
         BlockPlanner planner;

@@ -13,7 +13,7 @@ constexpr bigtime_t kPeriod = 20000000;
 
 struct DemoFixture {
     bigtime_t now = 1000;
-    DemoPlayer player{{"zero", "one", "two"}, kPeriod, [this] { return now; }};
+    DemoPlayer player { { "zero", "one", "two" }, kPeriod, [this] { return now; } };
 
     std::string Current() const
     {
@@ -35,14 +35,14 @@ TEST(DemoPlayer, TransportMovesAndWrapsTheCurrentEntry)
 {
     using S = DemoPlayer::State;
     const TransportCase cases[] = {
-        {"next", {Transport::Next}, "one", S::Playing},
-        {"next wraps", {Transport::Next, Transport::Next, Transport::Next}, "zero", S::Playing},
-        {"previous wraps", {Transport::Previous}, "two", S::Playing},
-        {"pause keeps entry", {Transport::Pause}, "zero", S::Paused},
-        {"pause is not a toggle", {Transport::Pause, Transport::Pause}, "zero", S::Paused},
-        {"play resumes", {Transport::Pause, Transport::Play}, "zero", S::Playing},
-        {"stop keeps entry", {Transport::Next, Transport::Stop}, "one", S::Stopped},
-        {"next while stopped", {Transport::Stop, Transport::Next}, "one", S::Stopped},
+        { "next", { Transport::Next }, "one", S::Playing },
+        { "next wraps", { Transport::Next, Transport::Next, Transport::Next }, "zero", S::Playing },
+        { "previous wraps", { Transport::Previous }, "two", S::Playing },
+        { "pause keeps entry", { Transport::Pause }, "zero", S::Paused },
+        { "pause is not a toggle", { Transport::Pause, Transport::Pause }, "zero", S::Paused },
+        { "play resumes", { Transport::Pause, Transport::Play }, "zero", S::Playing },
+        { "stop keeps entry", { Transport::Next, Transport::Stop }, "one", S::Stopped },
+        { "next while stopped", { Transport::Stop, Transport::Next }, "one", S::Stopped },
     };
     for (const TransportCase& c : cases) {
         DemoFixture demo;
@@ -61,7 +61,7 @@ TEST(DemoPlayer, PlayChoosesAnEntryAndRefusesImpossibleIndices)
     EXPECT_EQ(demo.Current(), "two");
     EXPECT_EQ(demo.player.PlaybackState(), DemoPlayer::State::Playing);
 
-    for (int32 index : {-1, -2, 3, INT32_MAX, INT32_MIN}) {
+    for (int32 index : { -1, -2, 3, INT32_MAX, INT32_MIN }) {
         EXPECT_EQ(demo.player.Play(index), B_BAD_INDEX) << index;
         EXPECT_EQ(demo.Current(), "two") << index;
     }
@@ -76,7 +76,7 @@ TEST(DemoPlayer, TitlesByIndex)
     std::string title = "unchanged";
     EXPECT_EQ(demo.player.Title(1, &title), B_OK);
     EXPECT_EQ(title, "one");
-    for (int32 index : {-1, -2, 3, INT32_MIN}) {
+    for (int32 index : { -1, -2, 3, INT32_MIN }) {
         title = "unchanged";
         EXPECT_EQ(demo.player.Title(index, &title), B_BAD_INDEX) << index;
         EXPECT_EQ(title, "unchanged");
@@ -89,7 +89,7 @@ TEST(DemoPlayer, RemovingTheCurrentEntryMakesTheNextOneCurrent)
     demo.player.Play(1);
     ASSERT_EQ(demo.player.RemoveCurrent(), B_OK);
     EXPECT_EQ(demo.Current(), "two");
-    ASSERT_EQ(demo.player.RemoveCurrent(), B_OK);   // was the last: back to the first
+    ASSERT_EQ(demo.player.RemoveCurrent(), B_OK);  // was the last: back to the first
     EXPECT_EQ(demo.Current(), "zero");
     ASSERT_EQ(demo.player.RemoveCurrent(), B_OK);
 
@@ -99,7 +99,7 @@ TEST(DemoPlayer, RemovingTheCurrentEntryMakesTheNextOneCurrent)
     EXPECT_EQ(demo.Current(), "<none>");
     EXPECT_EQ(demo.player.CurrentIndex(), -1);
     EXPECT_EQ(demo.player.RemoveCurrent(), B_BAD_INDEX);
-    for (Transport command : {Transport::Next, Transport::Previous, Transport::Play})
+    for (Transport command : { Transport::Next, Transport::Previous, Transport::Play })
         EXPECT_EQ(demo.player.Command(command), B_OK);
     EXPECT_EQ(demo.player.Play(0), B_BAD_INDEX);
     EXPECT_EQ(demo.player.NextDeadline(), B_INFINITE_TIMEOUT);
@@ -111,10 +111,10 @@ TEST(DemoPlayer, AdvancesEveryPeriodWhilePlaying)
     EXPECT_EQ(demo.player.NextDeadline(), 1000 + kPeriod);
 
     demo.now += kPeriod - 1;
-    demo.player.TimerExpired(demo.now);   // early: nothing moves
+    demo.player.TimerExpired(demo.now);  // early: nothing moves
     EXPECT_EQ(demo.Current(), "zero");
 
-    for (const char* expected : {"one", "two", "zero"}) {
+    for (const char* expected : { "one", "two", "zero" }) {
         demo.now = demo.player.NextDeadline();
         demo.player.TimerExpired(demo.now);
         EXPECT_EQ(demo.Current(), expected);
@@ -134,7 +134,7 @@ TEST(DemoPlayer, AChoiceByHandGetsAFullPeriod)
 
 TEST(DemoPlayer, NoAdvanceWhenPausedStoppedOrTurnedOff)
 {
-    for (Transport command : {Transport::Pause, Transport::Stop}) {
+    for (Transport command : { Transport::Pause, Transport::Stop }) {
         DemoFixture demo;
         demo.player.Command(command);
         EXPECT_EQ(demo.player.NextDeadline(), B_INFINITE_TIMEOUT);
@@ -142,7 +142,7 @@ TEST(DemoPlayer, NoAdvanceWhenPausedStoppedOrTurnedOff)
         EXPECT_EQ(demo.Current(), "zero");
     }
     bigtime_t now = 0;
-    DemoPlayer off({"a", "b"}, 0, [&] { return now; });
+    DemoPlayer off({ "a", "b" }, 0, [&] { return now; });
     EXPECT_EQ(off.NextDeadline(), B_INFINITE_TIMEOUT);
 }
 

@@ -10,7 +10,7 @@ namespace playertest {
 namespace {
 
 constexpr int kSampleRate = 44100;
-constexpr int kFrameBytes = 4;   // 16-bit stereo
+constexpr int kFrameBytes = 4;  // 16-bit stereo
 constexpr unsigned char kLastBlock = 0x80;
 constexpr unsigned char kStreamInfo = 0;
 constexpr unsigned char kVorbisComment = 4;
@@ -53,8 +53,8 @@ FlacWriter::FlacWriter(const std::string& workDir, double seconds)
     const std::string raw = workDir + "/silence.raw";
     const std::string encoded = workDir + "/silence.flac";
     testsupport::WriteFile(raw, std::string(size_t(seconds * kSampleRate) * kFrameBytes, '\0'));
-    testsupport::ChildProcess flac({"flac", "-s", "-f", "--force-raw-format", "--endian=little",
-        "--sign=signed", "--channels=2", "--bps=16", "--sample-rate=44100", "-o", encoded, raw});
+    testsupport::ChildProcess flac({ "flac", "-s", "-f", "--force-raw-format", "--endian=little",
+        "--sign=signed", "--channels=2", "--bps=16", "--sample-rate=44100", "-o", encoded, raw });
     const auto status = flac.Wait(std::chrono::seconds(30));
     if (!status || testsupport::ChildProcess::ExitCode(*status) != 0) {
         fProblem = "flac could not encode the template";

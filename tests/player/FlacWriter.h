@@ -26,8 +26,8 @@ public:
     bool Write(const std::string& path, const Tags& tags) const;
 
 private:
-    std::string fStreamInfo;   // the STREAMINFO block, header included
-    std::string fAudio;        // every byte after the metadata
+    std::string fStreamInfo;  // the STREAMINFO block, header included
+    std::string fAudio;       // every byte after the metadata
     std::string fProblem;
 };
 

@@ -12,7 +12,7 @@ namespace playertest {
 
 namespace {
 
-constexpr int kPollMs = 20;   // how soon the thread sees the stop request
+constexpr int kPollMs = 20;  // how soon the thread sees the stop request
 
 bool WriteAll(int fd, std::string_view text)
 {
@@ -29,11 +29,12 @@ bool WriteAll(int fd, std::string_view text)
 
 FlakyMpd::FlakyMpd() : fSocket(fDir.File("socket"))
 {
-    sockaddr_un address{};
+    sockaddr_un address {};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, fSocket.c_str(), sizeof address.sun_path - 1);
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(fd, 16) == 0) {
+    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+        && listen(fd, 16) == 0) {
         fListener = fd;
         fThread = std::thread([this] { Serve(); });
     } else if (fd >= 0) {
@@ -53,7 +54,7 @@ FlakyMpd::~FlakyMpd()
 void FlakyMpd::Serve()
 {
     while (!fStopping) {
-        pollfd listener{fListener, POLLIN, 0};
+        pollfd listener { fListener, POLLIN, 0 };
         if (poll(&listener, 1, kPollMs) <= 0)
             continue;
         const int client = accept4(fListener, nullptr, nullptr, SOCK_CLOEXEC);
@@ -73,14 +74,15 @@ void FlakyMpd::Converse(int client)
     std::string pending;
     char buffer[512];
     while (!fStopping) {
-        pollfd fd{client, POLLIN, 0};
+        pollfd fd { client, POLLIN, 0 };
         if (poll(&fd, 1, kPollMs * 50) <= 0)
             return;
         const ssize_t got = recv(client, buffer, sizeof buffer, 0);
         if (got <= 0)
             return;
         pending.append(buffer, size_t(got));
-        for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
+        for (size_t end; (end = pending.find('\n')) != std::string::npos;
+             pending.erase(0, end + 1)) {
             const std::string_view line(pending.data(), end);
             if (line.starts_with("idle"))
                 return;

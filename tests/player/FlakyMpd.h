@@ -35,8 +35,8 @@ private:
     testsupport::TempDir fDir;
     std::string fSocket;
     int fListener = -1;
-    std::atomic<bool> fStopping{false};
-    std::atomic<int> fConnections{0};
+    std::atomic<bool> fStopping { false };
+    std::atomic<int> fConnections { 0 };
     std::thread fThread;
 };
 

@@ -17,18 +17,18 @@ TEST(MpdAddress, ParsesEveryFormMpcAccepts)
         unsigned port;
         const char* password;
     } cases[] = {
-        {"localhost", "localhost", 0, ""},
-        {"music.lan:6601", "music.lan", 6601, ""},
-        {"secret@music.lan", "music.lan", 0, "secret"},
-        {"secret@music.lan:7", "music.lan", 7, "secret"},
-        {"/run/mpd/socket", "/run/mpd/socket", 0, ""},
-        {"secret@/run/mpd/socket", "/run/mpd/socket", 0, "secret"},
-        {"@mpd", "@mpd", 0, ""},
-        {"secret@@mpd", "@mpd", 0, "secret"},
-        {"[::1]:6600", "::1", 6600, ""},
-        {"[::1]", "::1", 0, ""},
-        {"::1", "::1", 0, ""},
-        {"/odd:name", "/odd:name", 0, ""},
+        { "localhost", "localhost", 0, "" },
+        { "music.lan:6601", "music.lan", 6601, "" },
+        { "secret@music.lan", "music.lan", 0, "secret" },
+        { "secret@music.lan:7", "music.lan", 7, "secret" },
+        { "/run/mpd/socket", "/run/mpd/socket", 0, "" },
+        { "secret@/run/mpd/socket", "/run/mpd/socket", 0, "secret" },
+        { "@mpd", "@mpd", 0, "" },
+        { "secret@@mpd", "@mpd", 0, "secret" },
+        { "[::1]:6600", "::1", 6600, "" },
+        { "[::1]", "::1", 0, "" },
+        { "::1", "::1", 0, "" },
+        { "/odd:name", "/odd:name", 0, "" },
     };
     for (const auto& c : cases) {
         MpdAddress address;
@@ -41,9 +41,9 @@ TEST(MpdAddress, ParsesEveryFormMpcAccepts)
 
 TEST(MpdAddress, RefusesMalformedAddresses)
 {
-    for (const char* text : {"", "host:", "host:0", "host:65536", "host:12x", ":6600", "secret@",
-             "@", "/", "[::1", "[]:6600", "[::1]6600", "host:-1",
-             "[/run/mpd/socket]:6600", "[/odd]"}) {
+    for (const char* text :
+        { "", "host:", "host:0", "host:65536", "host:12x", ":6600", "secret@", "@", "/", "[::1",
+            "[]:6600", "[::1]6600", "host:-1", "[/run/mpd/socket]:6600", "[/odd]" }) {
         MpdAddress address;
         address.host = "kept";
         EXPECT_EQ(MpdAddress::Parse(text, &address), B_BAD_VALUE) << text;
@@ -57,18 +57,19 @@ TEST(MpdAddress, DescriptionNeverShowsThePassword)
         const char* text;
         const char* description;
     } cases[] = {
-        {"hunter2@music.lan:6601", "music.lan:6601"},
-        {"hunter2@/run/mpd/socket", "/run/mpd/socket"},
-        {"hunter2@@mpd", "@mpd"},
-        {"hunter2@[::1]:6600", "[::1]:6600"},
-        {"music.lan", "music.lan"},
+        { "hunter2@music.lan:6601", "music.lan:6601" },
+        { "hunter2@/run/mpd/socket", "/run/mpd/socket" },
+        { "hunter2@@mpd", "@mpd" },
+        { "hunter2@[::1]:6600", "[::1]:6600" },
+        { "music.lan", "music.lan" },
     };
     for (const auto& c : cases) {
         MpdAddress address;
         ASSERT_EQ(MpdAddress::Parse(c.text, &address), B_OK);
         EXPECT_EQ(address.Describe(), c.description) << c.text;
     }
-    EXPECT_TRUE(MpdAddress().Describe().starts_with("its default address (/")) << MpdAddress().Describe();
+    EXPECT_TRUE(MpdAddress().Describe().starts_with("its default address (/"))
+        << MpdAddress().Describe();
 }
 
 using testsupport::ScopedEnv;
@@ -82,12 +83,12 @@ TEST(MpdAddress, ReadsMpdHostAndPortFromTheEnvironment)
         unsigned expectPort;
         const char* expectPassword;
     } cases[] = {
-        {nullptr, nullptr, "", 0, ""},          // libmpdclient's own defaults
-        {"", "6601", "", 0, ""},
-        {"secret@/tmp/mpd.sock", nullptr, "/tmp/mpd.sock", 0, "secret"},
-        {"@abstract", nullptr, "@abstract", 0, ""},
-        {"music.lan", "6602", "music.lan", 6602, ""},
-        {"secret@music.lan", nullptr, "music.lan", 6600, "secret"},
+        { nullptr, nullptr, "", 0, "" },  // libmpdclient's own defaults
+        { "", "6601", "", 0, "" },
+        { "secret@/tmp/mpd.sock", nullptr, "/tmp/mpd.sock", 0, "secret" },
+        { "@abstract", nullptr, "@abstract", 0, "" },
+        { "music.lan", "6602", "music.lan", 6602, "" },
+        { "secret@music.lan", nullptr, "music.lan", 6600, "secret" },
     };
     for (const auto& c : cases) {
         ScopedEnv host("MPD_HOST", c.host);
@@ -111,10 +112,11 @@ TEST(MpdAddress, DescribesWhatItUnderstoodFromTheEnvironment)
         const char* port;
         const char* description;
     } cases[] = {
-        {"127.0.0.1:6611", nullptr, "host \"127.0.0.1:6611\" (a name: MPD_HOST takes no port), port 6600"},
-        {"pw@127.0.0.1", "6611", "127.0.0.1:6611"},
-        {"::1", "6602", "[::1]:6602"},
-        {"/run/mpd/socket", "6602", "/run/mpd/socket"},
+        { "127.0.0.1:6611", nullptr,
+            "host \"127.0.0.1:6611\" (a name: MPD_HOST takes no port), port 6600" },
+        { "pw@127.0.0.1", "6611", "127.0.0.1:6611" },
+        { "::1", "6602", "[::1]:6602" },
+        { "/run/mpd/socket", "6602", "/run/mpd/socket" },
     };
     for (const auto& c : cases) {
         ScopedEnv host("MPD_HOST", c.host);
@@ -129,9 +131,17 @@ TEST(MpdAddress, TimeoutIsWholeSecondsAboveZero)
         const char* text;
         std::optional<unsigned> milliseconds;
     } cases[] = {
-        {"1", 1000}, {"30", 30000}, {"86400", 86400000},
-        {"0", std::nullopt}, {"86401", std::nullopt}, {"-1", std::nullopt}, {"2.5", std::nullopt},
-        {"", std::nullopt}, {"5s", std::nullopt}, {" 5", std::nullopt}, {"99999999999", std::nullopt},
+        { "1", 1000 },
+        { "30", 30000 },
+        { "86400", 86400000 },
+        { "0", std::nullopt },
+        { "86401", std::nullopt },
+        { "-1", std::nullopt },
+        { "2.5", std::nullopt },
+        { "", std::nullopt },
+        { "5s", std::nullopt },
+        { " 5", std::nullopt },
+        { "99999999999", std::nullopt },
     };
     for (const auto& c : cases) {
         unsigned milliseconds = 7;

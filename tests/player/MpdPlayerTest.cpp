@@ -45,7 +45,7 @@ protected:
     {
         int32 count = 0;
         if (player.Count(&count) != B_OK)
-            return {"<disconnected>"};
+            return { "<disconnected>" };
         std::vector<std::string> titles;
         for (int32 i = 0; i < count; i++) {
             std::string title;
@@ -68,7 +68,7 @@ protected:
     std::string MpcStatus()
     {
         std::string output;
-        fServer.Mpc({"status"}, &output);
+        fServer.Mpc({ "status" }, &output);
         return output;
     }
 
@@ -80,8 +80,8 @@ protected:
         return titles;
     }
 
-    Watchdog fWatchdog{60s, "MpdPlayerTest"};
-    MpdServer fServer{StandardSongs()};
+    Watchdog fWatchdog { 60s, "MpdPlayerTest" };
+    MpdServer fServer { StandardSongs() };
 };
 
 }  // namespace
@@ -89,12 +89,13 @@ protected:
 TEST_F(MpdPlayerTest, MirrorsTheQueueWithTagOrFileNameTitles)
 {
     auto player = Connect();
-    ASSERT_TRUE(WaitForTitles(*player, StandardTitles())) << testing::PrintToString(Titles(*player));
+    ASSERT_TRUE(WaitForTitles(*player, StandardTitles()))
+        << testing::PrintToString(Titles(*player));
     EXPECT_EQ(Titles(*player)[3], "04-untitled.flac");
     EXPECT_EQ(Titles(*player)[2].size(), 400u);
 
     std::string title = "unchanged";
-    for (int32 index : {-1, 5, 1000})
+    for (int32 index : { -1, 5, 1000 })
         EXPECT_EQ(player->Title(index, &title), B_BAD_INDEX) << index;
     EXPECT_EQ(title, "unchanged");
     // Nothing has been played yet: there is no current entry to show or remove.
@@ -114,7 +115,7 @@ TEST_F(MpdPlayerTest, CommandsReachMpdAndTheMirrorShowsTheirEffect)
     EXPECT_NE(MpcStatus().find("[playing]"), std::string::npos);
 
     EXPECT_EQ(player->Command(Transport::Pause), B_OK);
-    EXPECT_EQ(player->Command(Transport::Pause), B_OK);   // pause-on, not a toggle
+    EXPECT_EQ(player->Command(Transport::Pause), B_OK);  // pause-on, not a toggle
     EXPECT_NE(MpcStatus().find("[paused]"), std::string::npos);
     EXPECT_EQ(player->Command(Transport::Play), B_OK);
     EXPECT_NE(MpcStatus().find("[playing]"), std::string::npos);
@@ -126,15 +127,16 @@ TEST_F(MpdPlayerTest, CommandsReachMpdAndTheMirrorShowsTheirEffect)
 
     // Remove deletes the current song, wherever it sits in the queue.
     ASSERT_EQ(player->RemoveCurrent(), B_OK);
-    EXPECT_EQ(Titles(*player), (std::vector<std::string>{titles[0], titles[2], titles[3], titles[4]}));
+    EXPECT_EQ(Titles(*player),
+        (std::vector<std::string> { titles[0], titles[2], titles[3], titles[4] }));
     std::string playlist;
-    fServer.Mpc({"playlist"}, &playlist);
+    fServer.Mpc({ "playlist" }, &playlist);
     EXPECT_EQ(playlist.find(titles[1]), std::string::npos) << playlist;
 
     EXPECT_EQ(player->Command(Transport::Stop), B_OK);
     EXPECT_EQ(MpcStatus().find("[playing]"), std::string::npos);
 
-    for (int32 index : {-2, -1, 4, 1000})
+    for (int32 index : { -2, -1, 4, 1000 })
         EXPECT_EQ(player->Play(index), B_BAD_INDEX) << index;
 }
 
@@ -144,25 +146,26 @@ TEST_F(MpdPlayerTest, PicksUpQueueChangesMadeBehindItsBack)
     auto expected = StandardTitles();
     ASSERT_TRUE(WaitForTitles(*player, expected));
 
-    ASSERT_TRUE(fServer.AddSongFile({"c/06-added.flac", "Added Later", std::nullopt}));
-    ASSERT_EQ(fServer.Mpc({"-q", "update", "--wait"}), 0);
-    ASSERT_EQ(fServer.Mpc({"-q", "add", "c/06-added.flac"}), 0);
+    ASSERT_TRUE(fServer.AddSongFile({ "c/06-added.flac", "Added Later", std::nullopt }));
+    ASSERT_EQ(fServer.Mpc({ "-q", "update", "--wait" }), 0);
+    ASSERT_EQ(fServer.Mpc({ "-q", "add", "c/06-added.flac" }), 0);
     expected.push_back("Added Later");
     EXPECT_TRUE(WaitForTitles(*player, expected)) << testing::PrintToString(Titles(*player));
 
-    ASSERT_EQ(fServer.Mpc({"-q", "del", "2"}), 0);   // mpc counts from 1
+    ASSERT_EQ(fServer.Mpc({ "-q", "del", "2" }), 0);  // mpc counts from 1
     expected.erase(expected.begin() + 1);
     EXPECT_TRUE(WaitForTitles(*player, expected)) << testing::PrintToString(Titles(*player));
 
-    ASSERT_EQ(fServer.Mpc({"-q", "move", "5", "1"}), 0);
+    ASSERT_EQ(fServer.Mpc({ "-q", "move", "5", "1" }), 0);
     std::rotate(expected.begin(), expected.begin() + 4, expected.begin() + 5);
     EXPECT_TRUE(WaitForTitles(*player, expected)) << testing::PrintToString(Titles(*player));
 
     // The current entry follows MPD's playback, not only our commands.
-    ASSERT_EQ(fServer.Mpc({"-q", "play", "3"}), 0);
-    EXPECT_TRUE(WaitUntil([&] { return Current(*player) == expected[2]; }, 10s)) << Current(*player);
+    ASSERT_EQ(fServer.Mpc({ "-q", "play", "3" }), 0);
+    EXPECT_TRUE(WaitUntil([&] { return Current(*player) == expected[2]; }, 10s))
+        << Current(*player);
 
-    ASSERT_EQ(fServer.Mpc({"-q", "clear"}), 0);
+    ASSERT_EQ(fServer.Mpc({ "-q", "clear" }), 0);
     EXPECT_TRUE(WaitForTitles(*player, {}));
     EXPECT_EQ(Current(*player), "<none>");
 }
@@ -180,7 +183,7 @@ TEST_F(MpdPlayerTest, RecoversWhenMpdIsKilledAndRestarted)
     EXPECT_EQ(player->Count(&count), B_NO_INIT);
     EXPECT_EQ(player->Title(0, &title), B_NO_INIT);
     EXPECT_EQ(player->CurrentTitle(&title), B_NO_INIT);
-    for (Transport command : {Transport::Next, Transport::Pause})
+    for (Transport command : { Transport::Next, Transport::Pause })
         EXPECT_EQ(player->Command(command), B_NO_INIT);
     EXPECT_EQ(player->Play(0), B_NO_INIT);
     EXPECT_EQ(player->RemoveCurrent(), B_NO_INIT);
@@ -190,7 +193,7 @@ TEST_F(MpdPlayerTest, RecoversWhenMpdIsKilledAndRestarted)
     ASSERT_TRUE(WaitUntil([&] { return player->Mirror().Connected(); }, 10s));
     // A killed MPD may come back without its queue; refill it if so.
     if (player->Count(&count) == B_OK && count == 0) {
-        ASSERT_EQ(fServer.Mpc({"-q", "add", "/"}), 0);
+        ASSERT_EQ(fServer.Mpc({ "-q", "add", "/" }), 0);
     }
     EXPECT_TRUE(WaitForTitles(*player, StandardTitles()));
     EXPECT_EQ(player->Play(4), B_OK);

@@ -34,13 +34,13 @@ const struct {
     Target target;
     int32 index;
 } kEveryRequest[] = {
-    {B_COUNT_PROPERTIES, Target::Entries, 0},
-    {B_GET_PROPERTY, Target::Entry, 0},
-    {B_GET_PROPERTY, Target::Entry, kCurrentEntryIndex},
-    {B_EXECUTE_PROPERTY, Target::Entry, 0},
-    {B_DELETE_PROPERTY, Target::Entry, kCurrentEntryIndex},
-    {kTransportPlay, Target::Player, 0},
-    {kTransportNext, Target::Player, 0},
+    { B_COUNT_PROPERTIES, Target::Entries, 0 },
+    { B_GET_PROPERTY, Target::Entry, 0 },
+    { B_GET_PROPERTY, Target::Entry, kCurrentEntryIndex },
+    { B_EXECUTE_PROPERTY, Target::Entry, 0 },
+    { B_DELETE_PROPERTY, Target::Entry, kCurrentEntryIndex },
+    { kTransportPlay, Target::Player, 0 },
+    { kTransportNext, Target::Player, 0 },
 };
 
 constexpr const char* kPassword = "hunter2";
@@ -87,13 +87,15 @@ protected:
     {
         for (const auto& request : kEveryRequest) {
             const auto reply = SendRequest(request.what, request.target, request.index);
-            EXPECT_TRUE(Refused(reply)) << when << ": what " << request.what << ", index " << request.index;
-            EXPECT_EQ(reply.error, B_NO_INIT) << when << ": what " << request.what << ", index " << request.index;
+            EXPECT_TRUE(Refused(reply))
+                << when << ": what " << request.what << ", index " << request.index;
+            EXPECT_EQ(reply.error, B_NO_INIT)
+                << when << ": what " << request.what << ", index " << request.index;
         }
     }
 
     testsupport::ScopedRuntimeDir fRuntime;
-    testsupport::Watchdog fWatchdog{90s, "MpdProgramTest"};
+    testsupport::Watchdog fWatchdog { 90s, "MpdProgramTest" };
     std::vector<std::string> fTitles;
 };
 
@@ -102,7 +104,7 @@ protected:
 TEST_F(MpdProgramTest, WaitsForAnMpdThatIsNotUpYet)
 {
     MpdServer server(playertest::StandardSongs());
-    PlayerProgram program({"--mpd", server.Socket()});
+    PlayerProgram program({ "--mpd", server.Socket() });
     ASSERT_TRUE(program.WaitUntilServing()) << program.Stderr();
     ExpectEveryRequestRefused("before MPD is up");
 
@@ -122,22 +124,24 @@ TEST_F(MpdProgramTest, RecoversWhenMpdIsKilledAndRestartedMidSession)
     MpdServer server(playertest::StandardSongs());
     std::string problem;
     ASSERT_TRUE(server.Start(&problem)) << problem;
-    PlayerProgram program({"--mpd", server.Socket()});
+    PlayerProgram program({ "--mpd", server.Socket() });
     ASSERT_TRUE(program.WaitUntilServing()) << program.Stderr();
     ASSERT_TRUE(ShowsTheStandardQueue());
     ASSERT_EQ(SendRequest(B_EXECUTE_PROPERTY, Target::Entry, 1).fieldCount, 0);
     const std::string connected = "quorvant-player: connected to MPD at " + server.Socket();
-    EXPECT_EQ(Lines(program.Stderr()), std::vector<std::string>{connected});
+    EXPECT_EQ(Lines(program.Stderr()), std::vector<std::string> { connected });
 
     server.Kill();
-    ASSERT_TRUE(WaitUntil([] { return Refused(SendRequest(B_COUNT_PROPERTIES, Target::Entries)); }, 10s));
+    ASSERT_TRUE(
+        WaitUntil([] { return Refused(SendRequest(B_COUNT_PROPERTIES, Target::Entries)); }, 10s));
     ExpectEveryRequestRefused("MPD killed");
 
     ASSERT_TRUE(server.Start(&problem)) << problem;
-    ASSERT_TRUE(WaitUntil([] { return SendRequest(B_COUNT_PROPERTIES, Target::Entries).result.has_value(); }, 10s))
+    ASSERT_TRUE(WaitUntil(
+        [] { return SendRequest(B_COUNT_PROPERTIES, Target::Entries).result.has_value(); }, 10s))
         << program.Stderr();
     if (SendRequest(B_COUNT_PROPERTIES, Target::Entries).result == 0) {
-        ASSERT_EQ(server.Mpc({"-q", "add", "/"}), 0);   // the killed MPD kept no queue
+        ASSERT_EQ(server.Mpc({ "-q", "add", "/" }), 0);  // the killed MPD kept no queue
     }
     EXPECT_TRUE(ShowsTheStandardQueue());
     EXPECT_EQ(SendRequest(B_EXECUTE_PROPERTY, Target::Entry, 3).fieldCount, 0);
@@ -147,7 +151,8 @@ TEST_F(MpdProgramTest, RecoversWhenMpdIsKilledAndRestartedMidSession)
     const auto lines = Lines(program.Stderr());
     ASSERT_EQ(lines.size(), 3u) << program.Stderr();
     EXPECT_EQ(lines[0], connected);
-    EXPECT_TRUE(lines[1].starts_with("quorvant-player: lost MPD at " + server.Socket() + ": ")) << lines[1];
+    EXPECT_TRUE(lines[1].starts_with("quorvant-player: lost MPD at " + server.Socket() + ": "))
+        << lines[1];
     EXPECT_EQ(lines[2], connected);
 }
 
@@ -156,7 +161,7 @@ TEST_F(MpdProgramTest, AHungMpdNeverStopsTheAnswers)
     MpdServer server(playertest::StandardSongs());
     std::string problem;
     ASSERT_TRUE(server.Start(&problem)) << problem;
-    PlayerProgram program({"--mpd", server.Socket()});
+    PlayerProgram program({ "--mpd", server.Socket() });
     ASSERT_TRUE(program.WaitUntilServing()) << program.Stderr();
     ASSERT_TRUE(ShowsTheStandardQueue());
 
@@ -169,7 +174,8 @@ TEST_F(MpdProgramTest, AHungMpdNeverStopsTheAnswers)
 
     server.Continue();
     EXPECT_TRUE(ShowsTheStandardQueue()) << program.Stderr();
-    EXPECT_TRUE(WaitUntil([] { return SendRequest(kTransportStop, Target::Player).fieldCount == 0; }, 15s));
+    EXPECT_TRUE(
+        WaitUntil([] { return SendRequest(kTransportStop, Target::Player).fieldCount == 0; }, 15s));
 }
 
 TEST_F(MpdProgramTest, LogsInWithAPasswordAndNeverPrintsIt)
@@ -179,19 +185,19 @@ TEST_F(MpdProgramTest, LogsInWithAPasswordAndNeverPrintsIt)
     ASSERT_TRUE(server.Start(&problem)) << problem;
 
     {
-        PlayerProgram fromCommandLine({"--mpd", std::string(kPassword) + "@" + server.Socket()});
+        PlayerProgram fromCommandLine({ "--mpd", std::string(kPassword) + "@" + server.Socket() });
         ASSERT_TRUE(fromCommandLine.WaitUntilServing());
         EXPECT_TRUE(ShowsTheStandardQueue()) << fromCommandLine.Stderr();
     }
     {
         testsupport::SpawnOptions environment;
         environment.env["MPD_HOST"] = std::string(kPassword) + "@" + server.Socket();
-        PlayerProgram fromEnvironment({"--mpd"}, environment);
+        PlayerProgram fromEnvironment({ "--mpd" }, environment);
         ASSERT_TRUE(fromEnvironment.WaitUntilServing());
         EXPECT_TRUE(ShowsTheStandardQueue()) << fromEnvironment.Stderr();
     }
     {
-        PlayerProgram wrong({"--mpd", "wrong-secret@" + server.Socket()});
+        PlayerProgram wrong({ "--mpd", "wrong-secret@" + server.Socket() });
         ASSERT_TRUE(wrong.WaitUntilServing());
         EXPECT_TRUE(WaitUntil([&] { return !wrong.Stderr().empty(); }, 10s));
         EXPECT_TRUE(Refused(SendRequest(B_COUNT_PROPERTIES, Target::Entries)));
@@ -204,10 +210,11 @@ TEST_F(MpdProgramTest, LogsInWithAPasswordAndNeverPrintsIt)
 TEST_F(MpdProgramTest, EndsCleanlyOnSIGTERMWithinASecondWhateverMpdDoes)
 {
     enum class Mpd { Down, Up, Hung, HungMidCommand, HungCommandWaiting };
-    const char* names[] = {"MPD down", "MPD up", "MPD hung", "MPD hung mid-command",
-        "MPD hung, a command waiting for it"};
+    const char* names[] = { "MPD down", "MPD up", "MPD hung", "MPD hung mid-command",
+        "MPD hung, a command waiting for it" };
     MpdServer server(playertest::StandardSongs());
-    for (Mpd mpd : {Mpd::Down, Mpd::Up, Mpd::Hung, Mpd::HungMidCommand, Mpd::HungCommandWaiting}) {
+    for (Mpd mpd :
+        { Mpd::Down, Mpd::Up, Mpd::Hung, Mpd::HungMidCommand, Mpd::HungCommandWaiting }) {
         const char* name = names[int(mpd)];
         std::string problem;
         if (mpd == Mpd::Up) {
@@ -215,7 +222,7 @@ TEST_F(MpdProgramTest, EndsCleanlyOnSIGTERMWithinASecondWhateverMpdDoes)
         }
         testsupport::SpawnOptions spawn;
         spawn.env["MPD_TIMEOUT"] = "60";
-        PlayerProgram program({"--mpd", server.Socket()}, spawn);
+        PlayerProgram program({ "--mpd", server.Socket() }, spawn);
         ASSERT_TRUE(program.WaitUntilServing()) << program.Stderr();
         if (mpd != Mpd::Down) {
             ASSERT_TRUE(ShowsTheStandardQueue());
@@ -235,7 +242,8 @@ TEST_F(MpdProgramTest, EndsCleanlyOnSIGTERMWithinASecondWhateverMpdDoes)
             count.AddSpecifier(kPropertyEntry);
             count.AddSpecifier(kPropertyPlaylist);
             ASSERT_EQ(BMessenger(kPlayerSignature).SendMessage(&next), B_OK);
-            ASSERT_EQ(BMessenger(kPlayerSignature).SendMessage(&count, &reply, B_INFINITE_TIMEOUT, 300000),
+            ASSERT_EQ(BMessenger(kPlayerSignature)
+                          .SendMessage(&count, &reply, B_INFINITE_TIMEOUT, 300000),
                 B_TIMED_OUT);
         }
         const int status = program.Process().Stop(SIGTERM, 1000ms);
@@ -259,14 +267,16 @@ TEST_F(MpdProgramTest, FindsMpdByEveryKindOfAddress)
         std::vector<std::string> arguments;
         std::map<std::string, std::string> env;
     } cases[] = {
-        {"host and port", {"--mpd", "127.0.0.1:" + port}, {{"MPD_HOST", "/nowhere"}, {"MPD_PORT", "1"}}},
-        {"MPD_HOST and MPD_PORT", {"--mpd"}, {{"MPD_HOST", "127.0.0.1"}, {"MPD_PORT", port}}},
+        { "host and port", { "--mpd", "127.0.0.1:" + port },
+            { { "MPD_HOST", "/nowhere" }, { "MPD_PORT", "1" } } },
+        { "MPD_HOST and MPD_PORT", { "--mpd" },
+            { { "MPD_HOST", "127.0.0.1" }, { "MPD_PORT", port } } },
         // As with mpc, a host without a port takes MPD_PORT.
-        {"host, port from MPD_PORT", {"--mpd", "127.0.0.1"}, {{"MPD_PORT", port}}},
-        {"socket path", {"--mpd", server.Socket()}, {{"MPD_HOST", "/nowhere"}}},
-        {"MPD_HOST socket path", {"--mpd"}, {{"MPD_HOST", server.Socket()}}},
-        {"abstract socket", {"--mpd", server.AbstractSocket()}, {}},
-        {"MPD_HOST abstract socket", {"--mpd"}, {{"MPD_HOST", server.AbstractSocket()}}},
+        { "host, port from MPD_PORT", { "--mpd", "127.0.0.1" }, { { "MPD_PORT", port } } },
+        { "socket path", { "--mpd", server.Socket() }, { { "MPD_HOST", "/nowhere" } } },
+        { "MPD_HOST socket path", { "--mpd" }, { { "MPD_HOST", server.Socket() } } },
+        { "abstract socket", { "--mpd", server.AbstractSocket() }, {} },
+        { "MPD_HOST abstract socket", { "--mpd" }, { { "MPD_HOST", server.AbstractSocket() } } },
     };
     for (const auto& c : cases) {
         testsupport::SpawnOptions spawn;
@@ -288,13 +298,13 @@ TEST_F(MpdProgramTest, AnMpdThatRefusesUsGetsOneLineWithTheHintAndTheBackOff)
         std::string address;
         const char* why;
     } cases[] = {
-        {"no password", server.Socket(), "you don't have permission"},
-        {"wrong password", "wrong-secret@" + server.Socket(), "incorrect password"},
+        { "no password", server.Socket(), "you don't have permission" },
+        { "wrong password", "wrong-secret@" + server.Socket(), "incorrect password" },
     };
     for (const auto& c : cases) {
         const int before = server.ConnectionsOpened();
         const auto start = std::chrono::steady_clock::now();
-        PlayerProgram program({"--mpd", c.address});
+        PlayerProgram program({ "--mpd", c.address });
         ASSERT_TRUE(program.WaitUntilServing()) << c.name;
         ASSERT_TRUE(WaitUntil([&] { return !program.Stderr().empty(); }, 10s)) << c.name;
         // Long enough for a dozen tries at the floor, a handful with back-off.
@@ -304,11 +314,14 @@ TEST_F(MpdProgramTest, AnMpdThatRefusesUsGetsOneLineWithTheHintAndTheBackOff)
         const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
             std::chrono::steady_clock::now() - start);
         EXPECT_GE(connections, 2) << c.name << ": it keeps trying";
-        EXPECT_LE(connections, playertest::MostTriesIn(elapsed)) << c.name << " in " << elapsed.count() << " µs";
+        EXPECT_LE(connections, playertest::MostTriesIn(elapsed))
+            << c.name << " in " << elapsed.count() << " µs";
 
         const auto lines = Lines(program.Stderr());
         ASSERT_EQ(lines.size(), 1u) << c.name << ":\n" << program.Stderr();
-        EXPECT_TRUE(lines[0].starts_with("quorvant-player: MPD at " + server.Socket() + " refused us (")) << lines[0];
+        EXPECT_TRUE(
+            lines[0].starts_with("quorvant-player: MPD at " + server.Socket() + " refused us ("))
+            << lines[0];
         EXPECT_NE(lines[0].find(c.why), std::string::npos) << lines[0];
         EXPECT_NE(lines[0].find("MPD_HOST=PASSWORD@HOST"), std::string::npos) << lines[0];
         EXPECT_EQ(lines[0].find("wrong-secret"), std::string::npos) << lines[0];
@@ -321,18 +334,20 @@ TEST_F(MpdProgramTest, ARefusedCommandIsAnsweredAsNotAllowedAndSaidOnce)
     std::string problem;
     ASSERT_TRUE(server.Start(&problem)) << problem;
     const int before = server.ConnectionsOpened();
-    PlayerProgram program({"--mpd", server.Socket()});
+    PlayerProgram program({ "--mpd", server.Socket() });
     ASSERT_TRUE(program.WaitUntilServing()) << program.Stderr();
     ASSERT_TRUE(ShowsTheStandardQueue()) << program.Stderr();
 
-    for (uint32 what : {kTransportNext, kTransportPlay, kTransportNext})
+    for (uint32 what : { kTransportNext, kTransportPlay, kTransportNext })
         EXPECT_EQ(SendRequest(what, Target::Player).error, B_NOT_ALLOWED) << what;
     EXPECT_EQ(SendRequest(B_EXECUTE_PROPERTY, Target::Entry, 1).error, B_NOT_ALLOWED);
     EXPECT_TRUE(ShowsTheStandardQueue());
     const auto lines = Lines(program.Stderr());
     ASSERT_EQ(lines.size(), 2u) << program.Stderr();
     EXPECT_EQ(lines[0], "quorvant-player: connected to MPD at " + server.Socket());
-    EXPECT_TRUE(lines[1].starts_with("quorvant-player: MPD at " + server.Socket() + " refused a command (")) << lines[1];
+    EXPECT_TRUE(
+        lines[1].starts_with("quorvant-player: MPD at " + server.Socket() + " refused a command ("))
+        << lines[1];
     EXPECT_NE(lines[1].find("MPD_HOST=PASSWORD@HOST"), std::string::npos) << lines[1];
     EXPECT_EQ(server.ConnectionsOpened() - before, 1) << "a refused command keeps the connection";
 }
@@ -346,7 +361,8 @@ TEST_F(MpdProgramTest, MirrorsAQueueTooLargeForOneAnswerFromMpd)
     for (int i = 0; i < 1200; i++) {
         char file[32];
         std::snprintf(file, sizeof file, "d%02d/%04d.flac", i / 100, i);
-        songs.push_back({file, std::to_string(i) + " " + std::string(4000, 't'), std::string(4000, 'a')});
+        songs.push_back(
+            { file, std::to_string(i) + " " + std::string(4000, 't'), std::string(4000, 'a') });
     }
     MpdServer server(songs);
     std::string problem;
@@ -356,15 +372,16 @@ TEST_F(MpdProgramTest, MirrorsAQueueTooLargeForOneAnswerFromMpd)
         expected.push_back(playertest::ExpectedTitle(song));
 
     const int before = server.ConnectionsOpened();
-    PlayerProgram program({"--mpd", server.Socket()});
+    PlayerProgram program({ "--mpd", server.Socket() });
     ASSERT_TRUE(program.WaitUntilServing()) << program.Stderr();
-    ASSERT_TRUE(WaitUntil([] { return SendRequest(B_COUNT_PROPERTIES, Target::Entries).result == 1200; }, 30s))
+    ASSERT_TRUE(WaitUntil(
+        [] { return SendRequest(B_COUNT_PROPERTIES, Target::Entries).result == 1200; }, 30s))
         << program.Stderr();
     EXPECT_EQ(playertest::FetchPlaylist(), expected);
     // One connection did it all: no drop, no reconnect.
     EXPECT_EQ(server.ConnectionsOpened() - before, 1);
     EXPECT_EQ(Lines(program.Stderr()),
-        std::vector<std::string>{"quorvant-player: connected to MPD at " + server.Socket()});
+        std::vector<std::string> { "quorvant-player: connected to MPD at " + server.Socket() });
 }
 
 // MPD_TIMEOUT bounds every call: below the 2 s command limit, a hung MPD
@@ -378,24 +395,29 @@ TEST_F(MpdProgramTest, MpdTimeoutBoundsEveryCallToMpd)
         const char* timeout;
         status_t error;
     } cases[] = {
-        {"1", B_NO_INIT},
-        {nullptr, B_TIMED_OUT},
+        { "1", B_NO_INIT },
+        { nullptr, B_TIMED_OUT },
     };
     for (const auto& c : cases) {
         testsupport::SpawnOptions spawn;
         if (c.timeout)
             spawn.env["MPD_TIMEOUT"] = c.timeout;
         else
-            spawn.unsetEnv = {"MPD_TIMEOUT"};
-        PlayerProgram program({"--mpd", server.Socket()}, spawn);
+            spawn.unsetEnv = { "MPD_TIMEOUT" };
+        PlayerProgram program({ "--mpd", server.Socket() }, spawn);
         ASSERT_TRUE(program.WaitUntilServing()) << program.Stderr();
         ASSERT_TRUE(ShowsTheStandardQueue());
         server.Pause();
-        EXPECT_EQ(SendRequest(kTransportNext, Target::Player).error, c.error) << (c.timeout ? c.timeout : "unset");
+        EXPECT_EQ(SendRequest(kTransportNext, Target::Player).error, c.error)
+            << (c.timeout ? c.timeout : "unset");
         if (c.timeout) {
-            EXPECT_TRUE(WaitUntil([&] {
-                return program.Stderr().find("lost MPD at " + server.Socket() + ": Timeout") != std::string::npos;
-            }, 5s)) << program.Stderr();
+            EXPECT_TRUE(WaitUntil(
+                [&] {
+                    return program.Stderr().find("lost MPD at " + server.Socket() + ": Timeout")
+                        != std::string::npos;
+                },
+                5s))
+                << program.Stderr();
         }
         server.Continue();
         EXPECT_TRUE(ShowsTheStandardQueue()) << program.Stderr();

@@ -22,7 +22,7 @@ namespace {
 unsigned FreeTcpPort()
 {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
+    sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
@@ -40,11 +40,11 @@ unsigned FreeTcpPort()
 std::vector<Song> StandardSongs()
 {
     return {
-        {"a/01-plain.flac", "Plain Song", "Band"},
-        {"a/02-utf8.flac", "Café Ñandú – 日本語 ♫ 😀", std::nullopt},
-        {"a/03-long.flac", std::string(400, 'L'), std::nullopt},
-        {"b/04-untitled.flac", std::nullopt, "Nobody"},
-        {"b/05-last.flac", "Last One", std::nullopt},
+        { "a/01-plain.flac", "Plain Song", "Band" },
+        { "a/02-utf8.flac", "Café Ñandú – 日本語 ♫ 😀", std::nullopt },
+        { "a/03-long.flac", std::string(400, 'L'), std::nullopt },
+        { "b/04-untitled.flac", std::nullopt, "Nobody" },
+        { "b/05-last.flac", "Last One", std::nullopt },
     };
 }
 
@@ -65,7 +65,7 @@ int MostTriesIn(std::chrono::microseconds elapsed, kit::Backoff backoff)
 
 std::string MpdServer::Unavailable()
 {
-    for (const char* tool : {"mpd", "mpc", "flac"}) {
+    for (const char* tool : { "mpd", "mpc", "flac" }) {
         if (!testsupport::HaveTool(tool))
             return std::string(tool) + " is not installed";
     }
@@ -104,7 +104,7 @@ void MpdServer::WriteConfig(const Options& options)
            << "bind_to_address    \"" << fSocket << "\"\n"
            << "zeroconf_enabled   \"no\"\n"
            << "auto_update        \"no\"\n"
-           << "log_level          \"info\"\n";   // logs each client connection
+           << "log_level          \"info\"\n";  // logs each client connection
     if (options.tcp) {
         fTcpPort = FreeTcpPort();
         config << "bind_to_address    \"127.0.0.1\"\n"
@@ -133,9 +133,9 @@ bool MpdServer::AddSongFile(const Song& song)
     }
     Tags tags;
     if (song.title)
-        tags.push_back({"TITLE", *song.title});
+        tags.push_back({ "TITLE", *song.title });
     if (song.artist)
-        tags.push_back({"ARTIST", *song.artist});
+        tags.push_back({ "ARTIST", *song.artist });
     const fs::path path = fs::path(fMusic) / song.file;
     fs::create_directories(path.parent_path());
     return fWriter->Write(path.string(), tags);
@@ -159,14 +159,15 @@ bool MpdServer::Start(std::string* problem)
     testsupport::SpawnOptions spawn;
     spawn.stdoutPath = fDir.File("mpd.out");
     spawn.stderrPath = fDir.File("mpd.out");
-    fMpd = testsupport::ChildProcess({"mpd", "--no-daemon", fConfig}, spawn);
+    fMpd = testsupport::ChildProcess({ "mpd", "--no-daemon", fConfig }, spawn);
     if (!WaitUntilAnswering(10s)) {
-        *problem = "mpd did not answer on " + fSocket + ":\n" + testsupport::ReadFile(fDir.File("mpd.out"))
-            + testsupport::ReadFile(fDir.File("log"));
+        *problem = "mpd did not answer on " + fSocket + ":\n"
+            + testsupport::ReadFile(fDir.File("mpd.out")) + testsupport::ReadFile(fDir.File("log"));
         return false;
     }
     if (!fQueued) {
-        if (Mpc({"-q", "update", "--wait"}, nullptr, 120s) != 0 || Mpc({"-q", "add", "/"}) != 0) {
+        if (Mpc({ "-q", "update", "--wait" }, nullptr, 120s) != 0
+            || Mpc({ "-q", "add", "/" }) != 0) {
             *problem = "mpc could not fill the queue";
             return false;
         }
@@ -177,15 +178,19 @@ bool MpdServer::Start(std::string* problem)
 
 bool MpdServer::WaitUntilAnswering(std::chrono::milliseconds limit)
 {
-    return testsupport::WaitUntil([this] {
-        if (!fMpd.Running())
-            return true;   // reported below
-        mpd_connection* c = mpd_connection_new(fSocket.c_str(), 0, 500);
-        const bool answered = c != nullptr && mpd_connection_get_error(c) == MPD_ERROR_SUCCESS;
-        if (c != nullptr)
-            mpd_connection_free(c);
-        return answered;
-    }, limit, 10ms) && fMpd.Running();
+    return testsupport::WaitUntil(
+               [this] {
+                   if (!fMpd.Running())
+                       return true;  // reported below
+                   mpd_connection* c = mpd_connection_new(fSocket.c_str(), 0, 500);
+                   const bool answered
+                       = c != nullptr && mpd_connection_get_error(c) == MPD_ERROR_SUCCESS;
+                   if (c != nullptr)
+                       mpd_connection_free(c);
+                   return answered;
+               },
+               limit, 10ms)
+        && fMpd.Running();
 }
 
 void MpdServer::Kill()
@@ -208,7 +213,8 @@ int MpdServer::ConnectionsOpened() const
 {
     const std::string log = testsupport::ReadFile(fDir.File("log"));
     int count = 0;
-    for (size_t at = log.find("] opened from "); at != std::string::npos; at = log.find("] opened from ", at + 1))
+    for (size_t at = log.find("] opened from "); at != std::string::npos;
+         at = log.find("] opened from ", at + 1))
         count++;
     return count;
 }
@@ -224,9 +230,9 @@ int MpdServer::Mpc(const std::vector<std::string>& arguments, std::string* outpu
     const std::string outputPath = fDir.File("mpc-" + std::to_string(++fMpcRuns) + ".out");
     testsupport::SpawnOptions spawn;
     spawn.env["MPD_HOST"] = fOptions.password.empty() ? fSocket : fOptions.password + "@" + fSocket;
-    spawn.unsetEnv = {"MPD_PORT"};
+    spawn.unsetEnv = { "MPD_PORT" };
     spawn.stdoutPath = outputPath;
-    std::vector<std::string> argv = {"mpc"};
+    std::vector<std::string> argv = { "mpc" };
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     testsupport::ChildProcess mpc(argv, spawn);
     const auto status = mpc.Wait(limit);

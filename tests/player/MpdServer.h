@@ -20,8 +20,8 @@
 namespace playertest {
 
 struct Song {
-    std::string file;                    // relative to the music folder
-    std::optional<std::string> title;    // no TITLE tag when empty
+    std::string file;                  // relative to the music folder
+    std::optional<std::string> title;  // no TITLE tag when empty
     std::optional<std::string> artist;
 };
 
@@ -38,12 +38,12 @@ int MostTriesIn(std::chrono::microseconds elapsed, kit::Backoff backoff = {});
 class MpdServer {
 public:
     struct Options {
-        unsigned maxPlaylistLength = 0;   // 0: MPD's default
+        unsigned maxPlaylistLength = 0;  // 0: MPD's default
         double secondsPerSong = 2.0;
-        std::string password;             // set: it gives every permission
-        std::string guestPermissions;     // with a password: what others may do
-        bool tcp = false;                 // also listen on 127.0.0.1:TcpPort()
-        bool abstract = false;            // also listen on AbstractSocket()
+        std::string password;          // set: it gives every permission
+        std::string guestPermissions;  // with a password: what others may do
+        bool tcp = false;              // also listen on 127.0.0.1:TcpPort()
+        bool abstract = false;         // also listen on AbstractSocket()
     };
 
     explicit MpdServer(std::vector<Song> songs) : MpdServer(std::move(songs), Options()) {}
@@ -58,8 +58,8 @@ public:
     bool Start(std::string* problem);
     // SIGKILL to our mpd, reaped; the socket file stays behind.
     void Kill();
-    void Pause();      // SIGSTOP: MPD hangs without closing anything
-    void Continue();   // SIGCONT
+    void Pause();     // SIGSTOP: MPD hangs without closing anything
+    void Continue();  // SIGCONT
     bool Running();
     // Client connections MPD accepted so far (from its log), ours included.
     int ConnectionsOpened() const;

@@ -1,9 +1,9 @@
 // The MPD thread against an MPD that fails right after every
 // synchronisation: the failure repeats, so the pauses must grow as for
 // an MPD that cannot be reached, not start over at each short connection.
+#include "MpdSession.h"
 #include "FlakyMpd.h"
 #include "MpdServer.h"
-#include "MpdSession.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,8 @@ TEST(MpdSession, AFailureAfterEverySynchronizationStillBacksOff)
     }
     const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
         std::chrono::steady_clock::now() - start);
-    EXPECT_LE(mpd.Connections(), playertest::MostTriesIn(elapsed, kit::Backoff(timing.firstRetry, timing.longestRetry)))
+    EXPECT_LE(mpd.Connections(),
+        playertest::MostTriesIn(elapsed, kit::Backoff(timing.firstRetry, timing.longestRetry)))
         << "in " << elapsed.count() << " µs";
 
     std::lock_guard hold(lock);

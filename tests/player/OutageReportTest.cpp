@@ -14,14 +14,17 @@ using Event = std::function<void(OutageReport&)>;
 const Event kConnected = [](OutageReport& r) { r.Connected(); };
 const Event kUnreachable = [](OutageReport& r) { r.Unreachable("Connection refused"); };
 const Event kLost = [](OutageReport& r) { r.Lost("Connection closed by the server"); };
-const Event kRefused = [](OutageReport& r) { r.Refused("you don't have permission for \"status\""); };
-const Event kCommandRefused = [](OutageReport& r) { r.CommandRefused("you don't have permission for \"next\""); };
+const Event kRefused
+    = [](OutageReport& r) { r.Refused("you don't have permission for \"status\""); };
+const Event kCommandRefused
+    = [](OutageReport& r) { r.CommandRefused("you don't have permission for \"next\""); };
 
 // Only the start of each line matters here; the hint is checked below.
 std::vector<std::string> Starts(const std::vector<Event>& events)
 {
     std::vector<std::string> lines;
-    OutageReport report("/run/mpd/socket", [&](const std::string& line) { lines.push_back(line.substr(0, 24)); });
+    OutageReport report("/run/mpd/socket",
+        [&](const std::string& line) { lines.push_back(line.substr(0, 24)); });
     for (const Event& event : events)
         event(report);
     return lines;
@@ -40,15 +43,18 @@ TEST(OutageReport, OneLinePerChangeOfStateNoneForTheRetries)
         std::vector<Event> events;
         std::vector<std::string> lines;
     } cases[] = {
-        {"first connection", {kConnected}, {connected}},
-        {"down from the start", {kUnreachable, kUnreachable, kUnreachable, kConnected}, {unreachable, connected}},
-        {"lost, retried, back", {kConnected, kLost, kUnreachable, kUnreachable, kConnected}, {connected, lost, connected}},
-        {"refused again and again", {kRefused, kRefused, kRefused}, {refused}},
-        {"refused, then unreachable", {kRefused, kUnreachable, kUnreachable, kRefused}, {refused, unreachable, refused}},
-        {"lost before it synchronized", {kLost, kLost, kUnreachable}, {lost}},
-        {"a refused command once per connection",
-            {kConnected, kCommandRefused, kCommandRefused, kLost, kConnected, kCommandRefused},
-            {connected, refused, lost, connected, refused}},
+        { "first connection", { kConnected }, { connected } },
+        { "down from the start", { kUnreachable, kUnreachable, kUnreachable, kConnected },
+            { unreachable, connected } },
+        { "lost, retried, back", { kConnected, kLost, kUnreachable, kUnreachable, kConnected },
+            { connected, lost, connected } },
+        { "refused again and again", { kRefused, kRefused, kRefused }, { refused } },
+        { "refused, then unreachable", { kRefused, kUnreachable, kUnreachable, kRefused },
+            { refused, unreachable, refused } },
+        { "lost before it synchronized", { kLost, kLost, kUnreachable }, { lost } },
+        { "a refused command once per connection",
+            { kConnected, kCommandRefused, kCommandRefused, kLost, kConnected, kCommandRefused },
+            { connected, refused, lost, connected, refused } },
     };
     for (const auto& c : cases)
         EXPECT_EQ(Starts(c.events), c.lines) << c.name;
@@ -62,7 +68,7 @@ TEST(OutageReport, ARefusalSaysHowToGiveThePassword)
     report.Connected();
     report.CommandRefused("you don't have permission for \"next\"");
     ASSERT_EQ(lines.size(), 3u);
-    for (size_t i : {0u, 2u}) {
+    for (size_t i : { 0u, 2u }) {
         EXPECT_NE(lines[i].find("MPD at music.lan:6600 refused"), std::string::npos) << lines[i];
         EXPECT_NE(lines[i].find("MPD_HOST=PASSWORD@HOST"), std::string::npos) << lines[i];
         EXPECT_NE(lines[i].find("--mpd PASSWORD@HOST"), std::string::npos) << lines[i];

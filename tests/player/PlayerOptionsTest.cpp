@@ -22,27 +22,28 @@ TEST(PlayerOptions, ReadsEveryAcceptedForm)
         std::vector<std::string_view> words;
         Source source;
         const char* playlist;
-        const char* mpdHost;   // nullptr: from the environment
+        const char* mpdHost;  // nullptr: from the environment
         bigtime_t period;
         bool help;
         bool version = false;
     } cases[] = {
-        {{}, Source::Demo, "", nullptr, 20000000, false},
-        {{"--demo"}, Source::Demo, "", nullptr, 20000000, false},
-        {{"--playlist", "list.txt"}, Source::Playlist, "list.txt", nullptr, 20000000, false},
-        {{"--playlist=list.txt", "--advance-every", "0"}, Source::Playlist, "list.txt", nullptr, 0, false},
-        {{"--advance-every=0.25", "--demo"}, Source::Demo, "", nullptr, 250000, false},
-        {{"--mpd"}, Source::Mpd, "", nullptr, 20000000, false},
-        {{"--mpd", "/run/mpd.sock"}, Source::Mpd, "", "/run/mpd.sock", 20000000, false},
-        {{"--mpd=/run/mpd.sock"}, Source::Mpd, "", "/run/mpd.sock", 20000000, false},
-        {{"/run/mpd.sock", "--mpd"}, Source::Mpd, "", "/run/mpd.sock", 20000000, false},
-        {{"--mpd", "--", "@abstract"}, Source::Mpd, "", "@abstract", 20000000, false},
-        {{"--play=l", "--adv", "1"}, Source::Playlist, "l", nullptr, 1000000, false},
-        {{"--version"}, Source::Demo, "", nullptr, 20000000, false, true},
-        {{"--mpd=pw@host:6601"}, Source::Mpd, "", "host", 20000000, false},
-        {{"--mpd", "@abstract"}, Source::Mpd, "", "@abstract", 20000000, false},
-        {{"--help"}, Source::Demo, "", nullptr, 20000000, true},
-        {{"--mpd", "-h"}, Source::Mpd, "", nullptr, 20000000, true},
+        { {}, Source::Demo, "", nullptr, 20000000, false },
+        { { "--demo" }, Source::Demo, "", nullptr, 20000000, false },
+        { { "--playlist", "list.txt" }, Source::Playlist, "list.txt", nullptr, 20000000, false },
+        { { "--playlist=list.txt", "--advance-every", "0" }, Source::Playlist, "list.txt", nullptr,
+            0, false },
+        { { "--advance-every=0.25", "--demo" }, Source::Demo, "", nullptr, 250000, false },
+        { { "--mpd" }, Source::Mpd, "", nullptr, 20000000, false },
+        { { "--mpd", "/run/mpd.sock" }, Source::Mpd, "", "/run/mpd.sock", 20000000, false },
+        { { "--mpd=/run/mpd.sock" }, Source::Mpd, "", "/run/mpd.sock", 20000000, false },
+        { { "/run/mpd.sock", "--mpd" }, Source::Mpd, "", "/run/mpd.sock", 20000000, false },
+        { { "--mpd", "--", "@abstract" }, Source::Mpd, "", "@abstract", 20000000, false },
+        { { "--play=l", "--adv", "1" }, Source::Playlist, "l", nullptr, 1000000, false },
+        { { "--version" }, Source::Demo, "", nullptr, 20000000, false, true },
+        { { "--mpd=pw@host:6601" }, Source::Mpd, "", "host", 20000000, false },
+        { { "--mpd", "@abstract" }, Source::Mpd, "", "@abstract", 20000000, false },
+        { { "--help" }, Source::Demo, "", nullptr, 20000000, true },
+        { { "--mpd", "-h" }, Source::Mpd, "", nullptr, 20000000, true },
     };
     for (const auto& c : cases) {
         const std::string label = testing::PrintToString(c.words);
@@ -67,29 +68,30 @@ TEST(PlayerOptions, RefusesWhatItDoesNotKnowWithOneLineSayingWhat)
         std::vector<std::string_view> words;
         const char* says;
     } cases[] = {
-        {{"--bogus"}, "unknown option '--bogus'"},
-        {{"--bogus=1"}, "unknown option '--bogus'"},
-        {{"-x"}, "unknown option '-x'"},
-        {{"stray"}, "unexpected argument 'stray'"},
-        {{"--", "--help"}, "unexpected argument '--help'"},
-        {{"--mpd", "a", "b"}, "unexpected argument 'a'"},
-        {{"--mpd=host", "extra"}, "unexpected argument 'extra'"},
-        {{"--playlist"}, "--playlist is missing its FILE"},
-        {{"--playlist="}, "--playlist needs a file"},
-        {{"--advance-every"}, "--advance-every is missing its SECONDS"},
-        {{"--playlist", "a", "--mpd"}, "choose one of"},
-        {{"--demo", "--mpd"}, "choose one of"},
-        {{"--mpd", "--advance-every", "5"}, "--advance-every applies to --demo and --playlist"},
-        {{"--advance-every=5", "--mpd=host"}, "--advance-every applies to --demo and --playlist"},
-        {{"--mpd", "host:99999"}, "not an MPD address"},
-        {{"--mpd=secret@"}, "not an MPD address"},
-        {{"--mpd="}, "not an MPD address"},
-        {{"--advance-every", "-1"}, "number of seconds"},
-        {{"--advance-every", "soon"}, "number of seconds"},
-        {{"--advance-every", "nan"}, "number of seconds"},
-        {{"--advance-every", "1e300"}, "number of seconds"},
-        {{"--demo=yes"}, "--demo takes no value"},
-        {{"--version=2"}, "--version takes no value"},
+        { { "--bogus" }, "unknown option '--bogus'" },
+        { { "--bogus=1" }, "unknown option '--bogus'" },
+        { { "-x" }, "unknown option '-x'" },
+        { { "stray" }, "unexpected argument 'stray'" },
+        { { "--", "--help" }, "unexpected argument '--help'" },
+        { { "--mpd", "a", "b" }, "unexpected argument 'a'" },
+        { { "--mpd=host", "extra" }, "unexpected argument 'extra'" },
+        { { "--playlist" }, "--playlist is missing its FILE" },
+        { { "--playlist=" }, "--playlist needs a file" },
+        { { "--advance-every" }, "--advance-every is missing its SECONDS" },
+        { { "--playlist", "a", "--mpd" }, "choose one of" },
+        { { "--demo", "--mpd" }, "choose one of" },
+        { { "--mpd", "--advance-every", "5" }, "--advance-every applies to --demo and --playlist" },
+        { { "--advance-every=5", "--mpd=host" },
+            "--advance-every applies to --demo and --playlist" },
+        { { "--mpd", "host:99999" }, "not an MPD address" },
+        { { "--mpd=secret@" }, "not an MPD address" },
+        { { "--mpd=" }, "not an MPD address" },
+        { { "--advance-every", "-1" }, "number of seconds" },
+        { { "--advance-every", "soon" }, "number of seconds" },
+        { { "--advance-every", "nan" }, "number of seconds" },
+        { { "--advance-every", "1e300" }, "number of seconds" },
+        { { "--demo=yes" }, "--demo takes no value" },
+        { { "--version=2" }, "--version takes no value" },
     };
     for (const auto& c : cases) {
         const std::string label = testing::PrintToString(c.words);
@@ -105,6 +107,6 @@ TEST(PlayerOptions, ProblemsNeverEchoAPassword)
 {
     PlayerOptions options;
     std::string problem;
-    ASSERT_EQ(Parse({"--mpd", "hunter2@host:0"}, &options, &problem), B_BAD_VALUE);
+    ASSERT_EQ(Parse({ "--mpd", "hunter2@host:0" }, &options, &problem), B_BAD_VALUE);
     EXPECT_EQ(problem.find("hunter2"), std::string::npos) << problem;
 }

@@ -12,7 +12,7 @@ using namespace quorvant;
 PlayerProgram::PlayerProgram(const std::vector<std::string>& arguments,
     testsupport::SpawnOptions options)
 {
-    std::vector<std::string> argv = {testsupport::BinaryPath("quorvant-player")};
+    std::vector<std::string> argv = { testsupport::BinaryPath("quorvant-player") };
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     options.stdoutPath = fDir.File("stdout");
     options.stderrPath = fDir.File("stderr");
@@ -21,9 +21,13 @@ PlayerProgram::PlayerProgram(const std::vector<std::string>& arguments,
 
 bool PlayerProgram::WaitUntilServing(std::chrono::milliseconds limit)
 {
-    return testsupport::WaitUntil([this] {
-        return !fProcess.Running() || SendRequest(B_COUNT_PROPERTIES, Target::Entries).sendStatus == B_OK;
-    }, limit) && fProcess.Running();
+    return testsupport::WaitUntil(
+               [this] {
+                   return !fProcess.Running()
+                       || SendRequest(B_COUNT_PROPERTIES, Target::Entries).sendStatus == B_OK;
+               },
+               limit)
+        && fProcess.Running();
 }
 
 std::string PlayerProgram::Stderr() const
@@ -78,7 +82,8 @@ std::optional<std::vector<std::string>> FetchPlaylist()
         return std::nullopt;
     std::vector<std::string> titles;
     for (int32 i = 0; i < *count.result; i++)
-        titles.push_back(SendRequest(B_GET_PROPERTY, Target::Entry, i).title.value_or("<no title>"));
+        titles.push_back(
+            SendRequest(B_GET_PROPERTY, Target::Entry, i).title.value_or("<no title>"));
     return titles;
 }
 

@@ -37,7 +37,7 @@ class PlayerProgramTest : public testing::Test {
 protected:
     testsupport::ScopedRuntimeDir fRuntime;
     testsupport::TempDir fDir;
-    testsupport::Watchdog fWatchdog{60s, "PlayerProgramTest"};
+    testsupport::Watchdog fWatchdog { 60s, "PlayerProgramTest" };
 };
 
 }  // namespace
@@ -48,11 +48,11 @@ TEST_F(PlayerProgramTest, HelpAndVersionPrintToStdoutAndExitZero)
         const char* option;
         std::string output;
     } cases[] = {
-        {"--help", "Usage: quorvant-player"},
-        {"--version", std::string("quorvant-player ") + quorvant::kVersion + "\n"},
+        { "--help", "Usage: quorvant-player" },
+        { "--version", std::string("quorvant-player ") + quorvant::kVersion + "\n" },
     };
     for (const auto& c : cases) {
-        PlayerProgram program({c.option});
+        PlayerProgram program({ c.option });
         EXPECT_EQ(ExitCodeOf(program), 0) << c.option;
         EXPECT_TRUE(program.Stdout().starts_with(c.output)) << c.option << ": " << program.Stdout();
         EXPECT_EQ(program.Stderr(), "") << c.option;
@@ -62,8 +62,12 @@ TEST_F(PlayerProgramTest, HelpAndVersionPrintToStdoutAndExitZero)
 TEST_F(PlayerProgramTest, BadOptionsGiveOneLineAndExitTwo)
 {
     const std::vector<std::vector<std::string>> cases = {
-        {"--bogus"}, {"--playlist"}, {"--demo", "--mpd"}, {"--advance-every", "x"}, {"--mpd", "host:0"},
-        {"--mpd", "--advance-every", "5"},
+        { "--bogus" },
+        { "--playlist" },
+        { "--demo", "--mpd" },
+        { "--advance-every", "x" },
+        { "--mpd", "host:0" },
+        { "--mpd", "--advance-every", "5" },
     };
     for (const auto& arguments : cases) {
         PlayerProgram program(arguments);
@@ -76,7 +80,7 @@ TEST_F(PlayerProgramTest, BadOptionsGiveOneLineAndExitTwo)
 
 TEST_F(PlayerProgramTest, AnUnreadablePlaylistGivesOneLineAndExitsOne)
 {
-    PlayerProgram program({"--playlist", fDir.File("missing.txt")});
+    PlayerProgram program({ "--playlist", fDir.File("missing.txt") });
     EXPECT_EQ(ExitCodeOf(program), 1);
     const std::string errors = program.Stderr();
     EXPECT_EQ(LineCount(errors), 1u) << errors;
@@ -89,7 +93,8 @@ TEST_F(PlayerProgramTest, ASecondPlayerSaysAnotherOneServesAndExitsOne)
     ASSERT_TRUE(first.WaitUntilServing()) << first.Stderr();
     PlayerProgram second({});
     EXPECT_EQ(ExitCodeOf(second), 1);
-    EXPECT_EQ(second.Stderr(), "quorvant-player: another quorvant-player already serves this user's front end\n");
+    EXPECT_EQ(second.Stderr(),
+        "quorvant-player: another quorvant-player already serves this user's front end\n");
     EXPECT_TRUE(first.Process().Running());
 }
 
@@ -100,9 +105,11 @@ TEST_F(PlayerProgramTest, TheDemoIsTheDefault)
     const auto titles = playertest::FetchPlaylist();
     ASSERT_TRUE(titles.has_value());
     EXPECT_GE(titles->size(), 10u);
-    EXPECT_TRUE(std::any_of(titles->begin(), titles->end(), [](const std::string& t) { return t.size() >= 60; }));
+    EXPECT_TRUE(std::any_of(titles->begin(), titles->end(),
+        [](const std::string& t) { return t.size() >= 60; }));
     const auto nonAscii = std::count_if(titles->begin(), titles->end(), [](const std::string& t) {
-        return std::any_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+        return std::any_of(t.begin(), t.end(),
+            [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
     });
     EXPECT_GE(nonAscii, 3);
     EXPECT_EQ(playertest::FetchCurrentTitle(), titles->front());
@@ -110,18 +117,20 @@ TEST_F(PlayerProgramTest, TheDemoIsTheDefault)
 
 TEST_F(PlayerProgramTest, TheDemoMovesOnByItself)
 {
-    PlayerProgram program({"--demo", "--advance-every", "0.1"});
+    PlayerProgram program({ "--demo", "--advance-every", "0.1" });
     ASSERT_TRUE(program.WaitUntilServing()) << program.Stderr();
     const auto titles = playertest::FetchPlaylist();
     ASSERT_TRUE(titles && titles->size() > 2);
     // Each title shows up as the current one in turn, wrapping at the end.
     std::vector<std::string> seen;
-    ASSERT_TRUE(testsupport::WaitUntil([&] {
-        const auto current = playertest::FetchCurrentTitle();
-        if (current && (seen.empty() || seen.back() != *current))
-            seen.push_back(*current);
-        return seen.size() > titles->size();
-    }, 20s, 10ms));
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] {
+            const auto current = playertest::FetchCurrentTitle();
+            if (current && (seen.empty() || seen.back() != *current))
+                seen.push_back(*current);
+            return seen.size() > titles->size();
+        },
+        20s, 10ms));
     for (size_t i = 1; i < seen.size(); i++) {
         const auto at = std::find(titles->begin(), titles->end(), seen[i - 1]) - titles->begin();
         EXPECT_EQ(seen[i], (*titles)[size_t(at + 1) % titles->size()]);
@@ -131,21 +140,23 @@ TEST_F(PlayerProgramTest, TheDemoMovesOnByItself)
 TEST_F(PlayerProgramTest, PlaylistTitlesArriveAsTheFileHasThem)
 {
     const std::string longTitle(20000, 'w');
-    testsupport::WriteFile(fDir.File("list"), "Plain\r\n" + longTitle + "\n\nbroken \xC3(\n日本語 😀\n");
-    PlayerProgram program({"--playlist", fDir.File("list"), "--advance-every", "0"});
+    testsupport::WriteFile(fDir.File("list"),
+        "Plain\r\n" + longTitle + "\n\nbroken \xC3(\n日本語 😀\n");
+    PlayerProgram program({ "--playlist", fDir.File("list"), "--advance-every", "0" });
     ASSERT_TRUE(program.WaitUntilServing()) << program.Stderr();
     const auto titles = playertest::FetchPlaylist();
     ASSERT_TRUE(titles.has_value());
-    EXPECT_EQ(*titles, (std::vector<std::string>{"Plain", longTitle, "broken \xEF\xBF\xBD(", "日本語 😀"}));
+    EXPECT_EQ(*titles,
+        (std::vector<std::string> { "Plain", longTitle, "broken \xEF\xBF\xBD(", "日本語 😀" }));
 }
 
 TEST_F(PlayerProgramTest, EveryWaitingSenderGetsAReply)
 {
-    PlayerProgram program({"--advance-every", "0"});
+    PlayerProgram program({ "--advance-every", "0" });
     ASSERT_TRUE(program.WaitUntilServing()) << program.Stderr();
     BMessenger player(kPlayerSignature);
-    for (uint32 what : {uint32(0), FourCC("JUNK"), B_GET_PROPERTY, uint32(kTransportNext)}) {
-        BMessage request(what), reply;   // no specifiers at all
+    for (uint32 what : { uint32(0), FourCC("JUNK"), B_GET_PROPERTY, uint32(kTransportNext) }) {
+        BMessage request(what), reply;  // no specifiers at all
         ASSERT_EQ(player.SendMessage(&request, &reply), B_OK) << what;
         EXPECT_TRUE(reply.HasField(kFieldError)) << what;
     }
@@ -155,12 +166,13 @@ TEST_F(PlayerProgramTest, EveryWaitingSenderGetsAReply)
     ASSERT_EQ(player.SendMessage(&next), B_OK);
     const auto titles = playertest::FetchPlaylist();
     ASSERT_TRUE(titles && titles->size() > 1);
-    EXPECT_TRUE(testsupport::WaitUntil([&] { return playertest::FetchCurrentTitle() == (*titles)[1]; }, 5s));
+    EXPECT_TRUE(testsupport::WaitUntil(
+        [&] { return playertest::FetchCurrentTitle() == (*titles)[1]; }, 5s));
 }
 
 TEST_F(PlayerProgramTest, EndsCleanlyOnTerminationSignals)
 {
-    for (int signal : {SIGTERM, SIGINT}) {
+    for (int signal : { SIGTERM, SIGINT }) {
         PlayerProgram program({});
         ASSERT_TRUE(program.WaitUntilServing()) << program.Stderr();
         const int status = program.Process().Stop(signal, 5000ms);
@@ -172,7 +184,7 @@ TEST_F(PlayerProgramTest, EndsCleanlyOnTerminationSignals)
 TEST_F(PlayerProgramTest, ATitleTooLargeForOneReplyIsRefusedNotLost)
 {
     testsupport::WriteFile(fDir.File("list"), std::string(2 << 20, 'h') + "\nsmall\n");
-    PlayerProgram program({"--playlist", fDir.File("list"), "--advance-every", "0"});
+    PlayerProgram program({ "--playlist", fDir.File("list"), "--advance-every", "0" });
     ASSERT_TRUE(program.WaitUntilServing()) << program.Stderr();
     const auto huge = SendRequest(B_GET_PROPERTY, Target::Entry, 0);
     EXPECT_EQ(huge.sendStatus, B_OK);

@@ -17,14 +17,15 @@ TEST(QueueMirror, AppliesChangesTheWayPlchangesReportsThem)
         std::vector<ChangedEntry> changed;
         TitleList after;
     } cases[] = {
-        {"full load", {}, 3, {{0, "a"}, {1, "b"}, {2, "c"}}, {"a", "b", "c"}},
-        {"append", {"a", "b"}, 3, {{2, "c"}}, {"a", "b", "c"}},
-        {"delete the last", {"a", "b", "c"}, 2, {}, {"a", "b"}},
-        {"delete the first", {"a", "b", "c"}, 2, {{0, "b"}, {1, "c"}}, {"b", "c"}},
-        {"move", {"a", "b", "c"}, 3, {{0, "c"}, {2, "a"}}, {"c", "b", "a"}},
-        {"clear", {"a", "b"}, 0, {}, {}},
-        {"stale position past the end", {"a"}, 1, {{5, "x"}}, {"a"}},
-        {"length beyond the entries sent", {"a", "b"}, 1000000, {{2, "c"}}, {"a", "b", "c"}},
+        { "full load", {}, 3, { { 0, "a" }, { 1, "b" }, { 2, "c" } }, { "a", "b", "c" } },
+        { "append", { "a", "b" }, 3, { { 2, "c" } }, { "a", "b", "c" } },
+        { "delete the last", { "a", "b", "c" }, 2, {}, { "a", "b" } },
+        { "delete the first", { "a", "b", "c" }, 2, { { 0, "b" }, { 1, "c" } }, { "b", "c" } },
+        { "move", { "a", "b", "c" }, 3, { { 0, "c" }, { 2, "a" } }, { "c", "b", "a" } },
+        { "clear", { "a", "b" }, 0, {}, {} },
+        { "stale position past the end", { "a" }, 1, { { 5, "x" } }, { "a" } },
+        { "length beyond the entries sent", { "a", "b" }, 1000000, { { 2, "c" } },
+            { "a", "b", "c" } },
     };
     for (const auto& c : cases) {
         TitleList titles = c.before;
@@ -40,13 +41,13 @@ TEST(QueueMirror, TitleIsTheTagElseTheFileName)
         const char* uri;
         const char* title;
     } cases[] = {
-        {"Song", "a/b.flac", "Song"},
-        {nullptr, "a/b/04-untitled.flac", "04-untitled.flac"},
-        {"", "top.flac", "top.flac"},
-        {nullptr, "top.flac", "top.flac"},
-        {nullptr, "http://radio.example/stream", "stream"},
-        {nullptr, "odd/", "odd/"},
-        {nullptr, nullptr, ""},
+        { "Song", "a/b.flac", "Song" },
+        { nullptr, "a/b/04-untitled.flac", "04-untitled.flac" },
+        { "", "top.flac", "top.flac" },
+        { nullptr, "top.flac", "top.flac" },
+        { nullptr, "http://radio.example/stream", "stream" },
+        { nullptr, "odd/", "odd/" },
+        { nullptr, nullptr, "" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(SongTitle(c.tag, c.uri), c.title) << (c.uri ? c.uri : "(null)");
@@ -61,7 +62,7 @@ TEST(QueueMirror, AnswersFromThePublishedQueueAndNothingWhileDisconnected)
     EXPECT_EQ(mirror.Title(0, &title), B_NO_INIT);
     EXPECT_EQ(mirror.CurrentTitle(&title), B_NO_INIT);
 
-    mirror.Publish(std::make_shared<TitleList>(TitleList{"a", "b"}), 1);
+    mirror.Publish(std::make_shared<TitleList>(TitleList { "a", "b" }), 1);
     EXPECT_EQ(mirror.Count(&count), B_OK);
     EXPECT_EQ(count, 2);
     EXPECT_EQ(mirror.CurrentTitle(&title), B_OK);
@@ -69,7 +70,7 @@ TEST(QueueMirror, AnswersFromThePublishedQueueAndNothingWhileDisconnected)
     EXPECT_EQ(mirror.Title(2, &title), B_BAD_INDEX);
     EXPECT_EQ(mirror.Title(-1, &title), B_BAD_INDEX);
 
-    mirror.Publish(std::make_shared<TitleList>(TitleList{"a"}), 4);   // current past the end
+    mirror.Publish(std::make_shared<TitleList>(TitleList { "a" }), 4);  // current past the end
     EXPECT_EQ(mirror.CurrentIndex(), -1);
     EXPECT_EQ(mirror.CurrentTitle(&title), B_BAD_INDEX);
 

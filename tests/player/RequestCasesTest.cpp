@@ -24,19 +24,37 @@ struct Step {
     Target target;
     int32 index;
     enum class Answer { Result, Title, Done, Refused } answer;
-    int32 result = 0;        // Result
-    int32 titleIndex = 0;    // Title: the song's place in the standard set
+    int32 result = 0;      // Result
+    int32 titleIndex = 0;  // Title: the song's place in the standard set
 };
 
 using A = Step::Answer;
 constexpr int32 kCurrent = kCurrentEntryIndex;
 
-Step Count(int32 expected) { return {B_COUNT_PROPERTIES, Target::Entries, 0, A::Result, expected}; }
-Step Get(int32 index, int32 song) { return {B_GET_PROPERTY, Target::Entry, index, A::Title, 0, song}; }
-Step Refused(uint32 what, Target target, int32 index = 0) { return {what, target, index, A::Refused}; }
-Step Play(int32 index) { return {B_EXECUTE_PROPERTY, Target::Entry, index, A::Done}; }
-Step Remove() { return {B_DELETE_PROPERTY, Target::Entry, kCurrent, A::Done}; }
-Step Transport(uint32 what) { return {what, Target::Player, 0, A::Done}; }
+Step Count(int32 expected)
+{
+    return { B_COUNT_PROPERTIES, Target::Entries, 0, A::Result, expected };
+}
+Step Get(int32 index, int32 song)
+{
+    return { B_GET_PROPERTY, Target::Entry, index, A::Title, 0, song };
+}
+Step Refused(uint32 what, Target target, int32 index = 0)
+{
+    return { what, target, index, A::Refused };
+}
+Step Play(int32 index)
+{
+    return { B_EXECUTE_PROPERTY, Target::Entry, index, A::Done };
+}
+Step Remove()
+{
+    return { B_DELETE_PROPERTY, Target::Entry, kCurrent, A::Done };
+}
+Step Transport(uint32 what)
+{
+    return { what, Target::Player, 0, A::Done };
+}
 
 struct RequestCase {
     const char* name;
@@ -44,34 +62,38 @@ struct RequestCase {
 };
 
 const RequestCase kCases[] = {
-    {"CountsTheEntries", {Count(5)}},
-    {"ReadsEveryTitle", {Get(0, 0), Get(1, 1), Get(2, 2), Get(3, 3), Get(4, 4)}},
-    {"RefusesIndicesOutOfRange", {
-        Refused(B_GET_PROPERTY, Target::Entry, 5), Refused(B_GET_PROPERTY, Target::Entry, -1),
-        Refused(B_GET_PROPERTY, Target::Entry, INT32_MAX), Refused(B_GET_PROPERTY, Target::Entry, INT32_MIN),
-        Refused(B_EXECUTE_PROPERTY, Target::Entry, 5), Refused(B_EXECUTE_PROPERTY, Target::Entry, -1),
-        Refused(B_EXECUTE_PROPERTY, Target::Entry, kCurrent), Count(5), Get(4, 4)}},
-    {"PlaysTheChosenEntry", {Play(2), Get(kCurrent, 2), Play(4), Get(kCurrent, 4), Play(0), Get(kCurrent, 0)}},
-    {"NextAndPreviousMoveTheCurrentEntry", {
-        Play(1), Transport(kTransportNext), Get(kCurrent, 2), Transport(kTransportNext), Get(kCurrent, 3),
-        Transport(kTransportPrevious), Get(kCurrent, 2)}},
-    {"PlayPauseAndStopAreAnswered", {
-        Play(0), Transport(kTransportPause), Transport(kTransportPause), Transport(kTransportPlay),
-        Get(kCurrent, 0), Transport(kTransportStop), Count(5)}},
-    {"RemovesTheCurrentEntry", {
-        Play(3), Remove(), Count(4), Get(0, 0), Get(2, 2), Get(3, 4), Get(kCurrent, 4),
-        Play(1), Remove(), Count(3), Get(1, 2)}},
-    {"RemovesOnlyTheCurrentEntry", {
-        Play(1), Refused(B_DELETE_PROPERTY, Target::Entry, 0), Refused(B_DELETE_PROPERTY, Target::Entry, 1),
-        Count(5)}},
-    {"MalformedRequestsChangeNothing", {
-        Play(2),
-        Refused(B_GET_PROPERTY, Target::Entries), Refused(B_COUNT_PROPERTIES, Target::Entry, 0),
-        Refused(B_GET_PROPERTY, Target::PlaylistOnly), Refused(B_GET_PROPERTY, Target::Player),
-        Refused(kTransportNext, Target::Entry, 0), Refused(kTransportNext, Target::PlaylistOnly),
-        Refused(B_DELETE_PROPERTY, Target::Entries), Refused(B_EXECUTE_PROPERTY, Target::Player),
-        Refused(800, Target::Player), Refused(806, Target::Player),
-        Count(5), Get(kCurrent, 2)}},
+    { "CountsTheEntries", { Count(5) } },
+    { "ReadsEveryTitle", { Get(0, 0), Get(1, 1), Get(2, 2), Get(3, 3), Get(4, 4) } },
+    { "RefusesIndicesOutOfRange",
+        { Refused(B_GET_PROPERTY, Target::Entry, 5), Refused(B_GET_PROPERTY, Target::Entry, -1),
+            Refused(B_GET_PROPERTY, Target::Entry, INT32_MAX),
+            Refused(B_GET_PROPERTY, Target::Entry, INT32_MIN),
+            Refused(B_EXECUTE_PROPERTY, Target::Entry, 5),
+            Refused(B_EXECUTE_PROPERTY, Target::Entry, -1),
+            Refused(B_EXECUTE_PROPERTY, Target::Entry, kCurrent), Count(5), Get(4, 4) } },
+    { "PlaysTheChosenEntry",
+        { Play(2), Get(kCurrent, 2), Play(4), Get(kCurrent, 4), Play(0), Get(kCurrent, 0) } },
+    { "NextAndPreviousMoveTheCurrentEntry",
+        { Play(1), Transport(kTransportNext), Get(kCurrent, 2), Transport(kTransportNext),
+            Get(kCurrent, 3), Transport(kTransportPrevious), Get(kCurrent, 2) } },
+    { "PlayPauseAndStopAreAnswered",
+        { Play(0), Transport(kTransportPause), Transport(kTransportPause),
+            Transport(kTransportPlay), Get(kCurrent, 0), Transport(kTransportStop), Count(5) } },
+    { "RemovesTheCurrentEntry",
+        { Play(3), Remove(), Count(4), Get(0, 0), Get(2, 2), Get(3, 4), Get(kCurrent, 4), Play(1),
+            Remove(), Count(3), Get(1, 2) } },
+    { "RemovesOnlyTheCurrentEntry",
+        { Play(1), Refused(B_DELETE_PROPERTY, Target::Entry, 0),
+            Refused(B_DELETE_PROPERTY, Target::Entry, 1), Count(5) } },
+    { "MalformedRequestsChangeNothing",
+        { Play(2), Refused(B_GET_PROPERTY, Target::Entries),
+            Refused(B_COUNT_PROPERTIES, Target::Entry, 0),
+            Refused(B_GET_PROPERTY, Target::PlaylistOnly), Refused(B_GET_PROPERTY, Target::Player),
+            Refused(kTransportNext, Target::Entry, 0),
+            Refused(kTransportNext, Target::PlaylistOnly),
+            Refused(B_DELETE_PROPERTY, Target::Entries),
+            Refused(B_EXECUTE_PROPERTY, Target::Player), Refused(800, Target::Player),
+            Refused(806, Target::Player), Count(5), Get(kCurrent, 2) } },
 };
 
 void PrintTo(const RequestCase& requestCase, std::ostream* out)
@@ -105,7 +127,8 @@ protected:
         for (const std::string& title : fTitles)
             text += title + "\n";
         testsupport::WriteFile(fDir.File("playlist"), text);
-        fProgram.emplace(std::vector<std::string>{"--playlist", fDir.File("playlist"), "--advance-every", "0"});
+        fProgram.emplace(std::vector<std::string> { "--playlist", fDir.File("playlist"),
+            "--advance-every", "0" });
         ASSERT_TRUE(fProgram->WaitUntilServing()) << fProgram->Stderr();
     }
 
@@ -116,18 +139,19 @@ protected:
         fServer.emplace(playertest::StandardSongs());
         std::string problem;
         ASSERT_TRUE(fServer->Start(&problem)) << problem;
-        fProgram.emplace(std::vector<std::string>{"--mpd", fServer->Socket()});
+        fProgram.emplace(std::vector<std::string> { "--mpd", fServer->Socket() });
         ASSERT_TRUE(fProgram->WaitUntilServing()) << fProgram->Stderr();
-        ASSERT_TRUE(testsupport::WaitUntil([] {
-            return playertest::SendRequest(B_COUNT_PROPERTIES, Target::Entries).result == 5;
-        }, 10s)) << fProgram->Stderr();
+        ASSERT_TRUE(testsupport::WaitUntil(
+            [] { return playertest::SendRequest(B_COUNT_PROPERTIES, Target::Entries).result == 5; },
+            10s))
+            << fProgram->Stderr();
     }
 
     void Check(const Step& step, size_t number)
     {
         const Reply reply = playertest::SendRequest(step.what, step.target, step.index);
-        const std::string where = "step " + std::to_string(number) + " (what " + std::to_string(step.what)
-            + ", index " + std::to_string(step.index) + ")";
+        const std::string where = "step " + std::to_string(number) + " (what "
+            + std::to_string(step.what) + ", index " + std::to_string(step.index) + ")";
         ASSERT_EQ(reply.sendStatus, B_OK) << where;
         switch (step.answer) {
         case A::Result:
@@ -151,7 +175,7 @@ protected:
 
     testsupport::ScopedRuntimeDir fRuntime;
     testsupport::TempDir fDir;
-    testsupport::Watchdog fWatchdog{60s, "RequestCases"};
+    testsupport::Watchdog fWatchdog { 60s, "RequestCases" };
     std::optional<MpdServer> fServer;
     std::optional<PlayerProgram> fProgram;
     std::vector<std::string> fTitles;

@@ -1,7 +1,7 @@
 // The request table in-process: requests built by hand, including shapes
 // no front end sends, answered against the in-memory player.
-#include "DemoPlayer.h"
 #include "RequestTable.h"
+#include "DemoPlayer.h"
 
 #include <QuorvantProtocol.h>
 
@@ -21,7 +21,7 @@ namespace {
 
 DemoPlayer MakePlayer()
 {
-    return DemoPlayer({"zero", "one", "two"}, 0, [] { return bigtime_t(0); });
+    return DemoPlayer({ "zero", "one", "two" }, 0, [] { return bigtime_t(0); });
 }
 
 BMessage Answer(BMessage request, DemoPlayer& player)
@@ -55,17 +55,22 @@ TEST(RequestTable, AnswersTheFrontEndsRequests)
 {
     DemoPlayer player = MakePlayer();
     int32 result = 0;
-    ASSERT_EQ(Answer(PlaylistRequest(B_COUNT_PROPERTIES, std::nullopt), player).FindInt32(kFieldResult, &result), B_OK);
+    ASSERT_EQ(Answer(PlaylistRequest(B_COUNT_PROPERTIES, std::nullopt), player)
+                  .FindInt32(kFieldResult, &result),
+        B_OK);
     EXPECT_EQ(result, 3);
 
     std::string title;
-    ASSERT_EQ(Answer(PlaylistRequest(B_GET_PROPERTY, 1), player).FindString(kFieldTitle, &title), B_OK);
+    ASSERT_EQ(Answer(PlaylistRequest(B_GET_PROPERTY, 1), player).FindString(kFieldTitle, &title),
+        B_OK);
     EXPECT_EQ(title, "one");
 
     BMessage done = Answer(PlaylistRequest(B_EXECUTE_PROPERTY, 2), player);
     EXPECT_EQ(done.what, B_REPLY);
     EXPECT_TRUE(done.IsEmpty());
-    ASSERT_EQ(Answer(PlaylistRequest(B_GET_PROPERTY, kCurrentEntryIndex), player).FindString(kFieldTitle, &title), B_OK);
+    ASSERT_EQ(Answer(PlaylistRequest(B_GET_PROPERTY, kCurrentEntryIndex), player)
+                  .FindString(kFieldTitle, &title),
+        B_OK);
     EXPECT_EQ(title, "two");
 
     const struct {
@@ -73,11 +78,11 @@ TEST(RequestTable, AnswersTheFrontEndsRequests)
         int32 current;
         DemoPlayer::State state;
     } transport[] = {
-        {kTransportNext, 0, DemoPlayer::State::Playing},
-        {kTransportPrevious, 2, DemoPlayer::State::Playing},
-        {kTransportPause, 2, DemoPlayer::State::Paused},
-        {kTransportPlay, 2, DemoPlayer::State::Playing},
-        {kTransportStop, 2, DemoPlayer::State::Stopped},
+        { kTransportNext, 0, DemoPlayer::State::Playing },
+        { kTransportPrevious, 2, DemoPlayer::State::Playing },
+        { kTransportPause, 2, DemoPlayer::State::Paused },
+        { kTransportPlay, 2, DemoPlayer::State::Playing },
+        { kTransportStop, 2, DemoPlayer::State::Stopped },
     };
     for (const auto& step : transport) {
         BMessage reply = Answer(PlayerRequest(step.what), player);
@@ -95,18 +100,19 @@ TEST(RequestTable, AnswersTheFrontEndsRequests)
 TEST(RequestTable, RefusesWhatItCannotResolveAndChangesNothing)
 {
     using Build = std::function<BMessage()>;
-    auto withSpecifiers = [](uint32 what, std::vector<std::pair<const char*, std::optional<int32>>> steps) {
-        return [=] {
-            BMessage request(what);
-            for (const auto& [property, index] : steps) {
-                if (index)
-                    request.AddSpecifier(property, *index);
-                else
-                    request.AddSpecifier(property);
-            }
-            return request;
-        };
-    };
+    auto withSpecifiers
+        = [](uint32 what, std::vector<std::pair<const char*, std::optional<int32>>> steps) {
+              return [=] {
+                  BMessage request(what);
+                  for (const auto& [property, index] : steps) {
+                      if (index)
+                          request.AddSpecifier(property, *index);
+                      else
+                          request.AddSpecifier(property);
+                  }
+                  return request;
+              };
+          };
     auto withRawSpecifier = [](uint32 what, BMessage specifier) {
         return [=] {
             BMessage request(what);
@@ -128,25 +134,53 @@ TEST(RequestTable, RefusesWhatItCannotResolveAndChangesNothing)
         const char* name;
         Build build;
         status_t error;
-        uint32 what;   // not understood, or understood and not carried out
+        uint32 what;  // not understood, or understood and not carried out
     } cases[] = {
-        {"no specifiers", [] { return BMessage(B_GET_PROPERTY); }, B_BAD_VALUE, kNotUnderstood},
-        {"unknown command", withSpecifiers(FourCC("WHAT"), {{kPropertyPlayer, {}}}), B_BAD_VALUE, kNotUnderstood},
-        {"unknown property", withSpecifiers(B_GET_PROPERTY, {{kPropertyEntry, 0}, {"Library", {}}}), B_NAME_NOT_FOUND, kNotUnderstood},
-        {"entry without playlist", withSpecifiers(B_GET_PROPERTY, {{kPropertyEntry, 0}}), B_BAD_VALUE, kNotUnderstood},
-        {"playlist inside entry", withSpecifiers(B_GET_PROPERTY, {{kPropertyPlaylist, {}}, {kPropertyEntry, 0}}), B_BAD_VALUE, kNotUnderstood},
-        {"too deep", withSpecifiers(B_GET_PROPERTY, {{kPropertyEntry, 0}, {kPropertyPlaylist, {}}, {kPropertyPlayer, {}}}), B_BAD_VALUE, kNotUnderstood},
-        {"count by index", withSpecifiers(B_COUNT_PROPERTIES, {{kPropertyEntry, 0}, {kPropertyPlaylist, {}}}), B_BAD_VALUE, kNotUnderstood},
-        {"get every entry", withSpecifiers(B_GET_PROPERTY, {{kPropertyEntry, {}}, {kPropertyPlaylist, {}}}), B_BAD_VALUE, kNotUnderstood},
-        {"playlist by index", withSpecifiers(B_GET_PROPERTY, {{kPropertyEntry, 0}, {kPropertyPlaylist, 0}}), B_BAD_VALUE, kNotUnderstood},
-        {"transport on playlist", withSpecifiers(kTransportNext, {{kPropertyPlaylist, {}}}), B_BAD_VALUE, kNotUnderstood},
-        {"player by index", withSpecifiers(kTransportStop, {{kPropertyPlayer, 1}}), B_BAD_VALUE, kNotUnderstood},
-        {"index specifier without index", withRawSpecifier(B_GET_PROPERTY, noIndex), B_BAD_VALUE, kNotUnderstood},
-        {"specifier without property", withRawSpecifier(B_GET_PROPERTY, noProperty), B_BAD_VALUE, kNotUnderstood},
-        {"unknown specifier form", withRawSpecifier(B_GET_PROPERTY, oddForm), B_BAD_VALUE, kNotUnderstood},
-        {"title out of range", withSpecifiers(B_GET_PROPERTY, {{kPropertyEntry, 3}, {kPropertyPlaylist, {}}}), B_BAD_INDEX, B_REPLY},
-        {"play out of range", withSpecifiers(B_EXECUTE_PROPERTY, {{kPropertyEntry, -1}, {kPropertyPlaylist, {}}}), B_BAD_INDEX, B_REPLY},
-        {"remove by index", withSpecifiers(B_DELETE_PROPERTY, {{kPropertyEntry, 0}, {kPropertyPlaylist, {}}}), B_BAD_INDEX, B_REPLY},
+        { "no specifiers", [] { return BMessage(B_GET_PROPERTY); }, B_BAD_VALUE, kNotUnderstood },
+        { "unknown command", withSpecifiers(FourCC("WHAT"), { { kPropertyPlayer, {} } }),
+            B_BAD_VALUE, kNotUnderstood },
+        { "unknown property",
+            withSpecifiers(B_GET_PROPERTY, { { kPropertyEntry, 0 }, { "Library", {} } }),
+            B_NAME_NOT_FOUND, kNotUnderstood },
+        { "entry without playlist", withSpecifiers(B_GET_PROPERTY, { { kPropertyEntry, 0 } }),
+            B_BAD_VALUE, kNotUnderstood },
+        { "playlist inside entry",
+            withSpecifiers(B_GET_PROPERTY, { { kPropertyPlaylist, {} }, { kPropertyEntry, 0 } }),
+            B_BAD_VALUE, kNotUnderstood },
+        { "too deep",
+            withSpecifiers(B_GET_PROPERTY,
+                { { kPropertyEntry, 0 }, { kPropertyPlaylist, {} }, { kPropertyPlayer, {} } }),
+            B_BAD_VALUE, kNotUnderstood },
+        { "count by index",
+            withSpecifiers(B_COUNT_PROPERTIES,
+                { { kPropertyEntry, 0 }, { kPropertyPlaylist, {} } }),
+            B_BAD_VALUE, kNotUnderstood },
+        { "get every entry",
+            withSpecifiers(B_GET_PROPERTY, { { kPropertyEntry, {} }, { kPropertyPlaylist, {} } }),
+            B_BAD_VALUE, kNotUnderstood },
+        { "playlist by index",
+            withSpecifiers(B_GET_PROPERTY, { { kPropertyEntry, 0 }, { kPropertyPlaylist, 0 } }),
+            B_BAD_VALUE, kNotUnderstood },
+        { "transport on playlist", withSpecifiers(kTransportNext, { { kPropertyPlaylist, {} } }),
+            B_BAD_VALUE, kNotUnderstood },
+        { "player by index", withSpecifiers(kTransportStop, { { kPropertyPlayer, 1 } }),
+            B_BAD_VALUE, kNotUnderstood },
+        { "index specifier without index", withRawSpecifier(B_GET_PROPERTY, noIndex), B_BAD_VALUE,
+            kNotUnderstood },
+        { "specifier without property", withRawSpecifier(B_GET_PROPERTY, noProperty), B_BAD_VALUE,
+            kNotUnderstood },
+        { "unknown specifier form", withRawSpecifier(B_GET_PROPERTY, oddForm), B_BAD_VALUE,
+            kNotUnderstood },
+        { "title out of range",
+            withSpecifiers(B_GET_PROPERTY, { { kPropertyEntry, 3 }, { kPropertyPlaylist, {} } }),
+            B_BAD_INDEX, B_REPLY },
+        { "play out of range",
+            withSpecifiers(B_EXECUTE_PROPERTY,
+                { { kPropertyEntry, -1 }, { kPropertyPlaylist, {} } }),
+            B_BAD_INDEX, B_REPLY },
+        { "remove by index",
+            withSpecifiers(B_DELETE_PROPERTY, { { kPropertyEntry, 0 }, { kPropertyPlaylist, {} } }),
+            B_BAD_INDEX, B_REPLY },
     };
     for (const auto& c : cases) {
         DemoPlayer player = MakePlayer();
@@ -184,11 +218,12 @@ TEST(RequestTable, ARefusedCurrentTitleHasNoTitle)
 TEST(RequestTable, ArbitraryRequestsGetAWellFormedAnswer)
 {
     std::mt19937 random(20261222);
-    const uint32 whats[] = {B_COUNT_PROPERTIES, B_GET_PROPERTY, B_EXECUTE_PROPERTY, B_DELETE_PROPERTY,
-        B_SET_PROPERTY, 800, 801, 802, 803, 804, 805, 806, 0};
-    const char* properties[] = {kPropertyEntry, kPropertyPlaylist, kPropertyPlayer, "", "entry", nullptr};
-    const int32 forms[] = {B_DIRECT_SPECIFIER, B_INDEX_SPECIFIER, B_NO_SPECIFIER, 9};
-    const int32 indices[] = {-3, -2, -1, 0, 1, 2, 3, INT32_MIN, INT32_MAX};
+    const uint32 whats[] = { B_COUNT_PROPERTIES, B_GET_PROPERTY, B_EXECUTE_PROPERTY,
+        B_DELETE_PROPERTY, B_SET_PROPERTY, 800, 801, 802, 803, 804, 805, 806, 0 };
+    const char* properties[]
+        = { kPropertyEntry, kPropertyPlaylist, kPropertyPlayer, "", "entry", nullptr };
+    const int32 forms[] = { B_DIRECT_SPECIFIER, B_INDEX_SPECIFIER, B_NO_SPECIFIER, 9 };
+    const int32 indices[] = { -3, -2, -1, 0, 1, 2, 3, INT32_MIN, INT32_MAX };
     auto pick = [&](const auto& choices) { return choices[random() % std::size(choices)]; };
 
     DemoPlayer player = MakePlayer();

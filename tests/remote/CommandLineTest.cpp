@@ -27,38 +27,39 @@ std::string Joined(const std::vector<std::string>& words)
 
 TEST(CommandLine, SendTakesKeyNamesInAnyCase)
 {
-    const auto parsed = Parse({"send", "up", "DOWN", "Ok", "cAnCeL", "up"});
+    const auto parsed = Parse({ "send", "up", "DOWN", "Ok", "cAnCeL", "up" });
     ASSERT_TRUE(std::holds_alternative<Command>(parsed));
     const auto* send = std::get_if<SendCommand>(&std::get<Command>(parsed));
     ASSERT_NE(send, nullptr);
-    const std::vector<RemoteKey> expected = {RemoteKey::Up, RemoteKey::Down, RemoteKey::Ok,
-        RemoteKey::Cancel, RemoteKey::Up};
+    const std::vector<RemoteKey> expected
+        = { RemoteKey::Up, RemoteKey::Down, RemoteKey::Ok, RemoteKey::Cancel, RemoteKey::Up };
     EXPECT_EQ(send->keys, expected);
 }
 
 TEST(CommandLine, ReadsEachModesSettings)
 {
     {
-        const auto parsed = Parse({"lirc"});
+        const auto parsed = Parse({ "lirc" });
         const auto* lirc = std::get_if<LircCommand>(&std::get<Command>(parsed));
         ASSERT_NE(lirc, nullptr);
         EXPECT_EQ(lirc->socketPath, "/var/run/lirc/lircd");
     }
-    for (const auto& words : {std::vector<std::string>{"lirc", "--socket", "/tmp/s"},
-             std::vector<std::string>{"lirc", "--socket=/tmp/s"},
-             std::vector<std::string>{"lirc", "--sock", "/tmp/s"},
-             std::vector<std::string>{"lirc", "--socket", "--grab", "--socket=/tmp/s"}}) {
+    for (const auto& words : { std::vector<std::string> { "lirc", "--socket", "/tmp/s" },
+             std::vector<std::string> { "lirc", "--socket=/tmp/s" },
+             std::vector<std::string> { "lirc", "--sock", "/tmp/s" },
+             std::vector<std::string> { "lirc", "--socket", "--grab", "--socket=/tmp/s" } }) {
         SCOPED_TRACE(Joined(words));
         const auto parsed = Parse(words);
         const auto* lirc = std::get_if<LircCommand>(&std::get<Command>(parsed));
         ASSERT_NE(lirc, nullptr);
         EXPECT_EQ(lirc->socketPath, "/tmp/s");
     }
-    for (const auto& [words, grab] : {std::pair{std::vector<std::string>{"evdev", "/dev/x"}, false},
-             std::pair{std::vector<std::string>{"evdev", "/dev/x", "--grab"}, true},
-             std::pair{std::vector<std::string>{"evdev", "--grab", "/dev/x"}, true},
-             std::pair{std::vector<std::string>{"evdev", "--", "/dev/x"}, false},
-             std::pair{std::vector<std::string>{"evdev", "--grab", "--", "/dev/x"}, true}}) {
+    for (const auto& [words, grab] :
+        { std::pair { std::vector<std::string> { "evdev", "/dev/x" }, false },
+            std::pair { std::vector<std::string> { "evdev", "/dev/x", "--grab" }, true },
+            std::pair { std::vector<std::string> { "evdev", "--grab", "/dev/x" }, true },
+            std::pair { std::vector<std::string> { "evdev", "--", "/dev/x" }, false },
+            std::pair { std::vector<std::string> { "evdev", "--grab", "--", "/dev/x" }, true } }) {
         SCOPED_TRACE(Joined(words));
         const auto parsed = Parse(words);
         const auto* evdev = std::get_if<EvdevCommand>(&std::get<Command>(parsed));
@@ -66,17 +67,22 @@ TEST(CommandLine, ReadsEachModesSettings)
         EXPECT_EQ(evdev->device, "/dev/x");
         EXPECT_EQ(evdev->grab, grab);
     }
-    EXPECT_TRUE(std::holds_alternative<TerminalCommand>(std::get<Command>(Parse({"tty"}))));
-    EXPECT_EQ(std::get<SendCommand>(std::get<Command>(Parse({"send", "--", "up"}))).keys,
-        std::vector<RemoteKey>{RemoteKey::Up});
+    EXPECT_TRUE(std::holds_alternative<TerminalCommand>(std::get<Command>(Parse({ "tty" }))));
+    EXPECT_EQ(std::get<SendCommand>(std::get<Command>(Parse({ "send", "--", "up" }))).keys,
+        std::vector<RemoteKey> { RemoteKey::Up });
 }
 
 TEST(CommandLine, HelpAndVersionWinWhereverTheyStand)
 {
     const std::pair<std::vector<std::string>, bool> cases[] = {
-        {{"--help"}, true}, {{"-h"}, true}, {{"help"}, true}, {{"lirc", "--help"}, true},
-        {{"evdev", "/dev/x", "-h"}, true}, {{"--version"}, false}, {{"send", "--version"}, false},
-        {{"--version", "bogus"}, false},
+        { { "--help" }, true },
+        { { "-h" }, true },
+        { { "help" }, true },
+        { { "lirc", "--help" }, true },
+        { { "evdev", "/dev/x", "-h" }, true },
+        { { "--version" }, false },
+        { { "send", "--version" }, false },
+        { { "--version", "bogus" }, false },
     };
     for (const auto& [words, help] : cases) {
         SCOPED_TRACE(Joined(words));
@@ -90,30 +96,30 @@ TEST(CommandLine, HelpAndVersionWinWhereverTheyStand)
 TEST(CommandLine, RefusesWhatItDoesNotKnow)
 {
     const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{}, "no mode"},
-        {{"play"}, "unknown mode 'play'"},
-        {{"send"}, "at least one key"},
-        {{"send", "up", "left", "ok"}, "unknown key 'left' (valid keys: up, down, ok, cancel)"},
-        {{"send", ""}, "unknown key ''"},
-        {{"tty", "extra"}, "unexpected argument 'extra'"},
-        {{"lirc", "--socket"}, "lirc: --socket needs a path"},
-        {{"lirc", "--socket="}, "needs a path"},
-        {{"lirc", "--grab"}, "lirc: --grab is an option of evdev, not of lirc"},
-        {{"send", "up", "--socket=/s"}, "send: --socket is an option of lirc"},
-        {{"tty", "--grab"}, "tty: --grab is an option of evdev"},
-        {{"evdev", "/dev/x", "--socket", "/s"}, "evdev: --socket is an option of lirc"},
-        {{"--socket=/s", "lirc"}, "--socket comes after its mode: lirc --socket PATH"},
-        {{"lirc", "--bogus"}, "lirc: unknown option '--bogus'"},
-        {{"--bogus", "lirc"}, "unknown option '--bogus'"},
-        {{"evdev", "-x", "/dev/x"}, "evdev: unknown option '-x'"},
-        {{"evdev", "--grab=yes", "/dev/x"}, "evdev: --grab takes no value"},
-        {{"send", "--", "--grab"}, "unknown key '--grab'"},
-        {{"evdev", "--", ""}, "device path is empty"},
-        {{"lirc", "/tmp/s"}, "unexpected argument '/tmp/s'"},
-        {{"evdev"}, "needs a device path"},
-        {{"evdev", "--grab"}, "needs a device path"},
-        {{"evdev", "/dev/a", "/dev/b"}, "unexpected argument '/dev/b'"},
-        {{"evdev", "/dev/a", "--grap"}, "unknown option '--grap'"},
+        { {}, "no mode" },
+        { { "play" }, "unknown mode 'play'" },
+        { { "send" }, "at least one key" },
+        { { "send", "up", "left", "ok" }, "unknown key 'left' (valid keys: up, down, ok, cancel)" },
+        { { "send", "" }, "unknown key ''" },
+        { { "tty", "extra" }, "unexpected argument 'extra'" },
+        { { "lirc", "--socket" }, "lirc: --socket needs a path" },
+        { { "lirc", "--socket=" }, "needs a path" },
+        { { "lirc", "--grab" }, "lirc: --grab is an option of evdev, not of lirc" },
+        { { "send", "up", "--socket=/s" }, "send: --socket is an option of lirc" },
+        { { "tty", "--grab" }, "tty: --grab is an option of evdev" },
+        { { "evdev", "/dev/x", "--socket", "/s" }, "evdev: --socket is an option of lirc" },
+        { { "--socket=/s", "lirc" }, "--socket comes after its mode: lirc --socket PATH" },
+        { { "lirc", "--bogus" }, "lirc: unknown option '--bogus'" },
+        { { "--bogus", "lirc" }, "unknown option '--bogus'" },
+        { { "evdev", "-x", "/dev/x" }, "evdev: unknown option '-x'" },
+        { { "evdev", "--grab=yes", "/dev/x" }, "evdev: --grab takes no value" },
+        { { "send", "--", "--grab" }, "unknown key '--grab'" },
+        { { "evdev", "--", "" }, "device path is empty" },
+        { { "lirc", "/tmp/s" }, "unexpected argument '/tmp/s'" },
+        { { "evdev" }, "needs a device path" },
+        { { "evdev", "--grab" }, "needs a device path" },
+        { { "evdev", "/dev/a", "/dev/b" }, "unexpected argument '/dev/b'" },
+        { { "evdev", "/dev/a", "--grap" }, "unknown option '--grap'" },
     };
     for (const auto& [words, message] : cases) {
         SCOPED_TRACE(Joined(words));

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <SupportDefs.h>
+#include <fcntl.h>
 #include <linux/input.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -26,7 +26,7 @@ constexpr int kAutorepeat = 2;
 
 std::string Record(uint16 type, uint16 code, int32 value)
 {
-    input_event event{};
+    input_event event {};
     event.type = type;
     event.code = code;
     event.value = value;
@@ -47,10 +47,12 @@ class FifoWriter {
 public:
     explicit FifoWriter(const std::string& path)
     {
-        testsupport::WaitUntil([&] {
-            fFd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            return fFd >= 0;
-        }, 10000ms);
+        testsupport::WaitUntil(
+            [&] {
+                fFd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                return fFd >= 0;
+            },
+            10000ms);
     }
     ~FifoWriter() { Close(); }
     FifoWriter(const FifoWriter&) = delete;
@@ -65,10 +67,12 @@ public:
     // write reaches it as a read of its own.
     bool WaitUntilRead() const
     {
-        return testsupport::WaitUntil([&] {
-            int pending = -1;
-            return ioctl(fFd, FIONREAD, &pending) == 0 && pending == 0;
-        }, 10000ms, 1ms);
+        return testsupport::WaitUntil(
+            [&] {
+                int pending = -1;
+                return ioctl(fFd, FIONREAD, &pending) == 0 && pending == 0;
+            },
+            10000ms, 1ms);
     }
     void Close()
     {
@@ -90,19 +94,18 @@ TEST_F(RemoteEvdev, TurnsButtonEventsIntoKeys)
     ASSERT_TRUE(StartReceiver());
     const std::string fifo = fDir.File("remote.fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    RemoteProcess remote({"evdev", fifo, "--grab"}, fDir);
+    RemoteProcess remote({ "evdev", fifo, "--grab" }, fDir);
     FifoWriter writer(fifo);
     ASSERT_TRUE(writer.IsOpen()) << remote.Err();
 
     // Up pressed and released; Down pressed and held, its autorepeats
     // arriving all at once (all too soon to count), then one more after a
     // pause long enough to pass.
-    std::string held = Button(KEY_UP, kPress) + Button(KEY_UP, kRelease)
-        + Button(KEY_DOWN, kPress);
+    std::string held = Button(KEY_UP, kPress) + Button(KEY_UP, kRelease) + Button(KEY_DOWN, kPress);
     for (int i = 0; i < 10; i++)
         held += Button(KEY_DOWN, kAutorepeat);
     writer.Write(held);
-    EXPECT_EQ(Receiver().WaitForKeys(2), (std::vector<std::string>{"up", "down"}));
+    EXPECT_EQ(Receiver().WaitForKeys(2), (std::vector<std::string> { "up", "down" }));
     std::this_thread::sleep_for(200ms);
     writer.Write(Button(KEY_DOWN, kAutorepeat) + Button(KEY_DOWN, kRelease));
 
@@ -123,7 +126,7 @@ TEST_F(RemoteEvdev, TurnsButtonEventsIntoKeys)
     // Keys arrive in order, so a last Up shows that nothing else came.
     writer.Write(Button(KEY_UP, kPress));
     const std::vector<std::string> expected
-        = {"up", "down", "down", "ok", "ok", "ok", "cancel", "cancel", "cancel", "up"};
+        = { "up", "down", "down", "ok", "ok", "ok", "cancel", "cancel", "cancel", "up" };
     EXPECT_EQ(Receiver().WaitForKeys(expected.size()), expected);
     EXPECT_EQ(remote.StopWith(SIGTERM), 0);
 }
@@ -134,14 +137,14 @@ TEST_F(RemoteEvdev, OpensTheDeviceAgainWhenItComesBack)
     const std::string fifo = fDir.File("remote.fifo");
 
     // Not there at first: it waits for it.
-    RemoteProcess remote({"evdev", fifo}, fDir);
+    RemoteProcess remote({ "evdev", fifo }, fDir);
     ASSERT_TRUE(remote.WaitForErr("waiting for it")) << remote.Err();
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     {
         FifoWriter writer(fifo);
         ASSERT_TRUE(writer.IsOpen()) << remote.Err();
         writer.Write(Button(KEY_UP, kPress) + Record(EV_KEY, KEY_OK, kPress).substr(0, 7));
-        EXPECT_EQ(Receiver().WaitForKeys(1), std::vector<std::string>{"up"});
+        EXPECT_EQ(Receiver().WaitForKeys(1), std::vector<std::string> { "up" });
     }
 
     // The writer went away, like an unplugged device; a new one is read.
@@ -152,7 +155,7 @@ TEST_F(RemoteEvdev, OpensTheDeviceAgainWhenItComesBack)
         ASSERT_TRUE(writer.IsOpen()) << remote.Err();
         // A half record left by the old writer must not spoil the new one's.
         writer.Write(Button(KEY_DOWN, kPress));
-        EXPECT_EQ(Receiver().WaitForKeys(2), (std::vector<std::string>{"up", "down"}));
+        EXPECT_EQ(Receiver().WaitForKeys(2), (std::vector<std::string> { "up", "down" }));
     }
     EXPECT_EQ(remote.StopWith(SIGTERM), 0);
 }
@@ -162,14 +165,15 @@ TEST_F(RemoteEvdev, ReadsARecordingToItsEndAndRefusesAnUnreadableDevice)
     ASSERT_TRUE(StartReceiver());
 
     const std::string recording = fDir.File("recording.events");
-    testsupport::WriteFile(recording, Button(KEY_DOWN, kPress) + Button(KEY_DOWN, kRelease)
-        + Button(KEY_OK, kPress) + Record(EV_KEY, KEY_UP, kPress).substr(0, 10));
-    const RemoteRun run = RunRemote({"evdev", recording}, fDir);
+    testsupport::WriteFile(recording,
+        Button(KEY_DOWN, kPress) + Button(KEY_DOWN, kRelease) + Button(KEY_OK, kPress)
+            + Record(EV_KEY, KEY_UP, kPress).substr(0, 10));
+    const RemoteRun run = RunRemote({ "evdev", recording }, fDir);
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(Receiver().WaitForKeys(2), (std::vector<std::string>{"down", "ok"}));
+    EXPECT_EQ(Receiver().WaitForKeys(2), (std::vector<std::string> { "down", "ok" }));
 
     // A directory is there but can never be a device.
-    const RemoteRun directory = RunRemote({"evdev", fDir.Path()}, fDir);
+    const RemoteRun directory = RunRemote({ "evdev", fDir.Path() }, fDir);
     EXPECT_EQ(directory.exitCode, 1);
     EXPECT_EQ(Lines(directory.err).size(), 1u) << directory.err;
 }
@@ -181,15 +185,15 @@ TEST_F(RemoteEvdev, AStuckFrontEndCannotHoldTheLoop)
     ASSERT_TRUE(StartReceiver());
     const std::string fifo = fDir.File("remote.fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    RemoteProcess remote({"evdev", fifo}, fDir);
+    RemoteProcess remote({ "evdev", fifo }, fDir);
     FifoWriter writer(fifo);
     ASSERT_TRUE(writer.IsOpen()) << remote.Err();
     writer.Write(Button(KEY_UP, kPress));
-    ASSERT_EQ(Receiver().WaitForKeys(1), std::vector<std::string>{"up"});
+    ASSERT_EQ(Receiver().WaitForKeys(1), std::vector<std::string> { "up" });
 
     Receiver().Process().Signal(SIGSTOP);
     // Each press is read only once the one before has given up waiting.
-    for (uint16 button : {KEY_DOWN, KEY_OK, KEY_DOWN}) {
+    for (uint16 button : { KEY_DOWN, KEY_OK, KEY_DOWN }) {
         writer.Write(Button(button, kPress));
         ASSERT_TRUE(writer.WaitUntilRead()) << remote.Err();
     }
@@ -200,10 +204,13 @@ TEST_F(RemoteEvdev, AStuckFrontEndCannotHoldTheLoop)
     ASSERT_TRUE(remote.WaitForErr("sending keys again")) << remote.Err();
     EXPECT_EQ(CountOf(remote.Err(), "cannot reach the front end"), 1u) << remote.Err();
     // The keys it gave up on may still arrive late; the new one comes last.
-    EXPECT_TRUE(testsupport::WaitUntil([&] {
-        const std::vector<std::string> keys = Receiver().Keys();
-        return !keys.empty() && keys.back() == "cancel";
-    }, 10000ms)) << remote.Err();
+    EXPECT_TRUE(testsupport::WaitUntil(
+        [&] {
+            const std::vector<std::string> keys = Receiver().Keys();
+            return !keys.empty() && keys.back() == "cancel";
+        },
+        10000ms))
+        << remote.Err();
 
     // And with the front end stopped again, SIGTERM still ends the remote.
     Receiver().Process().Signal(SIGSTOP);

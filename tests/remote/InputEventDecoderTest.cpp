@@ -16,7 +16,7 @@ namespace {
 
 input_event Event(uint16 type, uint16 code, int32 value)
 {
-    input_event event{};
+    input_event event {};
     event.type = type;
     event.code = code;
     event.value = value;
@@ -43,24 +43,24 @@ struct EventCase {
 TEST(InputEventDecoder, DecodesTheRemoteButtons)
 {
     const EventCase cases[] = {
-        {EV_KEY, 103, 1, RemoteKey::Up, false},
-        {EV_KEY, 103, 2, RemoteKey::Up, true},
-        {EV_KEY, 103, 0, std::nullopt, false},
-        {EV_KEY, 108, 1, RemoteKey::Down, false},
-        {EV_KEY, 108, 2, RemoteKey::Down, true},
-        {EV_KEY, 352, 1, RemoteKey::Ok, false},
-        {EV_KEY, 353, 1, RemoteKey::Ok, false},
-        {EV_KEY, 28, 1, RemoteKey::Ok, false},
-        {EV_KEY, 28, 2, RemoteKey::Ok, true},      // the filter drops it
-        {EV_KEY, 158, 1, RemoteKey::Cancel, false},
-        {EV_KEY, 1, 1, RemoteKey::Cancel, false},
-        {EV_KEY, 174, 1, RemoteKey::Cancel, false},
-        {EV_KEY, 105, 1, std::nullopt, false},     // KEY_LEFT
-        {EV_KEY, 103, 3, std::nullopt, false},     // no such value
-        {EV_KEY, 103, -1, std::nullopt, false},
-        {EV_SYN, SYN_REPORT, 0, std::nullopt, false},
-        {EV_MSC, MSC_SCAN, 103, std::nullopt, false},
-        {EV_REL, 103, 1, std::nullopt, false},
+        { EV_KEY, 103, 1, RemoteKey::Up, false },
+        { EV_KEY, 103, 2, RemoteKey::Up, true },
+        { EV_KEY, 103, 0, std::nullopt, false },
+        { EV_KEY, 108, 1, RemoteKey::Down, false },
+        { EV_KEY, 108, 2, RemoteKey::Down, true },
+        { EV_KEY, 352, 1, RemoteKey::Ok, false },
+        { EV_KEY, 353, 1, RemoteKey::Ok, false },
+        { EV_KEY, 28, 1, RemoteKey::Ok, false },
+        { EV_KEY, 28, 2, RemoteKey::Ok, true },  // the filter drops it
+        { EV_KEY, 158, 1, RemoteKey::Cancel, false },
+        { EV_KEY, 1, 1, RemoteKey::Cancel, false },
+        { EV_KEY, 174, 1, RemoteKey::Cancel, false },
+        { EV_KEY, 105, 1, std::nullopt, false },  // KEY_LEFT
+        { EV_KEY, 103, 3, std::nullopt, false },  // no such value
+        { EV_KEY, 103, -1, std::nullopt, false },
+        { EV_SYN, SYN_REPORT, 0, std::nullopt, false },
+        { EV_MSC, MSC_SCAN, 103, std::nullopt, false },
+        { EV_REL, 103, 1, std::nullopt, false },
     };
     for (const EventCase& c : cases) {
         SCOPED_TRACE("type " + std::to_string(c.type) + " code " + std::to_string(c.code)
@@ -77,13 +77,15 @@ TEST(InputEventDecoder, DecodesTheRemoteButtons)
 TEST(InputRecordBuffer, ReassemblesRecordsFromReadsOfAnySize)
 {
     const std::vector<input_event> events = {
-        Event(EV_KEY, 103, 1), Event(EV_SYN, SYN_REPORT, 0),
-        Event(EV_KEY, 103, 0), Event(EV_SYN, SYN_REPORT, 0),
+        Event(EV_KEY, 103, 1),
+        Event(EV_SYN, SYN_REPORT, 0),
+        Event(EV_KEY, 103, 0),
+        Event(EV_SYN, SYN_REPORT, 0),
         Event(EV_KEY, 352, 1),
     };
     const std::string stream = Bytes(events);
-    for (size_t chunk : {size_t(1), size_t(5), size_t(23), size_t(24), size_t(25), size_t(47),
-             stream.size()}) {
+    for (size_t chunk :
+        { size_t(1), size_t(5), size_t(23), size_t(24), size_t(25), size_t(47), stream.size() }) {
         SCOPED_TRACE("chunk " + std::to_string(chunk));
         InputRecordBuffer buffer;
         std::vector<input_event> got;
@@ -105,7 +107,7 @@ TEST(InputRecordBuffer, ResetDropsAHalfRecord)
 {
     InputRecordBuffer buffer;
     int records = 0;
-    const std::string one = Bytes({Event(EV_KEY, 103, 1)});
+    const std::string one = Bytes({ Event(EV_KEY, 103, 1) });
     buffer.Feed(std::string_view(one).substr(0, 10), [&](const input_event&) { records++; });
     buffer.Reset();
     buffer.Feed(one, [&](const input_event& event) {

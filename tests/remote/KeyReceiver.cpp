@@ -24,10 +24,7 @@ namespace {
 
 class KeyRecorder : public BApplication {
 public:
-    explicit KeyRecorder(FILE* log)
-        : BApplication(quorvant::kFrontEndSignature), fLog(log)
-    {
-    }
+    explicit KeyRecorder(FILE* log) : BApplication(quorvant::kFrontEndSignature), fLog(log) {}
 
     void MessageReceived(BMessage* message) override
     {
@@ -51,7 +48,7 @@ std::string FrontEndSocketPath()
 int TakeNothing()
 {
     const std::string path = FrontEndSocketPath();
-    sockaddr_un address{};
+    sockaddr_un address {};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof address.sun_path)
         return 1;
@@ -63,7 +60,7 @@ int TakeNothing()
         perror(path.c_str());
         return 1;
     }
-    std::vector<pollfd> watched{{listener, POLLIN, 0}};
+    std::vector<pollfd> watched { { listener, POLLIN, 0 } };
     for (;;) {
         if (poll(watched.data(), watched.size(), -1) < 0)
             return 1;
@@ -76,7 +73,7 @@ int TakeNothing()
         if (watched[0].revents & POLLIN) {
             const int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
             if (client >= 0)
-                watched.push_back({client, POLLIN, 0});
+                watched.push_back({ client, POLLIN, 0 });
         }
     }
 }

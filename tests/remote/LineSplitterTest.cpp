@@ -29,15 +29,15 @@ TEST(LineSplitter, JoinsPartialLinesAndDropsOverlongOnes)
 {
     const std::string limit(16, 'x');
     const SplitCase cases[] = {
-        {"one read, two lines", {"a\nb\n"}, {"a", "b"}},
-        {"line across reads", {"ab", "c", "d\ne"}, {"abcd"}},
-        {"newline alone", {"ab", "\n"}, {"ab"}},
-        {"empty lines kept", {"\n\n"}, {"", ""}},
-        {"line at the limit", {limit + "\n"}, {limit}},
-        {"overlong line dropped to its newline", {limit + "y\nok\n"}, {"ok"}},
-        {"overlong across reads", {limit, "yyyy", "yy\nok\n"}, {"ok"}},
-        {"overlong without end keeps nothing", {limit + "yyyy", "yyyy"}, {}},
-        {"unfinished line waits", {"abc"}, {}},
+        { "one read, two lines", { "a\nb\n" }, { "a", "b" } },
+        { "line across reads", { "ab", "c", "d\ne" }, { "abcd" } },
+        { "newline alone", { "ab", "\n" }, { "ab" } },
+        { "empty lines kept", { "\n\n" }, { "", "" } },
+        { "line at the limit", { limit + "\n" }, { limit } },
+        { "overlong line dropped to its newline", { limit + "y\nok\n" }, { "ok" } },
+        { "overlong across reads", { limit, "yyyy", "yy\nok\n" }, { "ok" } },
+        { "overlong without end keeps nothing", { limit + "yyyy", "yyyy" }, {} },
+        { "unfinished line waits", { "abc" }, {} },
     };
     for (const SplitCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -50,12 +50,12 @@ TEST(LineSplitter, JoinsPartialLinesAndDropsOverlongOnes)
 TEST(LineSplitter, ResetForgetsAPartialLine)
 {
     LineSplitter splitter(16);
-    EXPECT_EQ(Split(splitter, {"half a li"}), std::vector<std::string>{});
+    EXPECT_EQ(Split(splitter, { "half a li" }), std::vector<std::string> {});
     splitter.Reset();
-    EXPECT_EQ(Split(splitter, {"whole\n"}), std::vector<std::string>{"whole"});
+    EXPECT_EQ(Split(splitter, { "whole\n" }), std::vector<std::string> { "whole" });
 
     // Reset also ends the skipping of an overlong line.
-    EXPECT_EQ(Split(splitter, {std::string(40, 'x')}), std::vector<std::string>{});
+    EXPECT_EQ(Split(splitter, { std::string(40, 'x') }), std::vector<std::string> {});
     splitter.Reset();
-    EXPECT_EQ(Split(splitter, {"next\n"}), std::vector<std::string>{"next"});
+    EXPECT_EQ(Split(splitter, { "next\n" }), std::vector<std::string> { "next" });
 }

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
 #include <linux/sockios.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -24,7 +24,7 @@ namespace {
 
 sockaddr_un AddressOf(const std::string& path)
 {
-    sockaddr_un address{};
+    sockaddr_un address {};
     address.sun_family = AF_UNIX;
     strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
     return address;
@@ -34,14 +34,15 @@ bool CanConnect(const std::string& path)
 {
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const sockaddr_un address = AddressOf(path);
-    const bool connected = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    const bool connected
+        = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     close(fd);
     return connected;
 }
 
 std::string Tool(const std::string& name)
 {
-    for (const std::string dir : {"/usr/sbin/", "/usr/bin/", "/sbin/", "/bin/"}) {
+    for (const std::string dir : { "/usr/sbin/", "/usr/bin/", "/sbin/", "/bin/" }) {
         if (access((dir + name).c_str(), X_OK) == 0)
             return dir + name;
     }
@@ -52,16 +53,15 @@ std::string Tool(const std::string& name)
 // simulated buttons allowed.
 class Lircd {
 public:
-    Lircd(const testsupport::TempDir& dir, const std::string& socketPath)
-        : fSocket(socketPath)
+    Lircd(const testsupport::TempDir& dir, const std::string& socketPath) : fSocket(socketPath)
     {
         const std::string options = dir.File("lirc_options.conf");
         testsupport::WriteFile(options, "[lircd]\nnodaemon = True\n");
-        fProcess = ChildProcess({Tool("lircd"), "--nodaemon", "--options-file=" + options,
+        fProcess = ChildProcess({ Tool("lircd"), "--nodaemon", "--options-file=" + options,
             "--driver=file", "--device=/dev/null", "--output=" + socketPath,
             "--pidfile=" + dir.File("lircd.pid"), "--logfile=" + dir.File("lircd.log"),
             "--loglevel=info", "--allow-simulate",
-            std::string(REMOTE_FIXTURES_DIR) + "/test-remote.lircd.conf"});
+            std::string(REMOTE_FIXTURES_DIR) + "/test-remote.lircd.conf" });
         fReady = testsupport::WaitUntil([&] { return CanConnect(fSocket); }, 10000ms);
     }
 
@@ -71,7 +71,7 @@ public:
     // Has lircd send the line to its clients, as if the button was seen.
     bool Simulate(const std::string& line)
     {
-        ChildProcess irsend({Tool("irsend"), "-d", fSocket, "SIMULATE", line});
+        ChildProcess irsend({ Tool("irsend"), "-d", fSocket, "SIMULATE", line });
         const std::optional<int> status = irsend.Wait(10000ms);
         return status && ChildProcess::ExitCode(*status) == 0;
     }
@@ -109,7 +109,7 @@ public:
     // Waits for the remote to connect.
     bool Accept()
     {
-        pollfd ready{fListener, POLLIN, 0};
+        pollfd ready { fListener, POLLIN, 0 };
         if (poll(&ready, 1, 10000) != 1)
             return false;
         fClient = accept(fListener, nullptr, nullptr);
@@ -123,10 +123,12 @@ public:
     // send reaches it as a read of its own.
     bool WaitUntilRead() const
     {
-        return testsupport::WaitUntil([&] {
-            int unread = -1;
-            return ioctl(fClient, SIOCOUTQ, &unread) == 0 && unread == 0;
-        }, 10000ms, 1ms);
+        return testsupport::WaitUntil(
+            [&] {
+                int unread = -1;
+                return ioctl(fClient, SIOCOUTQ, &unread) == 0 && unread == 0;
+            },
+            10000ms, 1ms);
     }
     void DropClient()
     {
@@ -153,17 +155,17 @@ TEST_F(RemoteLirc, MapsButtonsAndDropsTheRepeatsThatMustNotCount)
     const std::string socketPath = fDir.File("lircd.sock");
     Lircd lircd(fDir, socketPath);
     ASSERT_TRUE(lircd.Ready());
-    RemoteProcess remote({"lirc", "--socket", socketPath}, fDir);
+    RemoteProcess remote({ "lirc", "--socket", socketPath }, fDir);
     ASSERT_TRUE(remote.WaitForErr("reading buttons from lircd")) << remote.Err();
 
     const std::string sent[] = {
         Line("0000000000000001", "00", "KEY_UP"),
-        Line("0000000000000001", "01", "KEY_UP"),      // the first repeat: skipped
+        Line("0000000000000001", "01", "KEY_UP"),  // the first repeat: skipped
         Line("0000000000000003", "00", "KEY_OK"),
-        Line("0000000000000003", "01", "KEY_OK"),      // OK acts once per press
+        Line("0000000000000003", "01", "KEY_OK"),  // OK acts once per press
         Line("0000000000000003", "02", "KEY_OK"),
         Line("0000000000000003", "0a", "KEY_OK"),
-        Line("0000000000000009", "00", "KEY_LEFT"),    // not a key of ours
+        Line("0000000000000009", "00", "KEY_LEFT"),  // not a key of ours
         Line("0000000000000005", "00", "KEY_SELECT"),
         Line("0000000000000004", "00", "KEY_ENTER"),
         Line("0000000000000006", "00", "KEY_BACK"),
@@ -182,7 +184,7 @@ TEST_F(RemoteLirc, MapsButtonsAndDropsTheRepeatsThatMustNotCount)
     // Keys arrive in order, so a last OK shows that nothing else came.
     ASSERT_TRUE(lircd.Simulate(Line("0000000000000003", "00", "KEY_OK")));
     const std::vector<std::string> expected
-        = {"up", "ok", "ok", "ok", "cancel", "cancel", "cancel", "down", "down", "ok"};
+        = { "up", "ok", "ok", "ok", "cancel", "cancel", "cancel", "down", "down", "ok" };
     EXPECT_EQ(Receiver().WaitForKeys(expected.size()), expected);
     EXPECT_EQ(remote.StopWith(SIGTERM), 0);
 }
@@ -195,14 +197,14 @@ TEST_F(RemoteLirc, ReconnectsWhenLircdComesBack)
     const std::string socketPath = fDir.File("lircd.sock");
 
     // Started before lircd: it keeps trying.
-    RemoteProcess remote({"lirc", "--socket", socketPath}, fDir);
+    RemoteProcess remote({ "lirc", "--socket", socketPath }, fDir);
     ASSERT_TRUE(remote.WaitForErr("cannot reach lircd")) << remote.Err();
     {
         Lircd lircd(fDir, socketPath);
         ASSERT_TRUE(lircd.Ready());
         ASSERT_TRUE(remote.WaitForErr("reading buttons from lircd")) << remote.Err();
         ASSERT_TRUE(lircd.Simulate(Line("0000000000000003", "00", "KEY_OK")));
-        EXPECT_EQ(Receiver().WaitForKeys(1), std::vector<std::string>{"ok"});
+        EXPECT_EQ(Receiver().WaitForKeys(1), std::vector<std::string> { "ok" });
         lircd.Stop();
     }
     ASSERT_TRUE(remote.WaitForErr("lost lircd")) << remote.Err();
@@ -215,7 +217,7 @@ TEST_F(RemoteLirc, ReconnectsWhenLircdComesBack)
         [&] { return CountOf(remote.Err(), "reading buttons from lircd") == 2; }, 10000ms))
         << remote.Err();
     ASSERT_TRUE(again.Simulate(Line("0000000000000002", "00", "KEY_DOWN")));
-    EXPECT_EQ(Receiver().WaitForKeys(2), (std::vector<std::string>{"ok", "down"}));
+    EXPECT_EQ(Receiver().WaitForKeys(2), (std::vector<std::string> { "ok", "down" }));
     EXPECT_EQ(CountOf(remote.Err(), "lost lircd"), 1u) << remote.Err();
     EXPECT_EQ(CountOf(remote.Err(), "cannot reach lircd"), 1u) << remote.Err();
     EXPECT_EQ(remote.StopWith(SIGTERM), 0);
@@ -226,32 +228,30 @@ TEST_F(RemoteLircStream, ReadsLinesCutAnywhereAndSkipsWhatIsNotAButton)
     ASSERT_TRUE(StartReceiver());
     const std::string socketPath = fDir.File("fake.sock");
     FakeLircd lircd(socketPath);
-    RemoteProcess remote({"lirc", "--socket=" + socketPath}, fDir);
+    RemoteProcess remote({ "lirc", "--socket=" + socketPath }, fDir);
     ASSERT_TRUE(lircd.Accept()) << remote.Err();
 
     lircd.Send("0000000000000001 00 KEY_UP myr");
     ASSERT_TRUE(lircd.WaitUntilRead());
-    lircd.Send("emote\n" + std::string(5000, 'x') + "\n"
-        + "0000000000000003 00 KEY_OK myremote\n"
-        + "BEGIN\nSIGHUP\nEND\n"
-        + "0000000000000003 00 KEY_OK\n"
-        + "zz00000000000003 00 KEY_OK myremote\n"
-        + "0000000000000006 00 KEY_BACK myremote\n");
+    lircd.Send("emote\n" + std::string(5000, 'x') + "\n" + "0000000000000003 00 KEY_OK myremote\n"
+        + "BEGIN\nSIGHUP\nEND\n" + "0000000000000003 00 KEY_OK\n"
+        + "zz00000000000003 00 KEY_OK myremote\n" + "0000000000000006 00 KEY_BACK myremote\n");
     // An unfinished line is lost with the connection, not joined to the next.
     lircd.Send("0000000000000002 00 KEY_DO");
-    EXPECT_EQ(Receiver().WaitForKeys(3), (std::vector<std::string>{"up", "ok", "cancel"}));
+    EXPECT_EQ(Receiver().WaitForKeys(3), (std::vector<std::string> { "up", "ok", "cancel" }));
 
     lircd.DropClient();
     ASSERT_TRUE(lircd.Accept()) << remote.Err();
     lircd.Send("WN myremote\n0000000000000002 00 KEY_DOWN myremote\n");
-    EXPECT_EQ(Receiver().WaitForKeys(4), (std::vector<std::string>{"up", "ok", "cancel", "down"}));
+    EXPECT_EQ(Receiver().WaitForKeys(4),
+        (std::vector<std::string> { "up", "ok", "cancel", "down" }));
     EXPECT_EQ(CountOf(remote.Err(), "lost lircd"), 1u) << remote.Err();
     EXPECT_EQ(remote.StopWith(SIGTERM), 0);
 }
 
 TEST_F(RemoteLircStream, RefusesAPathThatCannotNameASocket)
 {
-    const RemoteRun run = RunRemote({"lirc", "--socket", "/tmp/" + std::string(200, 's')}, fDir);
+    const RemoteRun run = RunRemote({ "lirc", "--socket", "/tmp/" + std::string(200, 's') }, fDir);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(CountOf(run.err, "cannot be a socket path"), 1u) << run.err;
 }

@@ -56,10 +56,9 @@ std::vector<std::string> RecordedKeys(const std::string& logPath)
     return keys;
 }
 
-KeyReceiver::KeyReceiver(const TempDir& dir, Kind kind)
-    : fLog(NewFile(dir, "keys"))
+KeyReceiver::KeyReceiver(const TempDir& dir, Kind kind) : fLog(NewFile(dir, "keys"))
 {
-    std::vector<std::string> argv = {testsupport::BinaryPath("remote_key_receiver"), fLog};
+    std::vector<std::string> argv = { testsupport::BinaryPath("remote_key_receiver"), fLog };
     if (kind == Kind::TakesNothing)
         argv.push_back("--take-nothing");
     fProcess = ChildProcess(argv);
@@ -84,7 +83,7 @@ RemoteRun RunRemote(const std::vector<std::string>& args, const TempDir& dir,
     SpawnOptions options;
     options.stdoutPath = NewFile(dir, "run-out");
     options.stderrPath = NewFile(dir, "run-err");
-    std::vector<std::string> argv = {testsupport::BinaryPath("quorvant-remote")};
+    std::vector<std::string> argv = { testsupport::BinaryPath("quorvant-remote") };
     argv.insert(argv.end(), args.begin(), args.end());
     ChildProcess process(argv, options);
     RemoteRun run;
@@ -103,7 +102,7 @@ RemoteProcess::RemoteProcess(const std::vector<std::string>& args, const TempDir
     options.stderrPath = fErr;
     options.stdoutPath = fErr;
     options.stdinPath = stdinPath;
-    std::vector<std::string> argv = {testsupport::BinaryPath("quorvant-remote")};
+    std::vector<std::string> argv = { testsupport::BinaryPath("quorvant-remote") };
     argv.insert(argv.end(), args.begin(), args.end());
     fProcess = ChildProcess(argv, options);
 }
@@ -128,8 +127,7 @@ std::string CurrentTestName()
 
 }  // namespace
 
-RemoteProcessTest::RemoteProcessTest()
-    : fWatchdog(90s, CurrentTestName())
+RemoteProcessTest::RemoteProcessTest() : fWatchdog(90s, CurrentTestName())
 {
 }
 

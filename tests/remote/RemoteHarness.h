@@ -48,7 +48,7 @@ private:
 bool FrontEndServed();
 
 struct RemoteRun {
-    int exitCode = -1000;   // ChildProcess::ExitCode, or -1000 when it did not end
+    int exitCode = -1000;  // ChildProcess::ExitCode, or -1000 when it did not end
     std::string out;
     std::string err;
 };

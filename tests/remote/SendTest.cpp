@@ -15,14 +15,14 @@ using RemoteCommandLine = RemoteProcessTest;
 TEST_F(RemoteSend, DeliversTheKeysInOrder)
 {
     ASSERT_TRUE(StartReceiver());
-    const RemoteRun run = RunRemote({"send", "up", "DOWN", "Ok", "cancel", "up", "up"}, fDir);
+    const RemoteRun run = RunRemote({ "send", "up", "DOWN", "Ok", "cancel", "up", "up" }, fDir);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    const std::vector<std::string> expected = {"up", "down", "ok", "cancel", "up", "up"};
+    const std::vector<std::string> expected = { "up", "down", "ok", "cancel", "up", "up" };
     EXPECT_EQ(Receiver().WaitForKeys(expected.size()), expected);
 
     // A second run reaches the same receiver after the first one's keys.
-    EXPECT_EQ(RunRemote({"send", "ok"}, fDir).exitCode, 0);
+    EXPECT_EQ(RunRemote({ "send", "ok" }, fDir).exitCode, 0);
     std::vector<std::string> all = expected;
     all.push_back("ok");
     EXPECT_EQ(Receiver().WaitForKeys(all.size()), all);
@@ -31,7 +31,7 @@ TEST_F(RemoteSend, DeliversTheKeysInOrder)
 TEST_F(RemoteSend, SaysInOneLineThatTheFrontEndIsNotRunning)
 {
     ASSERT_FALSE(FrontEndServed());
-    const RemoteRun run = RunRemote({"send", "ok", "up"}, fDir);
+    const RemoteRun run = RunRemote({ "send", "ok", "up" }, fDir);
     EXPECT_EQ(run.exitCode, 1);
     ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
     EXPECT_NE(run.err.find("not running"), std::string::npos) << run.err;
@@ -40,7 +40,7 @@ TEST_F(RemoteSend, SaysInOneLineThatTheFrontEndIsNotRunning)
     // A receiver that has gone away counts as not running too.
     ASSERT_TRUE(StartReceiver());
     Receiver().Stop();
-    const RemoteRun afterStop = RunRemote({"send", "ok"}, fDir);
+    const RemoteRun afterStop = RunRemote({ "send", "ok" }, fDir);
     EXPECT_EQ(afterStop.exitCode, 1);
     EXPECT_EQ(Lines(afterStop.err).size(), 1u) << afterStop.err;
 }
@@ -52,7 +52,7 @@ TEST_F(RemoteSend, FailsWhenTheFrontEndDoesNotTakeTheKey)
     {
         KeyReceiver shedding(fDir, KeyReceiver::Kind::TakesNothing);
         ASSERT_TRUE(shedding.Ready());
-        const RemoteRun run = RunRemote({"send", "ok"}, fDir);
+        const RemoteRun run = RunRemote({ "send", "ok" }, fDir);
         EXPECT_EQ(run.exitCode, 1);
         ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
         EXPECT_NE(run.err.find("did not take 'ok'"), std::string::npos) << run.err;
@@ -60,27 +60,27 @@ TEST_F(RemoteSend, FailsWhenTheFrontEndDoesNotTakeTheKey)
 
     ASSERT_TRUE(StartReceiver());
     Receiver().Process().Signal(SIGSTOP);
-    const RemoteRun stuck = RunRemote({"send", "up", "down"}, fDir);
+    const RemoteRun stuck = RunRemote({ "send", "up", "down" }, fDir);
     Receiver().Process().Signal(SIGCONT);
     EXPECT_EQ(stuck.exitCode, 1);
     ASSERT_EQ(Lines(stuck.err).size(), 1u) << stuck.err;
     EXPECT_NE(stuck.err.find("did not take 'up' within"), std::string::npos) << stuck.err;
     // Once it runs again it answers as before.
-    EXPECT_EQ(RunRemote({"send", "ok"}, fDir).exitCode, 0);
+    EXPECT_EQ(RunRemote({ "send", "ok" }, fDir).exitCode, 0);
 }
 
 TEST_F(RemoteSend, RefusesABadKeyNameBeforeSendingAnything)
 {
     ASSERT_TRUE(StartReceiver());
-    const RemoteRun run = RunRemote({"send", "up", "sideways", "down"}, fDir);
+    const RemoteRun run = RunRemote({ "send", "up", "sideways", "down" }, fDir);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.err.find("'sideways'"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("up, down, ok, cancel"), std::string::npos) << run.err;
 
     // Keys from one process arrive in order, so if the refused run had sent
     // its leading "up", it would come before this "ok".
-    ASSERT_EQ(RunRemote({"send", "ok"}, fDir).exitCode, 0);
-    EXPECT_EQ(Receiver().WaitForKeys(1), std::vector<std::string>{"ok"});
+    ASSERT_EQ(RunRemote({ "send", "ok" }, fDir).exitCode, 0);
+    EXPECT_EQ(Receiver().WaitForKeys(1), std::vector<std::string> { "ok" });
 }
 
 TEST_F(RemoteCommandLine, ExitCodesAndWhereOutputGoes)
@@ -88,20 +88,20 @@ TEST_F(RemoteCommandLine, ExitCodesAndWhereOutputGoes)
     struct Case {
         std::vector<std::string> args;
         int exitCode;
-        std::string onStdout;   // expected within stdout; empty: stdout stays empty
+        std::string onStdout;  // expected within stdout; empty: stdout stays empty
         bool usageOnStderr;
     };
     const Case cases[] = {
-        {{"--help"}, 0, "usage:", false},
-        {{"evdev", "--help"}, 0, "usage:", false},
-        {{"--version"}, 0, std::string("quorvant-remote ") + quorvant::kVersion + "\n", false},
-        {{}, 2, "", true},
-        {{"send"}, 2, "", true},
-        {{"dance"}, 2, "", true},
-        {{"lirc", "--socket"}, 2, "", true},
-        {{"send", "--grab", "ok"}, 2, "", true},
-        {{"evdev"}, 2, "", true},
-        {{"tty", "now"}, 2, "", true},
+        { { "--help" }, 0, "usage:", false },
+        { { "evdev", "--help" }, 0, "usage:", false },
+        { { "--version" }, 0, std::string("quorvant-remote ") + quorvant::kVersion + "\n", false },
+        { {}, 2, "", true },
+        { { "send" }, 2, "", true },
+        { { "dance" }, 2, "", true },
+        { { "lirc", "--socket" }, 2, "", true },
+        { { "send", "--grab", "ok" }, 2, "", true },
+        { { "evdev" }, 2, "", true },
+        { { "tty", "now" }, 2, "", true },
     };
     for (const Case& c : cases) {
         std::string joined;

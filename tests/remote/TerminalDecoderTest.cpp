@@ -18,7 +18,7 @@ struct Read {
 
 struct TerminalCase {
     std::vector<Read> reads;
-    std::vector<std::string> expected;   // "up", "down", "ok", "cancel" or "quit"
+    std::vector<std::string> expected;  // "up", "down", "ok", "cancel" or "quit"
 };
 
 std::string Name(const TerminalInput& input)
@@ -69,36 +69,36 @@ std::vector<std::string> Decode(const std::vector<Read>& reads)
 TEST(TerminalDecoder, DecodesKeysAndSequences)
 {
     const TerminalCase cases[] = {
-        {{{0, "\x1b[A"}}, {"up"}},
-        {{{0, "\x1b[B"}}, {"down"}},
-        {{{0, "\x1bOA\x1bOB"}}, {"up", "down"}},
-        {{{0, "\x1b[1;5A\x1b[1;2B"}}, {"up", "down"}},     // with modifiers
-        {{{0, "\x1b[C\x1b[D\x1b[5~\x1bOP"}}, {}},           // other keys
-        {{{0, "kjkK J"}}, {"up", "down", "up"}},
-        {{{0, "\r"}}, {"ok"}},
-        {{{0, "\n"}}, {"ok"}},
-        {{{0, "\r\n"}}, {"ok"}},
-        {{{0, "\r"}, {5, "\n"}}, {"ok"}},
-        {{{0, "\r\r\n\n"}}, {"ok", "ok", "ok"}},
-        {{{0, "\x7f\x08"}}, {"cancel", "cancel"}},
-        {{{0, "q"}}, {"quit"}},
-        {{{0, "\x03"}}, {"quit"}},
-        {{{0, "\x04"}}, {"quit"}},
-        {{{0, "abc\x1b[Axyz"}}, {"up"}},
-        {{{0, "\x1b"}}, {"cancel"}},                         // lone Escape, after the delay
-        {{{0, "\x1b"}, {10, "[A"}}, {"up"}},                 // sequence split across reads
-        {{{0, "\x1b["}, {10, "A"}}, {"up"}},
-        {{{0, "\x1b"}, {60, "[A"}}, {"cancel"}},             // too late to be an arrow
-        {{{0, "\x1b\x1b"}}, {"cancel", "cancel"}},
-        {{{0, "\x1b\x1b[A"}}, {"cancel", "up"}},
-        {{{0, "\x1b"}, {60, "\x1b"}}, {"cancel", "cancel"}},
-        {{{0, "\x1bx"}}, {}},                                // Alt-x
-        {{{0, "\x1bk"}}, {}},
-        {{{0, "\x1b["}}, {}},                                // unfinished, dropped
-        {{{0, "\x1b[\r"}}, {"ok"}},                          // a control byte ends it
-        {{{0, "\x1b[\x1b[A"}}, {"up"}},
-        {{{0, "\x1b[" + std::string(20, '1') + "A"}}, {}},   // overlong sequence dropped
-        {{{0, "\x1b[Aj\x1bk\r"}}, {"up", "down", "ok"}},
+        { { { 0, "\x1b[A" } }, { "up" } },
+        { { { 0, "\x1b[B" } }, { "down" } },
+        { { { 0, "\x1bOA\x1bOB" } }, { "up", "down" } },
+        { { { 0, "\x1b[1;5A\x1b[1;2B" } }, { "up", "down" } },  // with modifiers
+        { { { 0, "\x1b[C\x1b[D\x1b[5~\x1bOP" } }, {} },         // other keys
+        { { { 0, "kjkK J" } }, { "up", "down", "up" } },
+        { { { 0, "\r" } }, { "ok" } },
+        { { { 0, "\n" } }, { "ok" } },
+        { { { 0, "\r\n" } }, { "ok" } },
+        { { { 0, "\r" }, { 5, "\n" } }, { "ok" } },
+        { { { 0, "\r\r\n\n" } }, { "ok", "ok", "ok" } },
+        { { { 0, "\x7f\x08" } }, { "cancel", "cancel" } },
+        { { { 0, "q" } }, { "quit" } },
+        { { { 0, "\x03" } }, { "quit" } },
+        { { { 0, "\x04" } }, { "quit" } },
+        { { { 0, "abc\x1b[Axyz" } }, { "up" } },
+        { { { 0, "\x1b" } }, { "cancel" } },            // lone Escape, after the delay
+        { { { 0, "\x1b" }, { 10, "[A" } }, { "up" } },  // sequence split across reads
+        { { { 0, "\x1b[" }, { 10, "A" } }, { "up" } },
+        { { { 0, "\x1b" }, { 60, "[A" } }, { "cancel" } },  // too late to be an arrow
+        { { { 0, "\x1b\x1b" } }, { "cancel", "cancel" } },
+        { { { 0, "\x1b\x1b[A" } }, { "cancel", "up" } },
+        { { { 0, "\x1b" }, { 60, "\x1b" } }, { "cancel", "cancel" } },
+        { { { 0, "\x1bx" } }, {} },  // Alt-x
+        { { { 0, "\x1bk" } }, {} },
+        { { { 0, "\x1b[" } }, {} },          // unfinished, dropped
+        { { { 0, "\x1b[\r" } }, { "ok" } },  // a control byte ends it
+        { { { 0, "\x1b[\x1b[A" } }, { "up" } },
+        { { { 0, "\x1b[" + std::string(20, '1') + "A" } }, {} },  // overlong sequence dropped
+        { { { 0, "\x1b[Aj\x1bk\r" } }, { "up", "down", "ok" } },
     };
     for (const TerminalCase& c : cases) {
         SCOPED_TRACE(Printable(c.reads));

@@ -42,7 +42,7 @@ public:
 
     termios Modes() const
     {
-        termios modes{};
+        termios modes {};
         tcgetattr(fSlave, &modes);
         return modes;
     }
@@ -86,14 +86,14 @@ TEST_F(RemoteTerminal, TypedKeysReachTheFrontEndAndQRestoresTheTerminal)
     const termios before = terminal.Modes();
     ASSERT_NE(before.c_lflag & ICANON, 0u);
 
-    RemoteProcess remote({"tty"}, fDir, terminal.SlaveName());
+    RemoteProcess remote({ "tty" }, fDir, terminal.SlaveName());
     ASSERT_TRUE(testsupport::WaitUntil([&] { return terminal.IsRaw(); }, 10000ms)) << remote.Err();
     EXPECT_EQ(terminal.Modes().c_lflag & ECHO, 0u);
-    EXPECT_NE(terminal.Modes().c_oflag & OPOST, 0u);   // its messages still print right
+    EXPECT_NE(terminal.Modes().c_oflag & OPOST, 0u);  // its messages still print right
 
     terminal.Type("\x1b[A\x1b[B\r\x7fkj\x08\x1bOB\n");
     const std::vector<std::string> typed
-        = {"up", "down", "ok", "cancel", "up", "down", "cancel", "down", "ok"};
+        = { "up", "down", "ok", "cancel", "up", "down", "cancel", "down", "ok" };
     EXPECT_EQ(Receiver().WaitForKeys(typed.size()), typed);
 
     // A lone Escape is a Cancel once nothing follows it.
@@ -107,17 +107,17 @@ TEST_F(RemoteTerminal, TypedKeysReachTheFrontEndAndQRestoresTheTerminal)
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(ChildProcess::ExitCode(*status), 0);
     ExpectSameModes(before, terminal.Modes());
-    EXPECT_EQ(Receiver().Keys(), withEscape);   // q itself sends nothing
+    EXPECT_EQ(Receiver().Keys(), withEscape);  // q itself sends nothing
 }
 
 TEST_F(RemoteTerminal, RestoresTheTerminalWhenStoppedBySignal)
 {
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    for (int signal : { SIGTERM, SIGINT, SIGHUP }) {
         SCOPED_TRACE(strsignal(signal));
         PseudoTerminal terminal;
         ASSERT_TRUE(terminal.IsOpen());
         const termios before = terminal.Modes();
-        RemoteProcess remote({"tty"}, fDir, terminal.SlaveName());
+        RemoteProcess remote({ "tty" }, fDir, terminal.SlaveName());
         ASSERT_TRUE(testsupport::WaitUntil([&] { return terminal.IsRaw(); }, 10000ms))
             << remote.Err();
         // Half an arrow sequence is waiting when the signal comes.
@@ -131,7 +131,7 @@ TEST_F(RemoteTerminal, FollowsTheFrontEndAsItComesAndGoes)
 {
     PseudoTerminal terminal;
     ASSERT_TRUE(terminal.IsOpen());
-    RemoteProcess remote({"tty"}, fDir, terminal.SlaveName());
+    RemoteProcess remote({ "tty" }, fDir, terminal.SlaveName());
     ASSERT_TRUE(remote.WaitForErr("not running"));
     ASSERT_TRUE(testsupport::WaitUntil([&] { return terminal.IsRaw(); }, 10000ms));
 
@@ -152,7 +152,7 @@ TEST_F(RemoteTerminal, FollowsTheFrontEndAsItComesAndGoes)
         ASSERT_NE(count, std::string::npos) << err;
         const int dropped = std::stoi(err.substr(count + 1));
         std::vector<std::string> expected(size_t(2 - dropped), "up");
-        expected.insert(expected.end(), {"down", "ok"});
+        expected.insert(expected.end(), { "down", "ok" });
         EXPECT_EQ(receiver.WaitForKeys(expected.size()), expected);
         EXPECT_EQ(CountOf(err, "not running"), 1u) << err;
         receiver.Stop();
@@ -160,12 +160,13 @@ TEST_F(RemoteTerminal, FollowsTheFrontEndAsItComesAndGoes)
 
     // The front end went away and came back: the remote follows it.
     terminal.Type("k");
-    ASSERT_TRUE(testsupport::WaitUntil(
-        [&] { return CountOf(remote.Err(), "not running") == 2; }, 10000ms)) << remote.Err();
+    ASSERT_TRUE(
+        testsupport::WaitUntil([&] { return CountOf(remote.Err(), "not running") == 2; }, 10000ms))
+        << remote.Err();
     KeyReceiver restarted(fDir);
     ASSERT_TRUE(restarted.Ready());
     terminal.Type("\x1b[A");
-    EXPECT_EQ(restarted.WaitForKeys(1), std::vector<std::string>{"up"});
+    EXPECT_EQ(restarted.WaitForKeys(1), std::vector<std::string> { "up" });
     EXPECT_TRUE(remote.WaitForErr("sending keys again (1 key dropped)")) << remote.Err();
     EXPECT_EQ(CountOf(remote.Err(), "sending keys again"), 2u) << remote.Err();
 
@@ -177,7 +178,7 @@ TEST_F(RemoteTerminal, FollowsTheFrontEndAsItComesAndGoes)
 
 TEST_F(RemoteTerminal, RefusesAStandardInputThatIsNotATerminal)
 {
-    const RemoteRun run = RunRemote({"tty"}, fDir);
+    const RemoteRun run = RunRemote({ "tty" }, fDir);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
     EXPECT_NE(run.err.find("not"), std::string::npos) << run.err;

@@ -24,7 +24,7 @@ Outcome RunFrontEnd(const std::vector<std::string>& args)
 {
     testsupport::TempDir dir;
     testsupport::ScopedRuntimeDir runtime;
-    std::vector<std::string> argv{testsupport::BinaryPath("quorvant")};
+    std::vector<std::string> argv { testsupport::BinaryPath("quorvant") };
     argv.insert(argv.end(), args.begin(), args.end());
     testsupport::SpawnOptions options;
     options.stdoutPath = dir.File("out");
@@ -36,7 +36,7 @@ Outcome RunFrontEnd(const std::vector<std::string>& args)
     if (const auto status = program.Wait(std::chrono::milliseconds(5000)))
         outcome.exitCode = ChildProcess::ExitCode(*status);
     else
-        program.Stop();     // it ran the front end instead of answering
+        program.Stop();  // it ran the front end instead of answering
     outcome.out = testsupport::ReadFile(dir.File("out"));
     outcome.err = testsupport::ReadFile(dir.File("err"));
     return outcome;
@@ -51,9 +51,9 @@ TEST(CommandLine, HelpAndVersionGoToStdoutAndSucceed)
         std::vector<std::string> args;
         std::string outStart;
     } cases[] = {
-        {{"--help"}, kUsageLine},
-        {{"-h"}, kUsageLine},
-        {{"--version"}, version},
+        { { "--help" }, kUsageLine },
+        { { "-h" }, kUsageLine },
+        { { "--version" }, version },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.front());
@@ -62,22 +62,22 @@ TEST(CommandLine, HelpAndVersionGoToStdoutAndSucceed)
         EXPECT_EQ(outcome.out.substr(0, c.outStart.size()), c.outStart);
         EXPECT_EQ(outcome.err, "");
     }
-    EXPECT_EQ(RunFrontEnd({"--version"}).out, version) << "one line, nothing else";
+    EXPECT_EQ(RunFrontEnd({ "--version" }).out, version) << "one line, nothing else";
 }
 
 TEST(CommandLine, AnythingElseIsRefusedOnStderrWithStatus2)
 {
     const struct {
         std::vector<std::string> args;
-        std::string said;   // what the first line names
+        std::string said;  // what the first line names
     } cases[] = {
-        {{"--bogus"}, "--bogus"},
-        {{"-x"}, "x"},
-        {{"play"}, "play"},
-        {{"--help", "--bogus"}, "--bogus"},
-        {{"--version", "extra"}, "extra"},
-        {{"--help=yes"}, "--help"},
-        {{"--", "--help"}, "--help"},
+        { { "--bogus" }, "--bogus" },
+        { { "-x" }, "x" },
+        { { "play" }, "play" },
+        { { "--help", "--bogus" }, "--bogus" },
+        { { "--version", "extra" }, "extra" },
+        { { "--help=yes" }, "--help" },
+        { { "--", "--help" }, "--help" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " " + c.args[1] : ""));
@@ -86,7 +86,8 @@ TEST(CommandLine, AnythingElseIsRefusedOnStderrWithStatus2)
         EXPECT_EQ(outcome.out, "");
         EXPECT_NE(outcome.err.find(c.said), std::string::npos) << outcome.err;
         ASSERT_GE(outcome.err.size(), kUsageLine.size());
-        EXPECT_EQ(outcome.err.substr(outcome.err.size() - kUsageLine.size()), kUsageLine) << outcome.err;
+        EXPECT_EQ(outcome.err.substr(outcome.err.size() - kUsageLine.size()), kUsageLine)
+            << outcome.err;
     }
 }
 

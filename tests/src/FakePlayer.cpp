@@ -27,7 +27,7 @@ std::string RestOfLine(std::istringstream& in)
 
 std::string DescribeWhat(uint32 what)
 {
-    const char chars[4] = {char(what >> 24), char(what >> 16), char(what >> 8), char(what)};
+    const char chars[4] = { char(what >> 24), char(what >> 16), char(what >> 8), char(what) };
     if (std::all_of(chars, chars + 4, [](char c) { return c >= 0x20 && c < 0x7f; }))
         return std::string(chars, 4);
     return std::to_string(what);
@@ -51,8 +51,8 @@ std::optional<int32> EntryIndex(BMessage* request)
     int32 form = 0;
     const char* property = nullptr;
     if (copy.PopSpecifier() != B_OK
-        || copy.GetCurrentSpecifier(&position, &specifier, &form, &property) != B_OK
-        || position < 0 || form != B_INDEX_SPECIFIER || property == nullptr
+        || copy.GetCurrentSpecifier(&position, &specifier, &form, &property) != B_OK || position < 0
+        || form != B_INDEX_SPECIFIER || property == nullptr
         || std::string(property) != kPropertyEntry)
         return std::nullopt;
     int32 index = 0;
@@ -105,9 +105,12 @@ std::string Describe(BMessage* request)
         int32 position = -1;
         int32 form = 0;
         const char* property = nullptr;
-        if (copy.GetCurrentSpecifier(&position, &specifier, &form, &property) != B_OK || position < 0)
+        if (copy.GetCurrentSpecifier(&position, &specifier, &form, &property) != B_OK
+            || position < 0)
             break;
-        std::string text = form == B_INDEX_SPECIFIER ? "index:" : form == B_DIRECT_SPECIFIER ? "direct:" : "form" + std::to_string(form) + ":";
+        std::string text = form == B_INDEX_SPECIFIER ? "index:"
+            : form == B_DIRECT_SPECIFIER             ? "direct:"
+                                                     : "form" + std::to_string(form) + ":";
         text += property ? property : "?";
         int32 index = 0;
         if (form == B_INDEX_SPECIFIER && specifier.FindInt32("index", &index) == B_OK)

@@ -15,17 +15,18 @@ struct CutCase {
 };
 
 const CutCase kCutCases[] = {
-    {"fits", "short", 8, "short"},
-    {"fills the buffer exactly", "seven77", 8, "seven77"},
-    {"one byte too long", "eight888", 8, "eight88"},
-    {"two-byte character across the end", "a\xc3\xa9", 3, "a"},
-    {"two-byte character just fits", "a\xc3\xa9", 4, "a\xc3\xa9"},
-    {"three-byte character across the end", "ab\xe2\x82\xac", 4, "ab"},
-    {"four-byte character, first byte kept", "a\xf0\x9f\x98\x80z", 3, "a"},
-    {"four-byte character, three bytes kept", "a\xf0\x9f\x98\x80z", 5, "a"},
-    {"four-byte character whole before the cut", "a\xf0\x9f\x98\x80z", 6, "a\xf0\x9f\x98\x80"},
-    {"not UTF-8: a run of continuation bytes is cut as bytes", "\x80\x80\x80\x80\x80\x80", 4, "\x80\x80\x80"},
-    {"room for the zero only", "abc", 1, ""},
+    { "fits", "short", 8, "short" },
+    { "fills the buffer exactly", "seven77", 8, "seven77" },
+    { "one byte too long", "eight888", 8, "eight88" },
+    { "two-byte character across the end", "a\xc3\xa9", 3, "a" },
+    { "two-byte character just fits", "a\xc3\xa9", 4, "a\xc3\xa9" },
+    { "three-byte character across the end", "ab\xe2\x82\xac", 4, "ab" },
+    { "four-byte character, first byte kept", "a\xf0\x9f\x98\x80z", 3, "a" },
+    { "four-byte character, three bytes kept", "a\xf0\x9f\x98\x80z", 5, "a" },
+    { "four-byte character whole before the cut", "a\xf0\x9f\x98\x80z", 6, "a\xf0\x9f\x98\x80" },
+    { "not UTF-8: a run of continuation bytes is cut as bytes", "\x80\x80\x80\x80\x80\x80", 4,
+        "\x80\x80\x80" },
+    { "room for the zero only", "abc", 1, "" },
 };
 
 TEST(CopyCut, CutsAtCharacterBoundariesAndNeverPastTheBuffer)

@@ -9,8 +9,8 @@
 #include <Messenger.h>
 #include <PlayerMenu.h>
 #include <Playlist.h>
-#include <ScrollTitle.h>
 #include <QuorvantProtocol.h>
+#include <ScrollTitle.h>
 
 #include <gtest/gtest.h>
 
@@ -74,10 +74,11 @@ FrontEndSession::FrontEndSession(const SessionOptions& options)
         StartPlayer();
 
     testsupport::SpawnOptions spawn;
-    spawn.env = {{"QUORVANT_DISPLAY", "headless"}, {"QUORVANT_SCREEN", options.screen},
-        {"QUORVANT_SNAPSHOT", fDir.File("shot.png")}};
-    fFrontEnd = testsupport::ChildProcess({testsupport::BinaryPath("quorvant")}, spawn);
-    const bool up = WaitUntil([] { return BMessenger(quorvant::kFrontEndSignature).IsValid(); }, 10000ms);
+    spawn.env = { { "QUORVANT_DISPLAY", "headless" }, { "QUORVANT_SCREEN", options.screen },
+        { "QUORVANT_SNAPSHOT", fDir.File("shot.png") } };
+    fFrontEnd = testsupport::ChildProcess({ testsupport::BinaryPath("quorvant") }, spawn);
+    const bool up
+        = WaitUntil([] { return BMessenger(quorvant::kFrontEndSignature).IsValid(); }, 10000ms);
     EXPECT_TRUE(up) << "the front end never answered at its signature";
     // The window thread is running once the first pulse has asked for the title.
     if (options.startPlayer)
@@ -90,16 +91,18 @@ FrontEndSession::~FrontEndSession()
 {
     if (fFrontEnd.Started()) {
         const int status = fFrontEnd.Stop(SIGTERM);
-        EXPECT_EQ(testsupport::ChildProcess::ExitCode(status), 0) << "the front end did not end cleanly";
+        EXPECT_EQ(testsupport::ChildProcess::ExitCode(status), 0)
+            << "the front end did not end cleanly";
     }
     StopPlayer();
 }
 
 void FrontEndSession::StartPlayer()
 {
-    fPlayer = testsupport::ChildProcess(
-        {testsupport::BinaryPath("quorvant-fake-player"), fDir.File("table"), fDir.File("requests.log")});
-    const bool up = WaitUntil([] { return BMessenger(quorvant::kPlayerSignature).IsValid(); }, 10000ms);
+    fPlayer = testsupport::ChildProcess({ testsupport::BinaryPath("quorvant-fake-player"),
+        fDir.File("table"), fDir.File("requests.log") });
+    const bool up
+        = WaitUntil([] { return BMessenger(quorvant::kPlayerSignature).IsValid(); }, 10000ms);
     EXPECT_TRUE(up) << "the fake player never answered";
 }
 
@@ -165,7 +168,8 @@ std::vector<std::string> FrontEndSession::RequestsSince(size_t from) const
 }
 
 bool FrontEndSession::WaitForRequests(
-    const std::function<bool(const std::vector<std::string>&)>& condition, std::chrono::milliseconds timeout)
+    const std::function<bool(const std::vector<std::string>&)>& condition,
+    std::chrono::milliseconds timeout)
 {
     return WaitUntil([&] { return condition(Requests()); }, timeout);
 }
@@ -189,13 +193,16 @@ Snapshot FrontEndSession::Shot()
     return shot ? *shot : Snapshot();
 }
 
-Snapshot FrontEndSession::WaitForShot(const std::function<bool(const Snapshot&)>& condition, bool* satisfied)
+Snapshot FrontEndSession::WaitForShot(const std::function<bool(const Snapshot&)>& condition,
+    bool* satisfied)
 {
     Snapshot shot;
-    const bool met = WaitUntil([&] {
-        shot = Shot();
-        return condition(shot);
-    }, 10000ms, 20ms);
+    const bool met = WaitUntil(
+        [&] {
+            shot = Shot();
+            return condition(shot);
+        },
+        10000ms, 20ms);
     if (satisfied != nullptr)
         *satisfied = met;
     return shot;
@@ -225,7 +232,8 @@ BRect RowFrame(BRect windowFrame, int32 row)
     const BRect frame = list.ItemFrame(row);
     list.MakeEmpty();
     const BPoint origin = TPlaylist::rectify(windowFrame).LeftTop();
-    return BRect(frame.left + origin.x, frame.top + origin.y, frame.right + origin.x, frame.bottom + origin.y);
+    return BRect(frame.left + origin.x, frame.top + origin.y, frame.right + origin.x,
+        frame.bottom + origin.y);
 }
 
 BRect MarkerProbe(BRect windowFrame, BPoint panelLeftTop)
@@ -238,7 +246,7 @@ BRect MarkerProbe(BRect windowFrame, BPoint panelLeftTop)
 
 BRect LabelBox(BRect windowFrame, int32 label)
 {
-    static const char* const kLabels[] = {"prev", "play", "pause", "stop", "next", "remove"};
+    static const char* const kLabels[] = { "prev", "play", "pause", "stop", "next", "remove" };
     init_fonts();
     const float s = frontend::LayoutScale(windowFrame);
     BFont font(be_bold_font);
@@ -247,7 +255,8 @@ BRect LabelBox(BRect windowFrame, int32 label)
     float x = bar.left + 7 * s;
     for (int32 i = 0; i < label; i++)
         x += font.StringWidth(kLabels[i]) + font.StringWidth(" | ");
-    return BRect(x, bar.top + (28 - 25) * s, x + font.StringWidth(kLabels[label]), bar.top + (28 + 7) * s);
+    return BRect(x, bar.top + (28 - 25) * s, x + font.StringWidth(kLabels[label]),
+        bar.top + (28 + 7) * s);
 }
 
 BRect BarFrame(BRect windowFrame)

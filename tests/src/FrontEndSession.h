@@ -25,7 +25,7 @@ std::string TitleRequest(int32 index);
 std::string PlayRequest(int32 index);
 
 struct SessionOptions {
-    std::string table;                 // the fake player's table (FakePlayer.h)
+    std::string table;  // the fake player's table (FakePlayer.h)
     std::string screen = "1152x864";
     bool startPlayer = true;
 };
@@ -64,7 +64,8 @@ public:
     // The file the last Shot was read from (until the next Shot).
     std::string ShotPath() const { return fDir.File("shot.png"); }
     // Takes snapshots until one satisfies condition; the last one taken.
-    Snapshot WaitForShot(const std::function<bool(const Snapshot&)>& condition, bool* satisfied = nullptr);
+    Snapshot WaitForShot(const std::function<bool(const Snapshot&)>& condition,
+        bool* satisfied = nullptr);
     bool FrontEndRunning();
     pid_t FrontEndPid() const { return fFrontEnd.Pid(); }
 

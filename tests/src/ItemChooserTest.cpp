@@ -24,11 +24,16 @@ constexpr int32 kOther = int32(FourCC("zzzz"));
 std::string KeyName(int32 what)
 {
     switch (what) {
-    case kUp: return "Up";
-    case kDown: return "Down";
-    case kOk: return "OK";
-    case kCancel: return "Cancel";
-    default: return "other";
+    case kUp:
+        return "Up";
+    case kDown:
+        return "Down";
+    case kOk:
+        return "OK";
+    case kCancel:
+        return "Cancel";
+    default:
+        return "other";
     }
 }
 
@@ -37,7 +42,9 @@ std::string KeyName(int32 what)
 class RecordingItem : public TChoosableItem {
 public:
     RecordingItem(int number, BView* owner, std::vector<std::string>* log)
-        : fNumber(number), fOwner(owner), fLog(log) {}
+        : fNumber(number), fOwner(owner), fLog(log)
+    {
+    }
     virtual ~RecordingItem() = default;
 
     void Process(int32 what) override { Record("Process(" + KeyName(what) + ")"); }
@@ -46,7 +53,8 @@ public:
     void Highlight(bool on) override
     {
         const bool green = fOwner->HighColor() == frontend::kGreen;
-        Record(std::string(on ? "Highlight(on)" : "Highlight(off)") + (green ? " green" : " black"));
+        Record(
+            std::string(on ? "Highlight(on)" : "Highlight(off)") + (green ? " green" : " black"));
     }
 
 private:
@@ -61,32 +69,33 @@ class ItemChooserTest : public testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(init_fonts(), B_OK); }
 
-    BView owner{BRect(0, 0, 400, 400), "owner", B_FOLLOW_NONE, B_WILL_DRAW};
+    BView owner { BRect(0, 0, 400, 400), "owner", B_FOLLOW_NONE, B_WILL_DRAW };
     std::vector<std::string> log;
 };
 
 struct KeyCase {
     std::vector<int32> keys;
-    bool handled;                          // by the last key
-    std::vector<std::string> lastCalls;    // made by the last key
+    bool handled;                        // by the last key
+    std::vector<std::string> lastCalls;  // made by the last key
 };
 
 TEST_F(ItemChooserTest, KeysMoveEnterAndLeaveWithTwoItems)
 {
     const KeyCase cases[] = {
-        {{kDown}, true, {"0:Highlight(off) black", "1:Highlight(on) green"}},
-        {{kDown, kDown}, true, {"0:Highlight(off) black", "1:Highlight(on) green"}},
-        {{kUp}, true, {"0:Highlight(on) green", "1:Highlight(off) black"}},
-        {{kDown, kUp, kUp}, true, {"0:Highlight(on) green", "1:Highlight(off) black"}},
-        {{kCancel}, false, {}},
-        {{kOk}, true, {"0:Activate(on)", "1:Highlight(off) black"}},
-        {{kOk, kOk}, true, {"0:Process(OK)", "1:Highlight(off) black"}},
-        {{kOk, kDown}, true, {"0:Process(Down)", "1:Highlight(off) black"}},
-        {{kOk, kCancel}, true, {"0:Activate(off)", "0:Highlight(on) green", "1:Highlight(off) black"}},
-        {{kOk, kCancel, kCancel}, false, {}},
-        {{kDown, kOk, kUp}, true, {"1:Process(Up)", "0:Highlight(off) black"}},
-        {{kOther}, true, {"0:Highlight(on) green", "1:Highlight(off) black"}},
-        {{kOk, kOther}, true, {"0:Process(other)", "1:Highlight(off) black"}},
+        { { kDown }, true, { "0:Highlight(off) black", "1:Highlight(on) green" } },
+        { { kDown, kDown }, true, { "0:Highlight(off) black", "1:Highlight(on) green" } },
+        { { kUp }, true, { "0:Highlight(on) green", "1:Highlight(off) black" } },
+        { { kDown, kUp, kUp }, true, { "0:Highlight(on) green", "1:Highlight(off) black" } },
+        { { kCancel }, false, {} },
+        { { kOk }, true, { "0:Activate(on)", "1:Highlight(off) black" } },
+        { { kOk, kOk }, true, { "0:Process(OK)", "1:Highlight(off) black" } },
+        { { kOk, kDown }, true, { "0:Process(Down)", "1:Highlight(off) black" } },
+        { { kOk, kCancel }, true,
+            { "0:Activate(off)", "0:Highlight(on) green", "1:Highlight(off) black" } },
+        { { kOk, kCancel, kCancel }, false, {} },
+        { { kDown, kOk, kUp }, true, { "1:Process(Up)", "0:Highlight(off) black" } },
+        { { kOther }, true, { "0:Highlight(on) green", "1:Highlight(off) black" } },
+        { { kOk, kOther }, true, { "0:Process(other)", "1:Highlight(off) black" } },
     };
     for (const KeyCase& c : cases) {
         std::string trace;
@@ -128,7 +137,8 @@ TEST_F(ItemChooserTest, WithNoItemsNothingChangesAndNoItemIsAddressed)
     const struct {
         int32 key;
         bool handled;
-    } cases[] = {{kDown, true}, {kDown, true}, {kOk, true}, {kUp, true}, {kOther, true}, {kCancel, false}};
+    } cases[] = { { kDown, true }, { kDown, true }, { kOk, true }, { kUp, true }, { kOther, true },
+        { kCancel, false } };
     for (const auto& c : cases)
         EXPECT_EQ(chooser.HandleEvent(c.key), c.handled) << KeyName(c.key);
 
@@ -137,7 +147,7 @@ TEST_F(ItemChooserTest, WithNoItemsNothingChangesAndNoItemIsAddressed)
     chooser.AddItem(&first);
     log.clear();
     EXPECT_TRUE(chooser.HandleEvent(kOther));
-    EXPECT_EQ(log, std::vector<std::string>{"0:Highlight(on) green"});
+    EXPECT_EQ(log, std::vector<std::string> { "0:Highlight(on) green" });
 }
 
 }  // namespace

@@ -28,10 +28,13 @@ struct LayoutCase {
 // At the size the layout was drawn for the fractions come out whole; twice
 // that size doubles them; a real screen's frame ends one short of its size.
 const LayoutCase kLayouts[] = {
-    {BRect(0, 0, 1152, 864), BRect(0, 0, 1152, 150), BRect(100, 150, 1102, 644), BRect(100, 744, 700, 844), 0},
-    {BRect(0, 0, 2304, 1728), BRect(0, 0, 2304, 300), BRect(200, 300, 2204, 1288), BRect(200, 1488, 1400, 1688), 0},
-    {BRect(0, 0, 1151, 863), BRect(0, 0, 1151, 149.8264f), BRect(99.9132f, 149.8264f, 1101.0434f, 643.2546f),
-        BRect(99.9132f, 743.1389f, 699.3924f, 843.0231f), 0.001f},
+    { BRect(0, 0, 1152, 864), BRect(0, 0, 1152, 150), BRect(100, 150, 1102, 644),
+        BRect(100, 744, 700, 844), 0 },
+    { BRect(0, 0, 2304, 1728), BRect(0, 0, 2304, 300), BRect(200, 300, 2204, 1288),
+        BRect(200, 1488, 1400, 1688), 0 },
+    { BRect(0, 0, 1151, 863), BRect(0, 0, 1151, 149.8264f),
+        BRect(99.9132f, 149.8264f, 1101.0434f, 643.2546f),
+        BRect(99.9132f, 743.1389f, 699.3924f, 843.0231f), 0.001f },
 };
 
 TEST(Layout, PanelsTakeTheirFractionsOfTheWindowFrame)
@@ -57,10 +60,10 @@ TEST(Layout, PanelsAreBuiltWithTheirFramesAndFontSizes)
         float playlistSize;
         float barSize;
     } cases[] = {
-        {BRect(0, 0, 1152, 864), 80, 35, 25},
-        {BRect(0, 0, 2304, 1728), 160, 70, 50},
-        {BRect(0, 0, 1920, 1080), 100, 43.75f, 31.25f},
-        {BRect(0, 0, 1152, 1728), 80, 35, 25},
+        { BRect(0, 0, 1152, 864), 80, 35, 25 },
+        { BRect(0, 0, 2304, 1728), 160, 70, 50 },
+        { BRect(0, 0, 1920, 1080), 100, 43.75f, 31.25f },
+        { BRect(0, 0, 1152, 1728), 80, 35, 25 },
     };
     for (const auto& c : cases) {
         TScrollTitle title(c.window);

@@ -24,7 +24,8 @@ struct Ink {
 };
 
 // The extent of the pixels of exactly this colour in the rectangle.
-Ink InkOf(const kit::CapturedImage& shot, rgb_color color, int32 left, int32 top, int32 right, int32 bottom)
+Ink InkOf(const kit::CapturedImage& shot, rgb_color color, int32 left, int32 top, int32 right,
+    int32 bottom)
 {
     Ink ink;
     for (int32 y = top; y <= bottom; y++)
@@ -41,9 +42,9 @@ Ink InkOf(const kit::CapturedImage& shot, rgb_color color, int32 left, int32 top
 TEST(MainMenuDraw, CreditLineInTheCornerAndMarkersLeftOffByAnUpdate)
 {
     testsupport::Watchdog watchdog(std::chrono::seconds(60), "main menu drawing");
-    testsupport::ScopedRuntimeDir runtime;   // no player: no rows, no title
+    testsupport::ScopedRuntimeDir runtime;  // no player: no rows, no title
     ASSERT_EQ(init_fonts(), B_OK);
-    for (const char* screen : {"1152x864", "800x600"}) {
+    for (const char* screen : { "1152x864", "800x600" }) {
         SCOPED_TRACE(screen);
         setenv("QUORVANT_DISPLAY", "headless", 1);
         setenv("QUORVANT_SCREEN", screen, 1);
@@ -67,7 +68,7 @@ TEST(MainMenuDraw, CreditLineInTheCornerAndMarkersLeftOffByAnUpdate)
         const Ink corner = InkOf(shot, frontend::kWhite, right - 200, bottom - 60, right, bottom);
         ASSERT_GE(corner.right, 0) << "no credit line";
         EXPECT_LE(corner.right, right - 10 * s);
-        EXPECT_GE(corner.right, right - 14 * s - 1);   // a pixel for rounding at small sizes
+        EXPECT_GE(corner.right, right - 14 * s - 1);  // a pixel for rounding at small sizes
         const Ink end = InkOf(shot, frontend::kWhite, right - 30, bottom - 60, right, bottom);
         EXPECT_EQ(end.bottom, std::lround(frame.bottom - 20 * s));
         // Size 20 scaled: letters with ascenders reach 0.7 to 0.8 of it
@@ -78,7 +79,8 @@ TEST(MainMenuDraw, CreditLineInTheCornerAndMarkersLeftOffByAnUpdate)
 
         // The markers are there after the activation; the chooser left the
         // main menu's high colour at the last marker's, the transport bar's black.
-        const BPoint marker = TPlaylist::rectify(frame).LeftTop() + BPoint((-20 + 5) * s, (14 + 10) * s);
+        const BPoint marker
+            = TPlaylist::rectify(frame).LeftTop() + BPoint((-20 + 5) * s, (14 + 10) * s);
         EXPECT_EQ(shot.At(int32(marker.x), int32(marker.y)), frontend::kGreen);
         ASSERT_TRUE(window->Lock());
         EXPECT_EQ(menu->HighColor(), frontend::kBlack);

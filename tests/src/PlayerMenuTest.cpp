@@ -18,7 +18,7 @@ const std::string kRemove = "PDEL index:Entry:-2 direct:Playlist";
 // Shows the window and enters the bar: "prev" is selected.
 void EnterBar(FrontEndSession& session)
 {
-    session.Keys({kKeyOk, kKeyDown, kKeyOk});
+    session.Keys({ kKeyOk, kKeyDown, kKeyOk });
 }
 
 // The first request after mark other than the playlist's rebuild.
@@ -33,45 +33,45 @@ std::vector<std::string> Commands(const FrontEndSession& session, size_t mark)
 
 TEST(PlayerMenu, OkOnEachLabelSendsItsCommandAndKeepsTheSelection)
 {
-    FrontEndSession session({kTable});
+    FrontEndSession session({ kTable });
     EnterBar(session);
     const struct {
         std::vector<uint32> keys;
         std::string command;
     } cases[] = {
-        {{kKeyOk}, "801 direct:Player"},
-        {{kKeyOk}, "801 direct:Player"},   // the selection did not move
-        {{kKeyDown, kKeyOk}, "802 direct:Player"},
-        {{kKeyDown, kKeyOk}, "803 direct:Player"},
-        {{kKeyDown, kKeyOk}, "804 direct:Player"},
-        {{kKeyDown, kKeyOk}, "805 direct:Player"},
-        {{kKeyDown, kKeyOk}, kRemove},
-        {{kKeyDown, kKeyOk}, kRemove},     // Down on "remove" stays there
-        {{kKeyUp, kKeyUp, kKeyUp, kKeyUp, kKeyUp, kKeyUp, kKeyOk}, "801 direct:Player"},
-        {{kKeyDown, kKeyDown, kKeyDown, kKeyCancel, kKeyOk, kKeyOk}, "801 direct:Player"},   // re-entered on "prev"
+        { { kKeyOk }, "801 direct:Player" },
+        { { kKeyOk }, "801 direct:Player" },  // the selection did not move
+        { { kKeyDown, kKeyOk }, "802 direct:Player" },
+        { { kKeyDown, kKeyOk }, "803 direct:Player" },
+        { { kKeyDown, kKeyOk }, "804 direct:Player" },
+        { { kKeyDown, kKeyOk }, "805 direct:Player" }, { { kKeyDown, kKeyOk }, kRemove },
+        { { kKeyDown, kKeyOk }, kRemove },  // Down on "remove" stays there
+        { { kKeyUp, kKeyUp, kKeyUp, kKeyUp, kKeyUp, kKeyUp, kKeyOk }, "801 direct:Player" },
+        { { kKeyDown, kKeyDown, kKeyDown, kKeyCancel, kKeyOk, kKeyOk },
+            "801 direct:Player" },  // re-entered on "prev"
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
         const size_t mark = session.Requests().size();
         session.Keys(c.keys);
-        EXPECT_EQ(Commands(session, mark), std::vector<std::string>{c.command});
+        EXPECT_EQ(Commands(session, mark), std::vector<std::string> { c.command });
     }
 }
 
 TEST(PlayerMenu, KeysInsideTheBarRebuildThePlaylistEveryTime)
 {
-    FrontEndSession session({kTable});
+    FrontEndSession session({ kTable });
     EnterBar(session);
     const size_t mark = session.Requests().size();
-    session.Keys({kKeyDown});
+    session.Keys({ kKeyDown });
     EXPECT_EQ(session.RequestsSince(mark),
-        (std::vector<std::string>{kCountRequest, TitleRequest(0), TitleRequest(1)}));
+        (std::vector<std::string> { kCountRequest, TitleRequest(0), TitleRequest(1) }));
 }
 
 // Which labels show green, white and dim pixels.
 struct LabelLook {
-    int green = -1;        // the one green label, or -1
-    bool white = false;    // text white (else dim)
+    int green = -1;      // the one green label, or -1
+    bool white = false;  // text white (else dim)
 };
 
 void ExpectLook(FrontEndSession& session, const LabelLook& look)
@@ -91,19 +91,19 @@ void ExpectLook(FrontEndSession& session, const LabelLook& look)
 
 TEST(PlayerMenu, ShowsTheSelectionInGreenAndThePanelsStateInWhiteOrDim)
 {
-    FrontEndSession session({kTable});
-    session.Keys({kKeyOk});
-    ExpectLook(session, {-1, false});      // not current
-    session.Keys({kKeyDown});
-    ExpectLook(session, {-1, true});       // current at the top level
-    session.Keys({kKeyOk});
-    ExpectLook(session, {0, true});        // entered on "prev"
-    session.Keys({kKeyDown, kKeyDown});
-    ExpectLook(session, {2, true});
-    session.Keys({kKeyCancel});
-    ExpectLook(session, {-1, true});       // left: back to plain white
-    session.Keys({kKeyUp});
-    ExpectLook(session, {-1, false});
+    FrontEndSession session({ kTable });
+    session.Keys({ kKeyOk });
+    ExpectLook(session, { -1, false });  // not current
+    session.Keys({ kKeyDown });
+    ExpectLook(session, { -1, true });  // current at the top level
+    session.Keys({ kKeyOk });
+    ExpectLook(session, { 0, true });  // entered on "prev"
+    session.Keys({ kKeyDown, kKeyDown });
+    ExpectLook(session, { 2, true });
+    session.Keys({ kKeyCancel });
+    ExpectLook(session, { -1, true });  // left: back to plain white
+    session.Keys({ kKeyUp });
+    ExpectLook(session, { -1, false });
 }
 
 }  // namespace

@@ -25,21 +25,23 @@ TEST(PlaylistEntryDraw, ARowWithAnArabicTitleKeepsItsNumberAtTheLeft)
     ASSERT_EQ(init_fonts(), B_OK);
     BFont font(be_bold_font);
     font.SetSize(35);
-    const std::string arabic = "\xd8\xb9\xd9\x86\xd9\x88\xd8\xa7\xd9\x86 \xd8\xb9\xd8\xb1\xd8\xa8\xd9\x8a";   // عنوان عربي
+    const std::string arabic
+        = "\xd8\xb9\xd9\x86\xd9\x88\xd8\xa7\xd9\x86 \xd8\xb9\xd8\xb1\xd8\xa8\xd9\x8a";  // عنوان
+                                                                                        // عربي
     kit::TextLayout::ForThisThread().Set(font, arabic);
     if (kit::TextLayout::ForThisThread().UnknownGlyphs() != 0)
         GTEST_SKIP() << "no font here draws Arabic (Debian package fonts-dejavu-core has it)";
 
     // The same number in every row: only the titles differ.
-    const std::string overridden = "\xe2\x80\xae" + arabic;   // after U+202E, right-to-left override
-    const char* const titles[] = {"Latin", arabic.c_str(), overridden.c_str()};
+    const std::string overridden = "\xe2\x80\xae" + arabic;  // after U+202E, right-to-left override
+    const char* const titles[] = { "Latin", arabic.c_str(), overridden.c_str() };
     const BRect frame(0, 0, 599, 199);
     auto* window = new BWindow(frame, "rows", B_NO_BORDER_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, 0);
     auto* list = new BListView(frame, "list");
     list->SetViewColor(frontend::kBackground);
     list->SetLowColor(frontend::kBackground);
     list->SetFont(&font, B_FONT_ALL);
-    TPlaylistEntry rows[] = {{titles[0], 0}, {titles[1], 0}, {titles[2], 0}};
+    TPlaylistEntry rows[] = { { titles[0], 0 }, { titles[1], 0 }, { titles[2], 0 } };
     for (TPlaylistEntry& row : rows) {
         row.Highlight(true);
         list->AddItem(&row);

@@ -14,7 +14,7 @@ std::string Repeat(const std::string& piece, int times)
     return text;
 }
 
-const std::string kE = "\xc3\xa9";   // é, two bytes
+const std::string kE = "\xc3\xa9";  // é, two bytes
 
 struct LineCase {
     uint32 index;
@@ -25,16 +25,16 @@ struct LineCase {
 TEST(PlaylistEntry, LineIsTheNumberInThreePlacesThenTheTitle)
 {
     const LineCase cases[] = {
-        {0, "First", "  1: First"},
-        {9, "x", " 10: x"},
-        {998, "y", "999: y"},
-        {999, "Song", "1000: Song"},
-        {123455, "z", "123456: z"},
-        {0, "", "  1: "},
+        { 0, "First", "  1: First" },
+        { 9, "x", " 10: x" },
+        { 998, "y", "999: y" },
+        { 999, "Song", "1000: Song" },
+        { 123455, "z", "123456: z" },
+        { 0, "", "  1: " },
         // The line buffer holds 99 bytes of text.
-        {0, std::string(99, 'a'), "  1: " + std::string(94, 'a')},
+        { 0, std::string(99, 'a'), "  1: " + std::string(94, 'a') },
         // "  1: a" and 46 é are 98 bytes; the next é would straddle the end.
-        {0, "a" + Repeat(kE, 49), "  1: a" + Repeat(kE, 46)},
+        { 0, "a" + Repeat(kE, 49), "  1: a" + Repeat(kE, 46) },
     };
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -50,10 +50,10 @@ TEST(PlaylistEntry, TitleIsCutToNinetyNineBytesAtACharacterBoundary)
         std::string title;
         std::string stored;
     } cases[] = {
-        {"Plain", "Plain"},
-        {std::string(99, 'x'), std::string(99, 'x')},
-        {std::string(150, 'x'), std::string(99, 'x')},
-        {Repeat(kE, 60), Repeat(kE, 49)},
+        { "Plain", "Plain" },
+        { std::string(99, 'x'), std::string(99, 'x') },
+        { std::string(150, 'x'), std::string(99, 'x') },
+        { Repeat(kE, 60), Repeat(kE, 49) },
     };
     for (const auto& c : cases) {
         TPlaylistEntry entry(c.title.c_str(), 7);

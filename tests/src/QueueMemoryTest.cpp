@@ -27,7 +27,7 @@ namespace {
 constexpr int kFrames = 200;
 // The most empty strings one frame can carry under the 1 MiB frame limit.
 constexpr int kStringsPerFrame = 262133;
-constexpr long kMiB = 1024;   // in the kB that /proc reports
+constexpr long kMiB = 1024;  // in the kB that /proc reports
 // The queue holds at most 32 MiB of decoded messages; the rest is one
 // frame being decoded and copied, and the allocator's slack.
 constexpr long kPeakAboveBaseline = 64 * kMiB;
@@ -62,17 +62,19 @@ TEST(QueueMemory, AmplifyingFramesAgainstAStuckWindowStayBoundedAndAreGivenBack)
     testsupport::TempDir dir;
     const std::string log = dir.File("requests.log");
     testsupport::WriteFile(dir.File("table"), "count 3\ngenerate 3 Song\ncurrent Now\n");
-    ChildProcess player({BinaryPath("quorvant-fake-player"), dir.File("table"), log});
-    ASSERT_TRUE(WaitUntil([] { return BMessenger(quorvant::kPlayerSignature).IsValid(); }, 10000ms));
+    ChildProcess player({ BinaryPath("quorvant-fake-player"), dir.File("table"), log });
+    ASSERT_TRUE(
+        WaitUntil([] { return BMessenger(quorvant::kPlayerSignature).IsValid(); }, 10000ms));
     testsupport::SpawnOptions spawn;
-    spawn.env = {{"QUORVANT_DISPLAY", "headless"}, {"QUORVANT_SCREEN", "1152x864"}};
-    ChildProcess frontEnd({BinaryPath("quorvant")}, spawn);
+    spawn.env = { { "QUORVANT_DISPLAY", "headless" }, { "QUORVANT_SCREEN", "1152x864" } };
+    ChildProcess frontEnd({ BinaryPath("quorvant") }, spawn);
     const std::string pulse = "PGET index:Entry:-2 direct:Playlist";
-    ASSERT_TRUE(WaitUntil([&] { return CountLines(log, pulse) >= 3; }, 10000ms)) << "the front end never pulsed";
+    ASSERT_TRUE(WaitUntil([&] { return CountLines(log, pulse) >= 3; }, 10000ms))
+        << "the front end never pulsed";
 
     const long baseline = testsupport::ResidentKilobytes(frontEnd.Pid());
     player.Signal(SIGSTOP);
-    std::this_thread::sleep_for(500ms);   // the next pulse's request now waits for good
+    std::this_thread::sleep_for(500ms);  // the next pulse's request now waits for good
 
     const BMessage junk = AmplifyingMessage();
     ASSERT_LE(junk.FlattenedSize(), (1 << 20) - 8) << "the frame must fit the limit";
@@ -80,7 +82,8 @@ TEST(QueueMemory, AmplifyingFramesAgainstAStuckWindowStayBoundedAndAreGivenBack)
     long peak = baseline;
     for (int i = 0; i < kFrames; i++) {
         BMessage copy(junk);
-        ASSERT_EQ(target.SendMessage(&copy, static_cast<BHandler*>(nullptr), 10000000), B_OK) << "frame " << i;
+        ASSERT_EQ(target.SendMessage(&copy, static_cast<BHandler*>(nullptr), 10000000), B_OK)
+            << "frame " << i;
         peak = std::max(peak, testsupport::ResidentKilobytes(frontEnd.Pid()));
     }
     // The last frames may still be on their way through the front end.
@@ -88,17 +91,20 @@ TEST(QueueMemory, AmplifyingFramesAgainstAStuckWindowStayBoundedAndAreGivenBack)
         std::this_thread::sleep_for(10ms);
         peak = std::max(peak, testsupport::ResidentKilobytes(frontEnd.Pid()));
     }
-    EXPECT_LE(peak - baseline, kPeakAboveBaseline) << "baseline " << baseline << " kB, peak " << peak << " kB";
+    EXPECT_LE(peak - baseline, kPeakAboveBaseline)
+        << "baseline " << baseline << " kB, peak " << peak << " kB";
 
     player.Signal(SIGCONT);
     long drained = 0;
-    const bool back = WaitUntil([&] {
-        drained = testsupport::ResidentKilobytes(frontEnd.Pid());
-        return drained - baseline <= kDrainedAboveBaseline;
-    }, 20000ms, 50ms);
+    const bool back = WaitUntil(
+        [&] {
+            drained = testsupport::ResidentKilobytes(frontEnd.Pid());
+            return drained - baseline <= kDrainedAboveBaseline;
+        },
+        20000ms, 50ms);
     EXPECT_TRUE(back) << "baseline " << baseline << " kB, after the drain " << drained << " kB";
-    std::printf("front end resident: baseline %ld kB, peak %ld kB, after the drain %ld kB\n", baseline, peak,
-        drained);
+    std::printf("front end resident: baseline %ld kB, peak %ld kB, after the drain %ld kB\n",
+        baseline, peak, drained);
     // And the window works again: its pulse is answered and asks once more.
     const size_t pulses = CountLines(log, pulse);
     EXPECT_TRUE(WaitUntil([&] { return CountLines(log, pulse) >= pulses + 2; }, 10000ms));

@@ -34,8 +34,8 @@ protected:
     {
         testsupport::WriteFile(fDir.File("table"), table);
         testsupport::WriteFile(fDir.File("requests.log"), "");
-        fPlayer = testsupport::ChildProcess({testsupport::BinaryPath("quorvant-fake-player"),
-            fDir.File("table"), fDir.File("requests.log")});
+        fPlayer = testsupport::ChildProcess({ testsupport::BinaryPath("quorvant-fake-player"),
+            fDir.File("table"), fDir.File("requests.log") });
         ASSERT_TRUE(testsupport::WaitUntil(
             [] { return BMessenger(quorvant::kPlayerSignature).IsValid(); }, 10000ms));
     }
@@ -43,8 +43,8 @@ protected:
     void StartFrontEnd()
     {
         testsupport::SpawnOptions spawn;
-        spawn.env = {{"QUORVANT_DISPLAY", "headless"}, {"QUORVANT_SCREEN", "640x480"}};
-        fFrontEnd = testsupport::ChildProcess({testsupport::BinaryPath("quorvant")}, spawn);
+        spawn.env = { { "QUORVANT_DISPLAY", "headless" }, { "QUORVANT_SCREEN", "640x480" } };
+        fFrontEnd = testsupport::ChildProcess({ testsupport::BinaryPath("quorvant") }, spawn);
         ASSERT_TRUE(fFrontEnd.Started());
     }
 
@@ -53,7 +53,8 @@ protected:
     // SIGTERM once the front end is waiting; it must be gone within 1 s.
     void ExpectEndsOnSigterm()
     {
-        ASSERT_TRUE(testsupport::WaitUntil([&] { return testsupport::AllThreadsAsleep(fFrontEnd.Pid()); }, 10000ms))
+        ASSERT_TRUE(testsupport::WaitUntil(
+            [&] { return testsupport::AllThreadsAsleep(fFrontEnd.Pid()); }, 10000ms))
             << "the front end never settled into waiting";
         fFrontEnd.Signal(SIGTERM);
         const auto status = fFrontEnd.Wait(1000ms);
@@ -69,7 +70,7 @@ protected:
 
     testsupport::ScopedRuntimeDir fRuntime;
     testsupport::TempDir fDir;
-    testsupport::Watchdog fWatchdog {60000ms, "front end with a stopped player"};
+    testsupport::Watchdog fWatchdog { 60000ms, "front end with a stopped player" };
     testsupport::ChildProcess fPlayer;
     testsupport::ChildProcess fFrontEnd;
 };

@@ -64,7 +64,8 @@ std::vector<Box> Words(const Snapshot& shot, BRect area, int gap)
     std::vector<Box> words;
     int blank = gap;
     for (int x = int(std::ceil(area.left)); x <= int(std::floor(area.right)); x++) {
-        const Box column = InkIn(shot, BRect(float(x), area.top, float(x), area.bottom), NotBackground);
+        const Box column
+            = InkIn(shot, BRect(float(x), area.top, float(x), area.bottom), NotBackground);
         if (column.Empty()) {
             blank++;
             continue;
@@ -95,7 +96,8 @@ float WidthIn(float size, const char* text)
 void ExpectTitleBelowTheTopEdge(const Snapshot& shot, BRect frame)
 {
     EXPECT_TRUE(shot.Has(TitleFrame(frame), frontend::kWhite)) << "no title";
-    EXPECT_EQ(shot.Count(BRect(0, 0, frame.right, 0), frontend::kWhite), 0) << "the title is cut at the top";
+    EXPECT_EQ(shot.Count(BRect(0, 0, frame.right, 0), frontend::kWhite), 0)
+        << "the title is cut at the top";
 }
 
 // The bar's eleven words (six labels, five bars) inside the bar, and the
@@ -122,7 +124,8 @@ void ExpectBarAndCreditWholeAndApart(const Snapshot& shot, BRect frame)
     const BRect lower(0, PlaylistFrame(frame).bottom + 1, frame.right, frame.bottom);
     const Box credit = InkIn(shot, lower, [](rgb_color c) { return c.red > 90 && c.blue > 90; });
     ASSERT_FALSE(credit.Empty()) << "no credit line";
-    EXPECT_GE(credit.Width(), WidthIn(FontSize(20, frame), kCredit) - 5 * s) << "the credit line is cut";
+    EXPECT_GE(credit.Width(), WidthIn(FontSize(20, frame), kCredit) - 5 * s)
+        << "the credit line is cut";
     EXPECT_LE(credit.right, frame.right - 10 * s + 1);
     EXPECT_LT(credit.bottom, int(frame.bottom));
     const Box barInk = InkIn(shot, bar, NotBackground);
@@ -137,14 +140,16 @@ void ExpectDescendersKept(const Snapshot& shot, BRect frame, int32 row)
     const BRect rowFrame = RowFrame(frame, row);
     const float size = FontSize(35, frame);
     const float numberEnd = rowFrame.left + 2 + WidthIn(size, "  1:");
-    const Box digits = InkIn(shot, BRect(rowFrame.left, rowFrame.top, numberEnd, rowFrame.bottom), NotBackground);
+    const Box digits = InkIn(shot, BRect(rowFrame.left, rowFrame.top, numberEnd, rowFrame.bottom),
+        NotBackground);
     const Box line = InkIn(shot, rowFrame, NotBackground);
     ASSERT_FALSE(digits.Empty());
     font_height height;
     BFont font(be_bold_font);
     font.SetSize(size);
     font.GetHeight(&height);
-    EXPECT_GE(line.bottom - digits.bottom, 0.6 * height.descent) << "descenders cut off at the row's bottom";
+    EXPECT_GE(line.bottom - digits.bottom, 0.6 * height.descent)
+        << "descenders cut off at the row's bottom";
 }
 
 TEST(ScreenSizes, EverythingFitsAndNothingIsCutAtEachSize)
@@ -152,16 +157,20 @@ TEST(ScreenSizes, EverythingFitsAndNothingIsCutAtEachSize)
     ASSERT_EQ(init_fonts(), B_OK);
     const std::filesystem::path pictures = FRONTEND_PICTURE_DIR;
     std::filesystem::create_directories(pictures);
-    for (const char* screen : {"1152x864", "1024x768", "1280x720", "1920x1080", "3840x2160"}) {
+    for (const char* screen : { "1152x864", "1024x768", "1280x720", "1920x1080", "3840x2160" }) {
         SCOPED_TRACE(screen);
-        FrontEndSession session({kTable, screen});
+        FrontEndSession session({ kTable, screen });
         const BRect frame = session.Frame();
-        session.Keys({kKeyOk});
+        session.Keys({ kKeyOk });
         bool ready = false;
-        const Snapshot shot = session.WaitForShot([&](const Snapshot& s) {
-            return s.Has(RowFrame(frame, 2), frontend::kWhite) && s.Has(TitleFrame(frame), frontend::kWhite);
-        }, &ready);
-        std::filesystem::copy_file(session.ShotPath(), pictures / (std::string("screen-") + screen + ".png"),
+        const Snapshot shot = session.WaitForShot(
+            [&](const Snapshot& s) {
+                return s.Has(RowFrame(frame, 2), frontend::kWhite)
+                    && s.Has(TitleFrame(frame), frontend::kWhite);
+            },
+            &ready);
+        std::filesystem::copy_file(session.ShotPath(),
+            pictures / (std::string("screen-") + screen + ".png"),
             std::filesystem::copy_options::overwrite_existing);
         ASSERT_TRUE(ready) << "the rows and the title never showed";
         ExpectTitleBelowTheTopEdge(shot, frame);

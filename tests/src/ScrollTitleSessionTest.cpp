@@ -54,10 +54,10 @@ void ExpectStandsAt(const Ink& ink, int32 x, float width)
 
 TEST(ScrollTitleOnScreen, AStillTitleStandsNearTheMiddleOnItsBaseline)
 {
-    for (const char* screen : {"1152x864", "800x600"}) {
+    for (const char* screen : { "1152x864", "800x600" }) {
         SCOPED_TRACE(screen);
-        FrontEndSession session({std::string("count 0\ncurrent ") + kStill + "\n", screen});
-        session.Keys({kKeyOk});
+        FrontEndSession session({ std::string("count 0\ncurrent ") + kStill + "\n", screen });
+        session.Keys({ kKeyOk });
         const Snapshot shot = session.Shot();
         const BRect band = TitleFrame(session.Frame());
         const int32 viewWidth = int32(band.right);
@@ -68,16 +68,18 @@ TEST(ScrollTitleOnScreen, AStillTitleStandsNearTheMiddleOnItsBaseline)
         EXPECT_NEAR(ink.bottom, int32(band.bottom) / 2, 1);
         EXPECT_TRUE(shot.Has(band, frontend::kWhite));
         // The rest of the screen follows the same scale.
-        EXPECT_TRUE(shot.All(MarkerProbe(session.Frame(), PlaylistFrame(session.Frame()).LeftTop()), frontend::kGreen));
-        EXPECT_TRUE(shot.All(MarkerProbe(session.Frame(), BarFrame(session.Frame()).LeftTop()), frontend::kBlack));
+        EXPECT_TRUE(shot.All(MarkerProbe(session.Frame(), PlaylistFrame(session.Frame()).LeftTop()),
+            frontend::kGreen));
+        EXPECT_TRUE(shot.All(MarkerProbe(session.Frame(), BarFrame(session.Frame()).LeftTop()),
+            frontend::kBlack));
     }
 }
 
 TEST(ScrollTitleOnScreen, AMovingTitleMovesAndAShortOneAfterItLeavesACleanBand)
 {
     const std::string longTitle(40, 'W');
-    FrontEndSession session({"count 0\ncurrent " + longTitle + "\n"});
-    session.Keys({kKeyOk});
+    FrontEndSession session({ "count 0\ncurrent " + longTitle + "\n" });
+    session.Keys({ kKeyOk });
     const BRect band = TitleFrame(session.Frame());
     const Snapshot before = session.Shot();
     session.Settle();
@@ -88,7 +90,7 @@ TEST(ScrollTitleOnScreen, AMovingTitleMovesAndAShortOneAfterItLeavesACleanBand)
     const Ink ink = InkIn(session.Shot(), band);
     const float width = TitleWidth(session.Frame(), kStill);
     const int32 x = int32(int32(band.right) - width - 10) / 2;
-    ExpectStandsAt(ink, x, width);   // and nothing of the long title is left
+    ExpectStandsAt(ink, x, width);  // and nothing of the long title is left
     session.Settle();
     const Ink later = InkIn(session.Shot(), band);
     EXPECT_EQ(later.left, ink.left) << "a title that fits stands still";
@@ -97,8 +99,8 @@ TEST(ScrollTitleOnScreen, AMovingTitleMovesAndAShortOneAfterItLeavesACleanBand)
 
 TEST(ScrollTitleOnScreen, NoTitleFromThePlayerLeavesTheBandEmpty)
 {
-    FrontEndSession session({"count 0\n"});
-    session.Keys({kKeyOk});
+    FrontEndSession session({ "count 0\n" });
+    session.Keys({ kKeyOk });
     EXPECT_TRUE(session.Shot().All(TitleFrame(session.Frame()), frontend::kBackground));
 }
 

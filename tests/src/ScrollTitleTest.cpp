@@ -14,7 +14,9 @@ namespace {
 class RuledTitle : public TScrollTitle {
 public:
     RuledTitle(BRect windowFrame, std::map<std::string, float> widths)
-        : TScrollTitle(windowFrame), fWidths(std::move(widths)) {}
+        : TScrollTitle(windowFrame), fWidths(std::move(widths))
+    {
+    }
 
     using TScrollTitle::Advance;
     using TScrollTitle::Placement;
@@ -48,13 +50,12 @@ TEST_F(ScrollTitleTest, PlacesATitleThatFitsOnceAndKeepsIt)
         float width;
         int32 x;
     } cases[] = {
-        {300.5f, 94},   // 500 - 300.5 - 10 = 189.5, cut to 189, halved to 94
-        {0, 245},
-        {489.9f, 0},    // 0.1, cut to 0
+        { 300.5f, 94 },             // 500 - 300.5 - 10 = 189.5, cut to 189, halved to 94
+        { 0, 245 }, { 489.9f, 0 },  // 0.1, cut to 0
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.width);
-        RuledTitle view(kWindowFrame, {{"Still", c.width}});
+        RuledTitle view(kWindowFrame, { { "Still", c.width } });
         const auto first = view.Advance("Still");
         EXPECT_EQ(first.pen, BPoint(float(c.x), 74));
         EXPECT_TRUE(first.erase);
@@ -70,8 +71,8 @@ TEST_F(ScrollTitleTest, PlacesATitleThatFitsOnceAndKeepsIt)
 
 TEST_F(ScrollTitleTest, ATitleAsWideAsTheRoomLeftMoves)
 {
-    for (float width : {490.0f, 490.5f, 2000.0f}) {
-        RuledTitle view(kWindowFrame, {{"Wide", width}});
+    for (float width : { 490.0f, 490.5f, 2000.0f }) {
+        RuledTitle view(kWindowFrame, { { "Wide", width } });
         const auto first = view.Advance("Wide");
         EXPECT_EQ(first.pen, BPoint(6, 74)) << width;
         EXPECT_TRUE(first.erase);
@@ -81,7 +82,7 @@ TEST_F(ScrollTitleTest, ATitleAsWideAsTheRoomLeftMoves)
 
 TEST_F(ScrollTitleTest, ALongTitleTurnsAtMinus114AndAgainAt10)
 {
-    RuledTitle view(kWindowFrame, {{"Long", 600}});
+    RuledTitle view(kWindowFrame, { { "Long", 600 } });
     std::vector<int32> expected;
     for (int32 x = 6; x >= -114; x -= 4)
         expected.push_back(x);
@@ -99,7 +100,7 @@ TEST_F(ScrollTitleTest, ALongTitleTurnsAtMinus114AndAgainAt10)
 
 TEST_F(ScrollTitleTest, ANewTitleRestartsItsPlacement)
 {
-    RuledTitle view(kWindowFrame, {{"Long", 600}, {"Short", 300.5f}, {"Other", 600}});
+    RuledTitle view(kWindowFrame, { { "Long", 600 }, { "Short", 300.5f }, { "Other", 600 } });
     for (int pulse = 0; pulse < 5; pulse++)
         view.Advance("Long");
     const auto shorter = view.Advance("Short");
@@ -114,16 +115,16 @@ TEST_F(ScrollTitleTest, ATitleTooLongForItsBufferIsCutAndCountsAsUnchanged)
 {
     std::string title;
     while (title.size() < 300)
-        title += "\xe2\x82\xac";   // €, three bytes: 255 falls on a boundary, 256 would not
+        title += "\xe2\x82\xac";  // €, three bytes: 255 falls on a boundary, 256 would not
     title += "x";
     const std::string stored = title.substr(0, 255);
-    RuledTitle view(kWindowFrame, {{stored, 300.5f}});
+    RuledTitle view(kWindowFrame, { { stored, 300.5f } });
     EXPECT_EQ(view.Advance(title.c_str()).pen, BPoint(94, 74));
     view.Advance(title.c_str());
     EXPECT_EQ(std::string(view.Title()), stored);
     EXPECT_EQ(view.Measured(), 1);
 
-    std::string uneven = "ab" + title;   // now byte 255 is inside a character
+    std::string uneven = "ab" + title;  // now byte 255 is inside a character
     RuledTitle other(kWindowFrame, {});
     other.Advance(uneven.c_str());
     EXPECT_EQ(std::string(other.Title()), uneven.substr(0, 254));

@@ -16,8 +16,9 @@ struct Span {
 
 Span Clip(BRect area, int width, int height)
 {
-    return {std::max(0, int(std::ceil(area.left))), std::max(0, int(std::ceil(area.top))),
-        std::min(width - 1, int(std::floor(area.right))), std::min(height - 1, int(std::floor(area.bottom)))};
+    return { std::max(0, int(std::ceil(area.left))), std::max(0, int(std::ceil(area.top))),
+        std::min(width - 1, int(std::floor(area.right))),
+        std::min(height - 1, int(std::floor(area.bottom))) };
 }
 
 }  // namespace
@@ -37,8 +38,8 @@ std::optional<Snapshot> Snapshot::Load(const std::string& path)
     const bool opaque = cairo_image_surface_get_format(surface) == CAIRO_FORMAT_RGB24;
     shot.fPixels.resize(size_t(shot.fWidth) * size_t(shot.fHeight));
     for (int y = 0; y < shot.fHeight; y++) {
-        std::memcpy(&shot.fPixels[size_t(y) * size_t(shot.fWidth)], data + size_t(y) * size_t(stride),
-            size_t(shot.fWidth) * 4);
+        std::memcpy(&shot.fPixels[size_t(y) * size_t(shot.fWidth)],
+            data + size_t(y) * size_t(stride), size_t(shot.fWidth) * 4);
         if (opaque)
             for (int x = 0; x < shot.fWidth; x++)
                 shot.fPixels[size_t(y) * size_t(shot.fWidth) + size_t(x)] |= 0xff000000u;
@@ -95,8 +96,8 @@ bool Snapshot::All(BRect area, rgb_color color) const
 
 std::string Describe(rgb_color c)
 {
-    return "(" + std::to_string(c.red) + ", " + std::to_string(c.green) + ", " + std::to_string(c.blue)
-        + ", " + std::to_string(c.alpha) + ")";
+    return "(" + std::to_string(c.red) + ", " + std::to_string(c.green) + ", "
+        + std::to_string(c.blue) + ", " + std::to_string(c.alpha) + ")";
 }
 
 }  // namespace frontendtest

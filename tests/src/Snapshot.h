@@ -32,7 +32,7 @@ public:
 private:
     int fWidth = 0;
     int fHeight = 0;
-    std::vector<uint32_t> fPixels;   // 0xAARRGGBB
+    std::vector<uint32_t> fPixels;  // 0xAARRGGBB
 };
 
 std::string Describe(rgb_color color);

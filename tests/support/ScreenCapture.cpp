@@ -60,7 +60,8 @@ status_t Read(BWindow* window, CapturedImage* image, bigtime_t timeout, bool scr
     auto reading = std::make_shared<Reading>();
     const status_t posted = impl.RunOnWindowThread([&impl, reading, screen] {
         CapturedImage result;
-        const status_t status = screen ? CopyScreenPixels(impl, &result) : CopyWindowPixels(impl, &result);
+        const status_t status
+            = screen ? CopyScreenPixels(impl, &result) : CopyWindowPixels(impl, &result);
         std::lock_guard<std::mutex> guard(reading->lock);
         reading->status = status;
         reading->image = std::move(result);
@@ -70,7 +71,8 @@ status_t Read(BWindow* window, CapturedImage* image, bigtime_t timeout, bool scr
     if (posted != B_OK)
         return posted;
     std::unique_lock<std::mutex> lock(reading->lock);
-    if (!reading->done.wait_for(lock, std::chrono::microseconds(timeout), [&] { return reading->finished; }))
+    if (!reading->done.wait_for(lock, std::chrono::microseconds(timeout),
+            [&] { return reading->finished; }))
         return B_TIMED_OUT;
     if (reading->status == B_OK)
         *image = std::move(reading->image);

@@ -22,7 +22,7 @@ namespace kit {
 struct CapturedImage {
     int32 width = 0;
     int32 height = 0;
-    std::vector<uint32> pixels;     // 0x00RRGGBB, row by row from the top
+    std::vector<uint32> pixels;  // 0x00RRGGBB, row by row from the top
 
     // The colour at (x, y) with alpha 255; black outside the image.
     rgb_color At(int32 x, int32 y) const;

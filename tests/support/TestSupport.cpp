@@ -41,8 +41,7 @@ TempDir::~TempDir()
     fs::remove_all(fPath, ignored);
 }
 
-ScopedEnv::ScopedEnv(const char* name, const char* value)
-    : fName(name)
+ScopedEnv::ScopedEnv(const char* name, const char* value) : fName(name)
 {
     if (const char* old = getenv(name))
         fOld = old;
@@ -71,8 +70,7 @@ std::string MadePrivate(const std::string& path)
 }  // namespace
 
 ScopedRuntimeDir::ScopedRuntimeDir()
-    : fPath(MadePrivate(fDir.File("run"))),
-      fVariable("QUORVANT_RUNTIME_DIR", fPath.c_str())
+    : fPath(MadePrivate(fDir.File("run"))), fVariable("QUORVANT_RUNTIME_DIR", fPath.c_str())
 {
 }
 
@@ -176,7 +174,8 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const SpawnOpti
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
-    int error = posix_spawnp(&fPid, args[0].c_str(), &actions, &attributes, argp.data(), envp.data());
+    int error
+        = posix_spawnp(&fPid, args[0].c_str(), &actions, &attributes, argp.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (error != 0) {
@@ -192,8 +191,7 @@ ChildProcess::~ChildProcess()
         Stop(SIGKILL, std::chrono::milliseconds(2000));
 }
 
-ChildProcess::ChildProcess(ChildProcess&& other) noexcept
-    : fPid(other.fPid), fStatus(other.fStatus)
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept : fPid(other.fPid), fStatus(other.fStatus)
 {
     other.fPid = -1;
     other.fStatus.reset();
@@ -329,7 +327,7 @@ bool HaveTool(const std::string& name)
             return true;
     }
     // Daemons often live in sbin, which a plain user's PATH may lack.
-    for (const char* dir2 : {"/usr/sbin", "/sbin"}) {
+    for (const char* dir2 : { "/usr/sbin", "/sbin" }) {
         if (access((std::string(dir2) + "/" + name).c_str(), X_OK) == 0)
             return true;
     }

@@ -63,11 +63,11 @@ private:
 };
 
 struct SpawnOptions {
-    std::map<std::string, std::string> env;     // added to (or replacing in) the inherited environment
+    std::map<std::string, std::string> env;  // added to (or replacing in) the inherited environment
     std::vector<std::string> unsetEnv;
-    std::string stdoutPath;                     // empty: inherit
-    std::string stderrPath;                     // empty: inherit
-    std::string stdinPath;                      // empty: /dev/null
+    std::string stdoutPath;  // empty: inherit
+    std::string stderrPath;  // empty: inherit
+    std::string stdinPath;   // empty: /dev/null
 };
 
 // A child process. Stop and the destructor signal exactly this pid and reap

@@ -29,8 +29,8 @@ constexpr size_t kMaxConnections = 128;
 
 class AppServer {
 public:
-    using Watcher =
-        std::function<status_t(int fd, short events, std::function<void(short)> callback)>;
+    using Watcher
+        = std::function<status_t(int fd, short events, std::function<void(short)> callback)>;
     using Unwatcher = std::function<void(int fd)>;
     // Hands a received message to the loop for the length of the call.
     using Deliver = std::function<void(BMessage* message)>;
@@ -56,8 +56,8 @@ private:
     void WatchConnection(const std::shared_ptr<ServerConnection>& connection, bool forWriting);
     void Serve(const std::shared_ptr<ServerConnection>& connection, short revents);
     void ServeNotices();
-    bool HandleFrame(const std::shared_ptr<ServerConnection>& connection,
-        const FrameHeader& header, const char* body, size_t size, bool onRing);
+    bool HandleFrame(const std::shared_ptr<ServerConnection>& connection, const FrameHeader& header,
+        const char* body, size_t size, bool onRing);
     void Drop(int fd);
 
     std::string fPath;

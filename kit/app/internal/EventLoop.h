@@ -56,11 +56,11 @@ public:
     status_t Post(std::unique_ptr<BMessage> message, BHandler* handler);
 
     // Loop life cycle.
-    status_t StartThread(std::function<void()> body);   // returns once Thread() is known
+    status_t StartThread(std::function<void()> body);  // returns once Thread() is known
     void BeginOnThisThread();
     void RequestQuit();
     bool QuitRequested() const { return fQuitRequested.load(std::memory_order_acquire); }
-    void MarkEnded();                                     // loop thread, last thing
+    void MarkEnded();  // loop thread, last thing
     // Another thread: waits until the loop has ended (joins its thread).
     void WaitUntilEnded();
     bool HasStarted() const;
@@ -100,7 +100,7 @@ private:
     struct Entry {
         std::unique_ptr<BMessage> message;
         BHandler* handler;
-        size_t bytes;       // what the message holds in memory
+        size_t bytes;  // what the message holds in memory
     };
     struct FdWatch {
         int fd;
@@ -120,7 +120,7 @@ private:
     std::mutex fQueueMutex;
     std::deque<Entry> fQueue;
     size_t fQueuedBytes = 0;
-    bool fBurst = false;        // the queue held more than kBurstBytes since it was last empty
+    bool fBurst = false;  // the queue held more than kBurstBytes since it was last empty
     bool fClosed = false;
 
     std::atomic<bool> fQuitRequested { false };

@@ -16,7 +16,7 @@ namespace kit {
 
 struct Frame {
     FrameHeader header;
-    const char* body = nullptr;     // the message part, header.length - 8 bytes
+    const char* body = nullptr;  // the message part, header.length - 8 bytes
     size_t size = 0;
 };
 

@@ -41,7 +41,7 @@ bool IsKnownFieldType(type_code type);
 class ValueStore {
 public:
     ValueStore() = default;
-    ValueStore(const ValueStore&) = delete;               // CopyFrom says when
+    ValueStore(const ValueStore&) = delete;  // CopyFrom says when
     ValueStore& operator=(const ValueStore&) = delete;
     ValueStore(ValueStore&& other) noexcept { *this = std::move(other); }
     ValueStore& operator=(ValueStore&& other) noexcept;
@@ -72,8 +72,8 @@ public:
 private:
     static constexpr uint32 kInline = 8;
     struct Extra {
-        std::vector<uint32> starts;                     // of each string after the first
-        std::vector<std::unique_ptr<char[]>> retired;   // outgrown string buffers
+        std::vector<uint32> starts;                    // of each string after the first
+        std::vector<std::unique_ptr<char[]>> retired;  // outgrown string buffers
         size_t retiredBytes = 0;
     };
 
@@ -85,7 +85,7 @@ private:
 
     std::unique_ptr<char[]> fHeap;
     std::unique_ptr<Extra> fExtra;
-    uint32 fCapacity = kInline;     // of the buffer in use
+    uint32 fCapacity = kInline;  // of the buffer in use
     uint32 fUsed = 0;
     uint32 fCount = 0;
     char fInline[kInline];
@@ -94,7 +94,7 @@ private:
 struct MessageField {
     std::string name;
     type_code type = 0;
-    ValueStore values;                              // fixed-size values and strings
+    ValueStore values;  // fixed-size values and strings
     std::vector<std::unique_ptr<BMessage>> messages;
 
     int32 Count() const;
@@ -118,11 +118,11 @@ struct BMessage::Impl {
     std::shared_ptr<kit::ReplyPath> replyPath;
     bool isReply = false;
 
-    std::span<kit::MessageField> Fields() { return {fieldStore.data(), fieldCount}; }
-    std::span<const kit::MessageField> Fields() const { return {fieldStore.data(), fieldCount}; }
+    std::span<kit::MessageField> Fields() { return { fieldStore.data(), fieldCount }; }
+    std::span<const kit::MessageField> Fields() const { return { fieldStore.data(), fieldCount }; }
     std::span<const std::unique_ptr<BMessage>> Specifiers() const
     {
-        return {specifierStore.data(), specifierCount};
+        return { specifierStore.data(), specifierCount };
     }
 
     kit::MessageField* Find(std::string_view name);

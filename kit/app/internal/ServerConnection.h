@@ -91,7 +91,7 @@ private:
     // Loop thread.
     FrameReader fReader;
     int fPassedFd = -1;
-    std::unique_ptr<SharedRegion> fRegion;     // set once, under fWriteMutex
+    std::unique_ptr<SharedRegion> fRegion;  // set once, under fWriteMutex
     RingReader fRequests;
     std::vector<char> fRingFrame;
     bool fHaveRingFrame = false;

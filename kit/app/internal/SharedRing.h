@@ -25,7 +25,7 @@
 
 namespace kit {
 
-constexpr size_t kRingBytes = 16 * 1024;           // a power of two; small frames only
+constexpr size_t kRingBytes = 16 * 1024;  // a power of two; small frames only
 constexpr size_t kRingControlBytes = 192;
 constexpr size_t kRingHeadOffset = 0;
 constexpr size_t kRingTailOffset = 64;

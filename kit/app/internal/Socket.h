@@ -7,8 +7,8 @@
 #include <SupportDefs.h>
 
 #include <cstddef>
-#include <sys/types.h>
 #include <string>
+#include <sys/types.h>
 
 namespace kit {
 

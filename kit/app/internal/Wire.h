@@ -16,13 +16,13 @@ constexpr uint32 kMaxFrameSize = 1u << 20;
 // Deepest chain of messages inside messages (fields and specifiers).
 constexpr int kMaxNestingDepth = 16;
 
-constexpr uint32 kFrameHeaderSize = 12;     // length, serial, flags
+constexpr uint32 kFrameHeaderSize = 12;  // length, serial, flags
 constexpr uint32 kFrameWantsReply = 1u << 0;
 constexpr uint32 kFrameIsReply = 1u << 1;
 // Control frames: an envelope alone (length 8), one of these flags only.
-constexpr uint32 kFrameRingOffer = 1u << 2;     // client: a region's memfd comes with it
-constexpr uint32 kFrameRingAck = 1u << 3;       // server: the rings are in use
-constexpr uint32 kFrameDoorbell = 1u << 4;      // either: look at your ring
+constexpr uint32 kFrameRingOffer = 1u << 2;  // client: a region's memfd comes with it
+constexpr uint32 kFrameRingAck = 1u << 3;    // server: the rings are in use
+constexpr uint32 kFrameDoorbell = 1u << 4;   // either: look at your ring
 constexpr uint32 kFrameControl = kFrameRingOffer | kFrameRingAck | kFrameDoorbell;
 
 inline bool IsControlFrame(uint32 flags)
@@ -32,8 +32,8 @@ inline bool IsControlFrame(uint32 flags)
 
 inline void PutU32(char* out, uint32 value)
 {
-    unsigned char bytes[4] = { uchar(value), uchar(value >> 8), uchar(value >> 16),
-        uchar(value >> 24) };
+    unsigned char bytes[4]
+        = { uchar(value), uchar(value >> 8), uchar(value >> 16), uchar(value >> 24) };
     std::memcpy(out, bytes, 4);
 }
 
@@ -46,7 +46,7 @@ inline uint32 GetU32(const char* in)
 
 // A frame's envelope, decoded.
 struct FrameHeader {
-    uint32 length = 0;      // bytes after the length field
+    uint32 length = 0;  // bytes after the length field
     uint32 serial = 0;
     uint32 flags = 0;
 };

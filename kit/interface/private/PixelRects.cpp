@@ -27,8 +27,8 @@ cairo_rectangle_int_t PixelsOf(const BRect& rect)
     const int right = PixelIndex(rect.right);
     const int bottom = PixelIndex(rect.bottom);
     if (right < left || bottom < top)
-        return {left, top, 0, 0};
-    return {left, top, right - left + 1, bottom - top + 1};
+        return { left, top, 0, 0 };
+    return { left, top, right - left + 1, bottom - top + 1 };
 }
 
 BRect RectOf(const cairo_rectangle_int_t& pixels)

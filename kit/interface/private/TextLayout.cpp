@@ -44,7 +44,8 @@ std::string_view TextSpan(const char* text, long length)
     if (length < 0)
         return std::string_view(text);
     const void* end = std::memchr(text, '\0', size_t(length));
-    return std::string_view(text, end ? size_t(static_cast<const char*>(end) - text) : size_t(length));
+    return std::string_view(text,
+        end ? size_t(static_cast<const char*>(end) - text) : size_t(length));
 }
 
 std::string ValidUtf8(std::string_view text)
@@ -226,18 +227,21 @@ bool WriteOver(cairo_surface_t* target, cairo_surface_t* ink, int originX, int o
     const int inkHeight = cairo_image_surface_get_height(ink);
     for (const cairo_rectangle_int_t& rect : rects) {
         // Both surfaces bound every index, whatever the rectangles say.
-        const int x0 = std::max({rect.x, 0, originX});
-        const int y0 = std::max({rect.y, 0, originY});
-        const int x1 = std::min({rect.x + rect.width, targetWidth, originX + inkWidth});
-        const int y1 = std::min({rect.y + rect.height, targetHeight, originY + inkHeight});
+        const int x0 = std::max({ rect.x, 0, originX });
+        const int y0 = std::max({ rect.y, 0, originY });
+        const int x1 = std::min({ rect.x + rect.width, targetWidth, originX + inkWidth });
+        const int y1 = std::min({ rect.y + rect.height, targetHeight, originY + inkHeight });
         for (int y = y0; y < y1; ++y) {
-            const auto* source = reinterpret_cast<const uint32_t*>(from + (y - originY) * fromStride);
+            const auto* source
+                = reinterpret_cast<const uint32_t*>(from + (y - originY) * fromStride);
             auto* pixels = reinterpret_cast<uint32_t*>(to + y * toStride);
             for (int x = x0; x < x1; ++x) {
                 // Most of a line's box is bare: step over four bare pixels at once.
                 if (x + 4 <= x1
                     && ((source[x - originX] | source[x - originX + 1] | source[x - originX + 2]
-                            | source[x - originX + 3]) >> 24) == 0) {
+                            | source[x - originX + 3])
+                           >> 24)
+                        == 0) {
                     x += 3;
                     continue;
                 }
@@ -245,7 +249,7 @@ bool WriteOver(cairo_surface_t* target, cairo_surface_t* ink, int originX, int o
                 const uint32_t alpha = pixel >> 24;
                 if (alpha == 0)
                     continue;
-                if (alpha == 255) {     // inside a stroke: nothing of the low colour shows
+                if (alpha == 255) {  // inside a stroke: nothing of the low colour shows
                     pixels[x] = pixel;
                     continue;
                 }

@@ -32,7 +32,9 @@ cairo_pattern_t* PatternOf(const pattern& fill, rgb_color high, rgb_color low)
     cairo_surface_flush(tile);
     unsigned char* data = cairo_image_surface_get_data(tile);
     const int stride = cairo_image_surface_get_stride(tile);
-    auto pack = [](rgb_color c) { return (uint32(c.red) << 16) | (uint32(c.green) << 8) | uint32(c.blue); };
+    auto pack = [](rgb_color c) {
+        return (uint32(c.red) << 16) | (uint32(c.green) << 8) | uint32(c.blue);
+    };
     for (int y = 0; y < 8; ++y) {
         auto* row = reinterpret_cast<uint32*>(data + y * stride);
         for (int x = 0; x < 8; ++x)
@@ -52,13 +54,12 @@ cairo_rectangle_int_t BoxOf(double left, double top, double right, double bottom
     const int y0 = int(std::floor(std::clamp(top, -1e8, 1e8)));
     const int x1 = int(std::ceil(std::clamp(right, -1e8, 1e8)));
     const int y1 = int(std::ceil(std::clamp(bottom, -1e8, 1e8)));
-    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+    return { x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0) };
 }
 
 }  // namespace
 
-ViewPainter::ViewPainter(cairo_surface_t* surface)
-    : fCairo(cairo_create(surface))
+ViewPainter::ViewPainter(cairo_surface_t* surface) : fCairo(cairo_create(surface))
 {
 }
 
@@ -97,7 +98,7 @@ cairo_rectangle_int_t ViewPainter::VisibleRect(const BView* view)
         const int top = std::max(visible.y, outer.y);
         const int right = std::min(visible.x + visible.width, outer.x + outer.width);
         const int bottom = std::min(visible.y + visible.height, outer.y + outer.height);
-        visible = {left, top, std::max(0, right - left), std::max(0, bottom - top)};
+        visible = { left, top, std::max(0, right - left), std::max(0, bottom - top) };
     }
     return visible;
 }
@@ -158,7 +159,8 @@ void ViewPainter::SetSource(const BView* view, const pattern& fill)
     }
 }
 
-void ViewPainter::Touched(const cairo_rectangle_int_t& box, const PixelRegion& clip, bool outsideUpdate)
+void ViewPainter::Touched(const cairo_rectangle_int_t& box, const PixelRegion& clip,
+    bool outsideUpdate)
 {
     if (!outsideUpdate)
         return;
@@ -208,8 +210,9 @@ void ViewPainter::FillTriangle(const BView* view, const BPoint (&corners)[3], co
         xs[i] = std::clamp(double(corners[i].x + offset.x), -1e8, 1e8) + 0.5;
         ys[i] = std::clamp(double(corners[i].y + offset.y), -1e8, 1e8) + 0.5;
     }
-    const cairo_rectangle_int_t box = BoxOf(std::min({xs[0], xs[1], xs[2]}) - 1, std::min({ys[0], ys[1], ys[2]}) - 1,
-        std::max({xs[0], xs[1], xs[2]}) + 1, std::max({ys[0], ys[1], ys[2]}) + 1);
+    const cairo_rectangle_int_t box
+        = BoxOf(std::min({ xs[0], xs[1], xs[2] }) - 1, std::min({ ys[0], ys[1], ys[2] }) - 1,
+            std::max({ xs[0], xs[1], xs[2] }) + 1, std::max({ ys[0], ys[1], ys[2] }) + 1);
     bool outside = false;
     const PixelRegion clip = ClipFor(view, &outside);
     PayViewColor(box);
@@ -223,7 +226,7 @@ void ViewPainter::FillTriangle(const BView* view, const BPoint (&corners)[3], co
     // The fill alone leaves out pixels whose centres lie on the edges.
     cairo_fill_preserve(fCairo);
     cairo_set_line_width(fCairo, 1);
-    cairo_set_line_join(fCairo, CAIRO_LINE_JOIN_BEVEL);     // no spikes past sharp corners
+    cairo_set_line_join(fCairo, CAIRO_LINE_JOIN_BEVEL);  // no spikes past sharp corners
     cairo_stroke(fCairo);
     cairo_restore(fCairo);
     Touched(box, clip, outside);
@@ -236,8 +239,8 @@ void ViewPainter::StrokeLine(const BView* view, BPoint from, BPoint to, const pa
     const double y0 = std::clamp(double(from.y + offset.y), -1e8, 1e8) + 0.5;
     const double x1 = std::clamp(double(to.x + offset.x), -1e8, 1e8) + 0.5;
     const double y1 = std::clamp(double(to.y + offset.y), -1e8, 1e8) + 0.5;
-    const cairo_rectangle_int_t box
-        = BoxOf(std::min(x0, x1) - 1, std::min(y0, y1) - 1, std::max(x0, x1) + 1, std::max(y0, y1) + 1);
+    const cairo_rectangle_int_t box = BoxOf(std::min(x0, x1) - 1, std::min(y0, y1) - 1,
+        std::max(x0, x1) + 1, std::max(y0, y1) + 1);
     bool outside = false;
     const PixelRegion clip = ClipFor(view, &outside);
     PayViewColor(box);
@@ -273,10 +276,10 @@ void ViewPainter::DrawText(const BView* view, BPoint pen, TextLayout& text)
     const cairo_rectangle_int_t inked = area.Extents();
     if (inked.width <= 0 || inked.height <= 0)
         return;
-    PayViewColor(box);      // the untouched pixels of the box get the view colour first
+    PayViewColor(box);  // the untouched pixels of the box get the view colour first
     const BView::State& state = *view->fState;
-    cairo_surface_t* ink = text.DrawInk(x - inked.x, baseline - inked.y, inked.width, inked.height,
-        state.highColor);
+    cairo_surface_t* ink
+        = text.DrawInk(x - inked.x, baseline - inked.y, inked.width, inked.height, state.highColor);
     if (!WriteOver(cairo_get_target(fCairo), ink, inked.x, inked.y, area.Rects(), state.lowColor)) {
         // The same in two cairo steps: the low colour under every touched
         // pixel, then the ink over it (both clipped to the text's area).

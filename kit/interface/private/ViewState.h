@@ -7,8 +7,8 @@
 #include <vector>
 
 struct BView::State {
-    BRect frame;                 // in the parent's coordinates
-    BPoint origin;               // left-top of Bounds(), moved by scrolling
+    BRect frame;    // in the parent's coordinates
+    BPoint origin;  // left-top of Bounds(), moved by scrolling
     uint32 resizingMode = 0;
     uint32 flags = 0;
     BView* parent = nullptr;
@@ -19,5 +19,5 @@ struct BView::State {
     rgb_color lowColor = make_color(255, 255, 255);
     BPoint pen;
     BFont font;
-    bool isTopView = false;      // the window's own root of the tree
+    bool isTopView = false;  // the window's own root of the tree
 };

@@ -36,8 +36,8 @@ struct BWindow::Impl {
     // while the display exists.
     cairo_surface_t* surface = nullptr;
     std::unique_ptr<kit::ViewPainter> painter;
-    cairo_rectangle_int_t area {0, 0, 1, 1};     // the window's pixels, in its own coordinates
-    BView* top;          // root of the view tree, as large as the window
+    cairo_rectangle_int_t area { 0, 0, 1, 1 };  // the window's pixels, in its own coordinates
+    BView* top;                                 // root of the view tree, as large as the window
     std::unique_ptr<kit::display::DisplayBackend> backend;
     kit::PixelRegion dirty;
 

@@ -138,8 +138,10 @@ TEST(RuntimeDirectory, OneOthersMayEnterIsRefusedByBothSides)
             EXPECT_EQ(status, B_PERMISSION_DENIED) << c.what;
         }
         BMessage reply;
-        EXPECT_EQ(BMessenger("application/x-vnd.quorvant-test-dir").SendMessage(B_GET_PROPERTY, &reply),
-            B_PERMISSION_DENIED) << c.what;
+        EXPECT_EQ(
+            BMessenger("application/x-vnd.quorvant-test-dir").SendMessage(B_GET_PROPERTY, &reply),
+            B_PERMISSION_DENIED)
+            << c.what;
         unsetenv("QUORVANT_RUNTIME_DIR");
     }
 }

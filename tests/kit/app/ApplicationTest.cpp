@@ -64,7 +64,7 @@ public:
         Record(message->what);
         if (message->what == kHandOver) {
             other->PostMessage(message);
-            return;   // the original is deleted unanswered: B_NO_REPLY
+            return;  // the original is deleted unanswered: B_NO_REPLY
         }
         if (message->what == kTwice) {
             firstReply = message->SendReply(B_REPLY);

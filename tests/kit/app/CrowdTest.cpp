@@ -39,8 +39,9 @@ protected:
     {
         BMessage request = EntryTitleRequest(index);
         BMessage reply;
-        ASSERT_EQ(BMessenger(kPeerSignature).SendMessage(&request, &reply, B_INFINITE_TIMEOUT,
-                      replyTimeout), B_OK);
+        ASSERT_EQ(BMessenger(kPeerSignature)
+                      .SendMessage(&request, &reply, B_INFINITE_TIMEOUT, replyTimeout),
+            B_OK);
         EXPECT_TRUE(reply.HasField("title"));
     }
     std::string Path() const { return rawsocket::SocketPath(fRuntime.Path(), kPeerSignature); }
@@ -141,8 +142,8 @@ TEST_F(Crowd, ClientsThatNeverReadDoNotHoldUpOneThatDoes)
         while (!stop) {
             bool wrote = false;
             for (size_t c = 0; c < held.fds.size(); c++) {
-                ssize_t sent = send(held.fds[c], burst.data() + offsets[c], burst.size() - offsets[c],
-                    MSG_NOSIGNAL | MSG_DONTWAIT);
+                ssize_t sent = send(held.fds[c], burst.data() + offsets[c],
+                    burst.size() - offsets[c], MSG_NOSIGNAL | MSG_DONTWAIT);
                 if (sent <= 0)
                     continue;
                 wrote = true;
@@ -160,7 +161,8 @@ TEST_F(Crowd, ClientsThatNeverReadDoNotHoldUpOneThatDoes)
     // be answered within 50 ms and none may wait a second (the slack is for
     // a loaded machine's scheduling, not for the server).
     std::vector<bigtime_t> took;
-    for (auto end = std::chrono::steady_clock::now() + 2s; std::chrono::steady_clock::now() < end;) {
+    for (auto end = std::chrono::steady_clock::now() + 2s;
+         std::chrono::steady_clock::now() < end;) {
         bigtime_t start = system_time();
         ExpectServed(int32(took.size()), 1000000);
         if (HasFatalFailure())

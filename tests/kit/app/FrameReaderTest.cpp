@@ -112,8 +112,10 @@ TEST(FrameReader, BadEnvelopesAreReportedAndNeverGrowTheBuffer)
         { "length over the limit", u32((1u << 20) + 1) + u32(1) + u32(0), B_MESSAGE_TOO_LARGE },
         { "length below the envelope", u32(4) + u32(1) + u32(0), B_BAD_DATA },
         { "unknown flag", u32(8) + u32(1) + u32(1u << 9), B_BAD_DATA },
-        { "control frame with a body", u32(12) + u32(1) + u32(kit::kFrameDoorbell) + u32(0), B_BAD_DATA },
-        { "two control flags", u32(8) + u32(1) + u32(kit::kFrameDoorbell | kit::kFrameRingAck), B_BAD_DATA },
+        { "control frame with a body", u32(12) + u32(1) + u32(kit::kFrameDoorbell) + u32(0),
+            B_BAD_DATA },
+        { "two control flags", u32(8) + u32(1) + u32(kit::kFrameDoorbell | kit::kFrameRingAck),
+            B_BAD_DATA },
     };
     for (const Case& c : cases) {
         kit::FrameReader reader;

@@ -5,7 +5,7 @@
 
 namespace {
 int a, b, c, d;
-}
+}  // namespace
 
 TEST(List, AddItemAppendsInOrder)
 {
@@ -46,7 +46,7 @@ TEST(List, InsertRemoveAndAddList)
     EXPECT_EQ(other.ItemAt(2), &b);
     EXPECT_TRUE(other.RemoveItem(static_cast<void*>(&a)));
     EXPECT_FALSE(other.HasItem(&a));
-    EXPECT_EQ(list.CountItems(), 3);   // the source list is left as it was
+    EXPECT_EQ(list.CountItems(), 3);  // the source list is left as it was
     list.AddList(&list);
     EXPECT_EQ(list.CountItems(), 6);
     list.MakeEmpty();

@@ -9,9 +9,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <poll.h>
 #include <string>
 #include <thread>
-#include <poll.h>
 #include <unistd.h>
 #include <vector>
 
@@ -111,7 +111,7 @@ TEST(Looper, FullQueueRefusesAtOnceAndLosesNothingItAccepted)
     EXPECT_EQ(looper.QueueCapacity(), 4);
     looper.Run();
     ASSERT_EQ(looper.PostMessage(kBlock), B_OK);
-    looper.gate.WaitUntilSomeoneWaits();   // the queue is empty again
+    looper.gate.WaitUntilSomeoneWaits();  // the queue is empty again
     for (uint32 what = 1; what <= 4; what++)
         ASSERT_EQ(looper.PostMessage(what), B_OK);
     for (int extra = 0; extra < 3; extra++)
@@ -157,7 +157,7 @@ TEST(Looper, QuitFromAnotherThreadEndsTheLoopFirst)
         looper.PostMessage(FourCC("last"));
         ASSERT_TRUE(testsupport::WaitUntil([&] { return looper.Count() == 1; }, 5s));
         if (holdLock)
-            looper.Lock();   // quitting with the lock held must not deadlock
+            looper.Lock();  // quitting with the lock held must not deadlock
         looper.Quit();
         if (holdLock) {
             EXPECT_TRUE(looper.IsLocked());

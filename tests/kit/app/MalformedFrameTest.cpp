@@ -7,8 +7,8 @@
 #include <Messenger.h>
 
 #include <atomic>
-#include <thread>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -55,7 +55,7 @@ TEST_F(MalformedFrame, BadFramesCloseOnlyTheirConnection)
     testsupport::Watchdog watchdog(30s, "malformed frames");
     std::string good = TitleRequestFrame();
     std::string badMessage = good;
-    badMessage[12] = 'X';   // the message's magic
+    badMessage[12] = 'X';  // the message's magic
     struct Case {
         const char* what;
         std::string bytes;
@@ -149,8 +149,10 @@ TEST_F(MalformedFrame, AFloodingClientDoesNotStarveOthers)
     request.AddSpecifier("Entry", 4);
     request.AddSpecifier("Playlist");
     BMessage reply;
-    EXPECT_EQ(BMessenger(kPeerSignature).SendMessage(&request, &reply, B_INFINITE_TIMEOUT, 10000000),
-        B_OK) << "another client was not served while one flooded";
+    EXPECT_EQ(
+        BMessenger(kPeerSignature).SendMessage(&request, &reply, B_INFINITE_TIMEOUT, 10000000),
+        B_OK)
+        << "another client was not served while one flooded";
     EXPECT_TRUE(reply.HasField("title"));
 
     stop = true;
@@ -178,8 +180,10 @@ TEST_F(MalformedFrame, AClientThatNeverReadsItsRepliesIsLetGo)
     std::thread writer([&] { written = rawsocket::WriteAll(stalled, burst); });
 
     BMessage reply;
-    EXPECT_EQ(BMessenger(kPeerSignature).SendMessage(&request, &reply, B_INFINITE_TIMEOUT, 20000000),
-        B_OK) << "a client that reads nothing held up the others";
+    EXPECT_EQ(
+        BMessenger(kPeerSignature).SendMessage(&request, &reply, B_INFINITE_TIMEOUT, 20000000),
+        B_OK)
+        << "a client that reads nothing held up the others";
     writer.join();
     EXPECT_FALSE(written) << "every request was read although no reply was";
     EXPECT_TRUE(rawsocket::ClosedByPeer(stalled, 5000)) << "the stalled client was kept";

@@ -121,9 +121,11 @@ TEST(MessageFlattening, DamagedInputIsRefused)
         { "zero count", HandMade(1, B_INT32_TYPE, 0, "") },
         { "value count beyond the bytes", HandMade(1, B_INT64_TYPE, 0x20000000, "12345678") },
         { "bool that is neither 0 nor 1", HandMade(1, B_BOOL_TYPE, 1, "\x02") },
-        { "string longer than the input", HandMade(1, B_STRING_TYPE, 1, std::string("\xff\0\0\0ab", 6)) },
+        { "string longer than the input",
+            HandMade(1, B_STRING_TYPE, 1, std::string("\xff\0\0\0ab", 6)) },
         { "NUL inside a string", HandMade(1, B_STRING_TYPE, 1, std::string("\x03\0\0\0a\0b", 7)) },
-        { "nested message of the wrong length", HandMade(1, B_MESSAGE_TYPE, 1, std::string("\x04\0\0\0QMSG", 8)) },
+        { "nested message of the wrong length",
+            HandMade(1, B_MESSAGE_TYPE, 1, std::string("\x04\0\0\0QMSG", 8)) },
     };
     for (const Case& c : cases) {
         BMessage message(FourCC("keep"));
@@ -172,7 +174,8 @@ TEST(MessageFlattening, NestingIsLimitedOnBothSides)
         PutU32(outer, outer.size() - bytes.size() - 4, uint32(bytes.size()));
         bytes = outer;
         EXPECT_EQ(back.Unflatten(bytes.data(), ssize_t(bytes.size())),
-            levels <= 16 ? B_OK : B_BAD_DATA) << levels;
+            levels <= 16 ? B_OK : B_BAD_DATA)
+            << levels;
     }
 }
 

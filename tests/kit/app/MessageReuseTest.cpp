@@ -29,48 +29,54 @@ struct Shape {
 const std::vector<Shape>& Shapes()
 {
     static const std::vector<Shape> shapes = {
-        {"title request", [](BMessage& m) {
-             m.what = B_GET_PROPERTY;
-             m.AddSpecifier("Entry", 41);
-             m.AddSpecifier("Playlist");
-         }},
-        {"title reply", [](BMessage& m) {
-             m.what = B_REPLY;
-             m.AddString("title", "A title long enough to need a buffer of its own");
-         }},
-        {"count reply", [](BMessage& m) {
-             m.what = B_REPLY;
-             m.AddInt32("result", 16384);
-         }},
-        {"empty", [](BMessage& m) { m.what = FourCC("empt"); }},
-        {"many kinds", [](BMessage& m) {
-             m.what = FourCC("kind");
-             m.AddInt32("title", 7);   // a kept field's name with another type
-             m.AddString("result", "x");
-             m.AddString("result", "");
-             m.AddString("result", std::string(5000, 'y'));
-             m.AddBool("b", true);
-             m.AddDouble("d", 0.5);
-             BMessage inner(FourCC("innr"));
-             inner.AddString("deep", "value");
-             m.AddMessage("nested", &inner);
-             m.AddSpecifier("One");
-             m.AddSpecifier("Two", 2);
-             m.AddSpecifier("Three");
-             m.PopSpecifier();
-         }},
-        {"a list of strings", [](BMessage& m) {
-             m.what = FourCC("list");
-             m.AddInt32("first", 1);
-             m.AddString("list", "a longer first value");
-             m.AddString("list", "b");
-             m.AddString("list", "cc");
-         }},
-        {"twelve fields", [](BMessage& m) {
-             m.what = FourCC("twlv");
-             for (int i = 0; i < 12; i++)
-                 m.AddInt64(("f" + std::to_string(i)).c_str(), i);
-         }},
+        { "title request",
+            [](BMessage& m) {
+                m.what = B_GET_PROPERTY;
+                m.AddSpecifier("Entry", 41);
+                m.AddSpecifier("Playlist");
+            } },
+        { "title reply",
+            [](BMessage& m) {
+                m.what = B_REPLY;
+                m.AddString("title", "A title long enough to need a buffer of its own");
+            } },
+        { "count reply",
+            [](BMessage& m) {
+                m.what = B_REPLY;
+                m.AddInt32("result", 16384);
+            } },
+        { "empty", [](BMessage& m) { m.what = FourCC("empt"); } },
+        { "many kinds",
+            [](BMessage& m) {
+                m.what = FourCC("kind");
+                m.AddInt32("title", 7);  // a kept field's name with another type
+                m.AddString("result", "x");
+                m.AddString("result", "");
+                m.AddString("result", std::string(5000, 'y'));
+                m.AddBool("b", true);
+                m.AddDouble("d", 0.5);
+                BMessage inner(FourCC("innr"));
+                inner.AddString("deep", "value");
+                m.AddMessage("nested", &inner);
+                m.AddSpecifier("One");
+                m.AddSpecifier("Two", 2);
+                m.AddSpecifier("Three");
+                m.PopSpecifier();
+            } },
+        { "a list of strings",
+            [](BMessage& m) {
+                m.what = FourCC("list");
+                m.AddInt32("first", 1);
+                m.AddString("list", "a longer first value");
+                m.AddString("list", "b");
+                m.AddString("list", "cc");
+            } },
+        { "twelve fields",
+            [](BMessage& m) {
+                m.what = FourCC("twlv");
+                for (int i = 0; i < 12; i++)
+                    m.AddInt64(("f" + std::to_string(i)).c_str(), i);
+            } },
     };
     return shapes;
 }
@@ -125,7 +131,7 @@ TEST(MessageReuse, RebuiltAfterMakeEmptyMatchesAFreshBuild)
         EXPECT_EQ(reused.Flatten(), Fresh(second)) << first.name << ", then " << second.name;
         BMessage copy;
         second.build(copy);
-        copy = reused;   // a copy into a message that held the same shape
+        copy = reused;  // a copy into a message that held the same shape
         EXPECT_EQ(copy.Flatten(), Fresh(second)) << first.name << ", then " << second.name;
     }
 }
@@ -138,7 +144,7 @@ TEST(MessageReuse, TextAddedFromItsOwnFieldSurvivesTheFieldGrowing)
     for (int i = 0; i < 50; i++) {
         const char* earlier = nullptr;
         ASSERT_EQ(message.FindString("t", i, &earlier), B_OK);
-        ASSERT_EQ(message.AddString("t", earlier), B_OK);   // may move the field's buffer
+        ASSERT_EQ(message.AddString("t", earlier), B_OK);  // may move the field's buffer
     }
     for (int i = 0; i <= 50; i++) {
         const char* text = nullptr;
@@ -199,10 +205,10 @@ TEST(MessageCost, FollowsWhatTheHeapHolds)
     if (!QUORVANT_OWN_ALLOCATOR)
         GTEST_SKIP() << "the sanitizer's allocator keeps its own books";
     const std::vector<std::pair<const char*, std::string>> frames = {
-        {"empty strings", EmptyStrings()},
-        {"tiny fields", TinyFields()},
-        {"empty messages", EmptyMessages()},
-        {"one long string", OneLongString()},
+        { "empty strings", EmptyStrings() },
+        { "tiny fields", TinyFields() },
+        { "empty messages", EmptyMessages() },
+        { "one long string", OneLongString() },
     };
     for (const auto& [name, flat] : frames) {
         const size_t before = HeapInUse();

@@ -38,7 +38,8 @@ protected:
             [&] {
                 std::string out = testsupport::ReadFile(fPeerOut);
                 size_t seen = 0;
-                for (size_t at = out.find("slow"); at != std::string::npos; at = out.find("slow", at + 1))
+                for (size_t at = out.find("slow"); at != std::string::npos;
+                     at = out.find("slow", at + 1))
                     seen++;
                 return seen >= count;
             },

@@ -30,8 +30,11 @@ TEST_F(Quitting, ATerminationSignalEndsAProgramWaitingOnAStoppedPeer)
         const char* where;
         int signal;
     } cases[] = {
-        { "ready", SIGTERM }, { "loop", SIGTERM }, { "looper", SIGTERM },
-        { "ready", SIGINT }, { "looper", SIGINT },
+        { "ready", SIGTERM },
+        { "loop", SIGTERM },
+        { "looper", SIGTERM },
+        { "ready", SIGINT },
+        { "looper", SIGINT },
     };
     int run = 0;
     for (const Case& c : cases) {
@@ -40,19 +43,23 @@ TEST_F(Quitting, ATerminationSignalEndsAProgramWaitingOnAStoppedPeer)
         std::string out = fOutput.File("asker" + std::to_string(++run) + ".out");
         testsupport::SpawnOptions options;
         options.stdoutPath = out;
-        testsupport::ChildProcess asker({ QUORVANT_TEST_PEER, kAsker, "--ask", kPeerSignature, c.where },
-            options);
+        testsupport::ChildProcess asker(
+            { QUORVANT_TEST_PEER, kAsker, "--ask", kPeerSignature, c.where }, options);
         ASSERT_TRUE(asker.Started());
-        ASSERT_TRUE(testsupport::WaitUntil([&] {
-            return testsupport::ReadFile(out).find("asking") != std::string::npos
-                && testsupport::AllThreadsAsleep(asker.Pid());
-        }, 10s)) << label << ": never waited on the stopped peer";
+        ASSERT_TRUE(testsupport::WaitUntil(
+            [&] {
+                return testsupport::ReadFile(out).find("asking") != std::string::npos
+                    && testsupport::AllThreadsAsleep(asker.Pid());
+            },
+            10s))
+            << label << ": never waited on the stopped peer";
         asker.Signal(c.signal);
         auto exit = asker.Wait(1000ms);
         ASSERT_TRUE(exit.has_value()) << label << ": still running 1 s after the signal";
         EXPECT_EQ(testsupport::ChildProcess::ExitCode(*exit), 0) << label;
         EXPECT_NE(testsupport::ReadFile(out).find("gave up " + std::to_string(B_CANCELED)),
-            std::string::npos) << label << ": " << testsupport::ReadFile(out);
+            std::string::npos)
+            << label << ": " << testsupport::ReadFile(out);
         fPeer.Signal(SIGCONT);
     }
 }
@@ -95,12 +102,14 @@ TEST_F(Quitting, QuitFromAnotherThreadEndsTheWaitAndLaterSendsFailAtOnce)
         WaitingApp app;
         ASSERT_EQ(app.status, B_OK);
         std::thread quitter([&app] {
-            testsupport::WaitUntil([&] {
-                std::string stat = testsupport::ReadFile(
-                    "/proc/self/task/" + std::to_string(app.thread.load()) + "/stat");
-                size_t close = stat.rfind(')');
-                return app.waiting && close != std::string::npos && stat[close + 2] == 'S';
-            }, 10s);
+            testsupport::WaitUntil(
+                [&] {
+                    std::string stat = testsupport::ReadFile(
+                        "/proc/self/task/" + std::to_string(app.thread.load()) + "/stat");
+                    size_t close = stat.rfind(')');
+                    return app.waiting && close != std::string::npos && stat[close + 2] == 'S';
+                },
+                10s);
             app.Quit();
         });
         app.Run();

@@ -55,7 +55,8 @@ int Listen(const std::string& path)
     int fd = StreamSocketFor(path, &address);
     if (fd < 0)
         return -1;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 4) != 0) {
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+        || listen(fd, 4) != 0) {
         close(fd);
         return -1;
     }

@@ -64,7 +64,8 @@ TEST(Reply, OnlyTheAnswerToThisRequestIsTaken)
                     continue;
                 BMessage answer(B_REPLY);
                 answer.AddString("title", "an answer");
-                rawsocket::WriteAll(fd, rawsocket::Frame(answer, U32At(frame, 4) + c.serialShift, c.flags));
+                rawsocket::WriteAll(fd,
+                    rawsocket::Frame(answer, U32At(frame, 4) + c.serialShift, c.flags));
                 break;
             }
             if (fd >= 0)
@@ -105,8 +106,8 @@ TEST_F(RoundTrip, NobodyServingFailsAtOnceWithAnEmptyReply)
         BMessage reply(FourCC("full"));
         reply.AddString("title", "stale");
         bigtime_t start = system_time();
-        status_t status = BMessenger(signature).SendMessage(&request, &reply,
-            B_INFINITE_TIMEOUT, B_INFINITE_TIMEOUT);
+        status_t status = BMessenger(signature).SendMessage(&request, &reply, B_INFINITE_TIMEOUT,
+            B_INFINITE_TIMEOUT);
         EXPECT_EQ(status, B_BAD_PORT_ID) << signature;
         EXPECT_LT(system_time() - start, 1000000) << "must not wait";
         EXPECT_TRUE(reply.IsEmpty());
@@ -215,12 +216,15 @@ TEST_F(RoundTrip, EverythingAClientSentBeforeLeavingIsHandled)
     ASSERT_TRUE(rawsocket::WriteAll(fd, burst));
     close(fd);
     int32 seen = 0;
-    EXPECT_TRUE(testsupport::WaitUntil([&] {
-        BMessage reply;
-        BMessenger(kPeerSignature).SendMessage(B_COUNT_PROPERTIES, &reply);
-        reply.FindInt32("result", &seen);
-        return seen == kCount;
-    }, 5s)) << seen << " of " << kCount << " handled";
+    EXPECT_TRUE(testsupport::WaitUntil(
+        [&] {
+            BMessage reply;
+            BMessenger(kPeerSignature).SendMessage(B_COUNT_PROPERTIES, &reply);
+            reply.FindInt32("result", &seen);
+            return seen == kCount;
+        },
+        5s))
+        << seen << " of " << kCount << " handled";
 }
 
 TEST_F(RoundTrip, ReplyTimeoutDropsTheLateReply)
@@ -287,7 +291,8 @@ TEST_F(RoundTrip, EachThreadHasItsOwnConnection)
                 const char* title = nullptr;
                 if (BMessenger(kPeerSignature).SendMessage(&request, &reply) == B_OK
                     && reply.FindString("title", &title) == B_OK
-                    && std::string(title) == "Entry " + std::to_string(t * 1000 + i) + " of Playlist")
+                    && std::string(title)
+                        == "Entry " + std::to_string(t * 1000 + i) + " of Playlist")
                     answered++;
             }
         });

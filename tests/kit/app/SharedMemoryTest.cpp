@@ -203,7 +203,8 @@ protected:
 
     bool SendWithFd(const std::string& bytes, int fd)
     {
-        return kit::SendWithDescriptor(fFd, bytes.data(), bytes.size(), fd) == ssize_t(bytes.size());
+        return kit::SendWithDescriptor(fFd, bytes.data(), bytes.size(), fd)
+            == ssize_t(bytes.size());
     }
 
     int fFd = -1;
@@ -221,7 +222,8 @@ TEST_F(HostileRing, AGoodFrameInTheRingIsAnsweredInTheReplyRing)
     std::vector<char> out;
     ASSERT_TRUE(testsupport::WaitUntil([&] { return replies.Next(&out) == B_OK; }, 5s));
     BMessage reply;
-    ASSERT_EQ(kit::DecodeFrameMessage(out.data() + 12, out.size() - 12, kit::kFrameIsReply, &reply), B_OK);
+    ASSERT_EQ(kit::DecodeFrameMessage(out.data() + 12, out.size() - 12, kit::kFrameIsReply, &reply),
+        B_OK);
     EXPECT_EQ(kit::GetU32(out.data() + 4), 2u);
     const char* title = nullptr;
     ASSERT_EQ(reply.FindString("title", &title), B_OK);
@@ -238,7 +240,7 @@ TEST_F(HostileRing, AnImpossibleRingClosesOnlyThatConnection)
         const char* what;
         std::string ring;
         uint64 tail;
-        std::string socket;     // written after the doorbell
+        std::string socket;  // written after the doorbell
     } cases[] = {
         { "tail far beyond the ring", good, uint64(1) << 40, "" },
         { "tail behind the head", good, ~uint64(0), "" },

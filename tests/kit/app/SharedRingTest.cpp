@@ -19,7 +19,7 @@ struct Region {
     char* Base() { return reinterpret_cast<char*>(bytes.data()); }
     kit::RingView Ring() { return kit::RequestRing(Base()); }
     uint64& Index(size_t offset) { return *reinterpret_cast<uint64*>(Ring().control + offset); }
-    std::vector<uint64> bytes;      // 8-byte aligned, zeroed
+    std::vector<uint64> bytes;  // 8-byte aligned, zeroed
 };
 
 std::string FrameOf(size_t padding, uint32 serial)
@@ -92,7 +92,8 @@ TEST(SharedRing, ImpossibleSharedValuesAreRefused)
         const char* what;
         std::function<void(Region&)> damage;
     } cases[] = {
-        { "tail a whole ring ahead", [](Region& r) { r.Index(kit::kRingTailOffset) += kit::kRingBytes + 1; } },
+        { "tail a whole ring ahead",
+            [](Region& r) { r.Index(kit::kRingTailOffset) += kit::kRingBytes + 1; } },
         { "tail behind the head", [](Region& r) { r.Index(kit::kRingTailOffset) = ~uint64(0); } },
         { "less than an envelope published",
             [&](Region& r) { r.Index(kit::kRingTailOffset) = 5; } },

@@ -45,8 +45,8 @@ void AskUntilRefused(const std::string& other)
     for (int i = 0; i < 1000 && status == B_OK; i++) {
         BMessage request = EntryTitleRequest(i);
         BMessage reply;
-        status = BMessenger(other.c_str()).SendMessage(&request, &reply, B_INFINITE_TIMEOUT,
-            B_INFINITE_TIMEOUT);
+        status = BMessenger(other.c_str())
+                     .SendMessage(&request, &reply, B_INFINITE_TIMEOUT, B_INFINITE_TIMEOUT);
     }
     std::printf("gave up %d\n", int(status));
     std::fflush(stdout);
@@ -86,16 +86,22 @@ public:
     void MessageReceived(BMessage* message) override
     {
         switch (message->what) {
-        case kAsk: AskUntilRefused(fOther); break;
-        case B_GET_PROPERTY: AnswerTitle(message); break;
+        case kAsk:
+            AskUntilRefused(fOther);
+            break;
+        case B_GET_PROPERTY:
+            AnswerTitle(message);
+            break;
         case B_COUNT_PROPERTIES: {
             BMessage reply(B_REPLY);
             reply.AddInt32("result", int32(fNotes.size()));
             message->SendReply(&reply);
             break;
         }
-        case kPeerDrop: break;
-        case kPeerExit: _exit(3);
+        case kPeerDrop:
+            break;
+        case kPeerExit:
+            _exit(3);
         case kPeerSlow: {
             int64 usec = 0;
             message->FindInt64("usec", &usec);
@@ -137,7 +143,8 @@ public:
             message->SendReply(&reply);
             break;
         }
-        default: BApplication::MessageReceived(message);
+        default:
+            BApplication::MessageReceived(message);
         }
     }
 

@@ -13,7 +13,8 @@ struct Outcome {
     std::string err;
 };
 
-Outcome RunProbe(const std::map<std::string, std::string>& env, const std::vector<std::string>& unset = {})
+Outcome RunProbe(const std::map<std::string, std::string>& env,
+    const std::vector<std::string>& unset = {})
 {
     testsupport::TempDir dir;
     testsupport::SpawnOptions options;
@@ -21,7 +22,7 @@ Outcome RunProbe(const std::map<std::string, std::string>& env, const std::vecto
     options.unsetEnv = unset;
     options.stdoutPath = dir.File("out");
     options.stderrPath = dir.File("err");
-    testsupport::ChildProcess child({WINDOW_PROGRAM, "probe"}, options);
+    testsupport::ChildProcess child({ WINDOW_PROGRAM, "probe" }, options);
     Outcome outcome;
     const std::optional<int> status = child.Wait(10s);
     if (!status)
@@ -40,18 +41,23 @@ TEST(BadSettings, EachEndsStartUpWithOneLineAndStatusOne)
     // A fontconfig setup that knows no font directory at all.
     testsupport::WriteFile(fonts.File("fonts.conf"),
         "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
-        "<cachedir>" + fonts.File("cache") + "</cachedir>\n</fontconfig>\n");
+        "<cachedir>"
+            + fonts.File("cache") + "</cachedir>\n</fontconfig>\n");
     struct Case {
         std::map<std::string, std::string> env;
         std::vector<std::string> unset;
         std::string mentioned;
     };
     const Case cases[] = {
-        {{{"QUORVANT_DISPLAY", "vga"}}, {}, "QUORVANT_DISPLAY"},
-        {{{"QUORVANT_DISPLAY", "headless"}, {"QUORVANT_SCREEN", "1920by1080"}}, {}, "QUORVANT_SCREEN"},
-        {{{"QUORVANT_DISPLAY", "headless"}, {"QUORVANT_SCREEN", "0x0"}}, {}, "QUORVANT_SCREEN"},
-        {{{"QUORVANT_DISPLAY", "headless"}, {"FONTCONFIG_FILE", fonts.File("fonts.conf")}}, {}, "font"},
-        {{{"QUORVANT_DISPLAY", "sdl"}, {"SDL_VIDEODRIVER", "x11"}}, {"DISPLAY", "WAYLAND_DISPLAY"}, "display"},
+        { { { "QUORVANT_DISPLAY", "vga" } }, {}, "QUORVANT_DISPLAY" },
+        { { { "QUORVANT_DISPLAY", "headless" }, { "QUORVANT_SCREEN", "1920by1080" } }, {},
+            "QUORVANT_SCREEN" },
+        { { { "QUORVANT_DISPLAY", "headless" }, { "QUORVANT_SCREEN", "0x0" } }, {},
+            "QUORVANT_SCREEN" },
+        { { { "QUORVANT_DISPLAY", "headless" }, { "FONTCONFIG_FILE", fonts.File("fonts.conf") } },
+            {}, "font" },
+        { { { "QUORVANT_DISPLAY", "sdl" }, { "SDL_VIDEODRIVER", "x11" } },
+            { "DISPLAY", "WAYLAND_DISPLAY" }, "display" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mentioned);
@@ -66,7 +72,8 @@ TEST(BadSettings, EachEndsStartUpWithOneLineAndStatusOne)
 
 TEST(BadSettings, GoodSettingsStartWithTheScreenAsked)
 {
-    const Outcome outcome = RunProbe({{"QUORVANT_DISPLAY", "headless"}, {"QUORVANT_SCREEN", "1152x864"}});
+    const Outcome outcome
+        = RunProbe({ { "QUORVANT_DISPLAY", "headless" }, { "QUORVANT_SCREEN", "1152x864" } });
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
     EXPECT_EQ(outcome.out, "ok 1152x864\n");
     EXPECT_EQ(outcome.err, "");

@@ -1,8 +1,8 @@
 // The bold face: widths and heights as Pango lays the text out.
 #include <Font.h>
 
-#include <TextLayout.h>
 #include <TestSupport.h>
+#include <TextLayout.h>
 
 #include <gtest/gtest.h>
 
@@ -50,9 +50,9 @@ TEST(Font, BadUtf8IsMeasuredAsReplacementMarks)
         const char* asDrawn;
     };
     const Case cases[] = {
-        {"ab\xff", "ab\xef\xbf\xbd"},
-        {"\xc3", "\xef\xbf\xbd"},
-        {"x\xe6\x97y", "x\xef\xbf\xbd\xef\xbf\xbdy"},
+        { "ab\xff", "ab\xef\xbf\xbd" },
+        { "\xc3", "\xef\xbf\xbd" },
+        { "x\xe6\x97y", "x\xef\xbf\xbd\xef\xbf\xbdy" },
     };
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(font.StringWidth(c.bad), font.StringWidth(c.asDrawn)) << c.bad;
@@ -87,7 +87,7 @@ TEST(Font, ScriptsTheFaceLacksComeFromFallbackFonts)
 {
     if (!testsupport::HaveTool("fc-list"))
         GTEST_SKIP() << "fc-list is not installed";
-    for (const char* language : {"ja", "ar"}) {
+    for (const char* language : { "ja", "ar" }) {
         const std::string fonts = [&] {
             std::string out;
             std::string command = std::string("fc-list :lang=") + language;

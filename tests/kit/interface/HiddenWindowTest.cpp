@@ -31,7 +31,7 @@ TEST(HiddenWindow, DrawingIsClippedAwayButStateFollowsAndShowDrawsAFreshFrame)
     HeadlessScreen screen(200, 100);
     auto window = MakeWindow(BRect(0, 0, 199, 99));
     auto* view = new ProbeView(BRect(0, 0, 199, 99), kBlue);
-    bool drawRed = false;                   // what Draw shows; changed while hidden
+    bool drawRed = false;  // what Draw shows; changed while hidden
     view->onDraw = [&](ProbeView* probe, BRect) {
         probe->SetHighColor(drawRed ? kRed : kGreen);
         probe->FillRect(BRect(10, 10, 49, 49));
@@ -59,11 +59,15 @@ TEST(HiddenWindow, DrawingIsClippedAwayButStateFollowsAndShowDrawsAFreshFrame)
     EXPECT_EQ(Screen(window.get()).At(20, 20), kGreen);
 
     window->Hide();
-    OnWindowThread(window.get(), [&] { drawRed = true; view->Invalidate(); });
+    OnWindowThread(window.get(), [&] {
+        drawRed = true;
+        view->Invalidate();
+    });
     BMessage message(kDrawNow);
     window->PostMessage(&message, view);
     const kit::CapturedImage hidden = Screen(window.get());
-    EXPECT_EQ(hidden.Count(kBlack, 0, 0, 199, 99), 200 * 100) << "drawing reached the hidden window's pixels";
+    EXPECT_EQ(hidden.Count(kBlack, 0, 0, 199, 99), 200 * 100)
+        << "drawing reached the hidden window's pixels";
     BFont font(be_bold_font);
     font.SetSize(30);
     EXPECT_FLOAT_EQ(seen.pen.x, 150 + font.StringWidth("more")) << "the pen stopped following";
@@ -85,8 +89,8 @@ namespace {
 struct Placement {
     const char* name;
     BRect frame;
-    int insideX, insideY;       // a screen pixel the window covers
-    int outsideX, outsideY;     // a screen pixel it does not
+    int insideX, insideY;    // a screen pixel the window covers
+    int outsideX, outsideY;  // a screen pixel it does not
 };
 
 void PrintTo(const Placement& placement, std::ostream* out)
@@ -138,10 +142,10 @@ TEST_P(WindowPlacement, ShowsExactlyItsPartOnTheScreen)
     EXPECT_EQ(Screen(window.get()).Count(kBlack, 0, 0, 99, 79), 100 * 80);
 }
 
-INSTANTIATE_TEST_SUITE_P(HeadlessScreen, WindowPlacement, testing::Values(
-    Placement {"whole_screen", BRect(0, 0, 99, 79), 50, 40, -1, -1},
-    Placement {"inside", BRect(20, 10, 69, 49), 20, 48, 70, 10},
-    Placement {"past_right_and_bottom", BRect(60, 50, 139, 99), 99, 79, 59, 79},
-    Placement {"past_left_and_top", BRect(-30, -20, 39, 29), 0, 0, 40, 0},
-    Placement {"larger_than_the_screen", BRect(-10, -10, 149, 119), 99, 0, -1, -1}),
+INSTANTIATE_TEST_SUITE_P(HeadlessScreen, WindowPlacement,
+    testing::Values(Placement { "whole_screen", BRect(0, 0, 99, 79), 50, 40, -1, -1 },
+        Placement { "inside", BRect(20, 10, 69, 49), 20, 48, 70, 10 },
+        Placement { "past_right_and_bottom", BRect(60, 50, 139, 99), 99, 79, 59, 79 },
+        Placement { "past_left_and_top", BRect(-30, -20, 39, 29), 0, 0, 40, 0 },
+        Placement { "larger_than_the_screen", BRect(-10, -10, 149, 119), 99, 0, -1, -1 }),
     [](const testing::TestParamInfo<Placement>& param) { return param.param.name; });

@@ -114,8 +114,9 @@ void OnWindowThread(BWindow* window, const std::function<void()>& work)
     ASSERT_EQ(window->PostMessage(&message, carrier), B_OK);
     {
         std::unique_lock<std::mutex> lock(carrier->lock);
-        ASSERT_TRUE(carrier->done.wait_for(lock, std::chrono::seconds(10), [&] { return carrier->finished; }))
-            << "the window thread did not run the work";
+        ASSERT_TRUE(carrier->done.wait_for(lock, std::chrono::seconds(10), [&] {
+            return carrier->finished;
+        })) << "the window thread did not run the work";
     }
     window->Lock();
     window->RemoveChild(carrier);

@@ -50,8 +50,8 @@ public:
     std::function<void(ProbeView*)> onPulse;
     std::function<void(ProbeView*, bool)> onActivated;
     std::function<void(ProbeView*, BMessage*)> onMessage;
-    std::atomic<int> draws {0};
-    std::atomic<int> pulses {0};
+    std::atomic<int> draws { 0 };
+    std::atomic<int> pulses { 0 };
 
     void Draw(BRect updateRect) override;
     void Pulse() override;

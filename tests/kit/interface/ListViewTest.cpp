@@ -85,15 +85,15 @@ TEST(ListView, AddListAppendsInOrderAndMakeEmptyDeletesNoRow)
     first.AddTo(&list);
     BList batch;
     batch.AddItem(second.items[0].get());
-    batch.AddItem(nullptr);                 // not a row: skipped
+    batch.AddItem(nullptr);  // not a row: skipped
     batch.AddItem(second.items[1].get());
     EXPECT_TRUE(list.AddList(&batch));
     EXPECT_EQ(batch.CountItems(), 3) << "the list stays the caller's";
     EXPECT_FALSE(list.AddList(nullptr));
 
     ASSERT_EQ(list.CountItems(), 5);
-    const BListItem* expected[] = {first.items[0].get(), first.items[1].get(), first.items[2].get(),
-        second.items[0].get(), second.items[1].get()};
+    const BListItem* expected[] = { first.items[0].get(), first.items[1].get(),
+        first.items[2].get(), second.items[0].get(), second.items[1].get() };
     for (int32 i = 0; i < 5; ++i)
         EXPECT_EQ(list.ItemAt(i), expected[i]) << "row " << i;
 
@@ -112,7 +112,7 @@ TEST(ListView, MissingRowsAreIgnored)
     rows.AddTo(&list);
     list.Select(1);
     const int changes = list.changes;
-    for (int32 missing : {-1, 3, 4, 1000, -2}) {
+    for (int32 missing : { -1, 3, 4, 1000, -2 }) {
         SCOPED_TRACE(missing);
         list.Select(missing, false);
         list.Deselect(missing);
@@ -155,7 +155,7 @@ TEST(ListView, RowsStackWithTheHeightOfTheListsFont)
 {
     CountingList list(BRect(0, 0, 299, 199));
     Rows rows(4);
-    for (float size : {12.0f, 35.0f, 58.3f}) {
+    for (float size : { 12.0f, 35.0f, 58.3f }) {
         SCOPED_TRACE(size);
         BFont font(be_bold_font);
         font.SetSize(size);
@@ -178,15 +178,15 @@ TEST(ListView, ScrollToSelectionScrollsTheLeastNeeded)
     const float row = list.ItemAt(0)->Height();
     struct Case {
         int32 select;
-        float expectedTop;      // of the bounds after scrolling
+        float expectedTop;  // of the bounds after scrolling
     };
     const float view = 199;
     const Case cases[] = {
-        {0, 0},                                     // already in view
-        {50, 51 * row - 1 - view},                  // below: its bottom on the view's bottom
-        {49, 51 * row - 1 - view},                  // still wholly in view
-        {10, 10 * row},                             // above: its top on the view's top
-        {99, 100 * row - 1 - view},
+        { 0, 0 },                     // already in view
+        { 50, 51 * row - 1 - view },  // below: its bottom on the view's bottom
+        { 49, 51 * row - 1 - view },  // still wholly in view
+        { 10, 10 * row },             // above: its top on the view's top
+        { 99, 100 * row - 1 - view },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.select);

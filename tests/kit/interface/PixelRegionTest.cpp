@@ -10,17 +10,17 @@ TEST(PixelRegion, RectanglesCoverTheirRoundedEdgesBothIncluded)
         cairo_rectangle_int_t pixels;
     };
     const Case cases[] = {
-        {BRect(0, 0, 0, 0), {0, 0, 1, 1}},
-        {BRect(10, 20, 59, 39), {10, 20, 50, 20}},
-        {BRect(10.4f, 10.6f, 20.5f, 20.4f), {10, 11, 12, 10}},
-        {BRect(-3, -3, 2, 2), {-3, -3, 6, 6}},
-        {BRect(0, 0, 1919, 187.5f), {0, 0, 1920, 189}},
-        {BRect(5, 5, 4, 9), {5, 5, 0, 0}},
-        {BRect(0, 0, 1e30f, 3), {0, 0, (1 << 28) + 1, 4}},
+        { BRect(0, 0, 0, 0), { 0, 0, 1, 1 } },
+        { BRect(10, 20, 59, 39), { 10, 20, 50, 20 } },
+        { BRect(10.4f, 10.6f, 20.5f, 20.4f), { 10, 11, 12, 10 } },
+        { BRect(-3, -3, 2, 2), { -3, -3, 6, 6 } },
+        { BRect(0, 0, 1919, 187.5f), { 0, 0, 1920, 189 } },
+        { BRect(5, 5, 4, 9), { 5, 5, 0, 0 } },
+        { BRect(0, 0, 1e30f, 3), { 0, 0, (1 << 28) + 1, 4 } },
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.rect.left << "," << c.rect.top << "," << c.rect.right << ","
-                                        << c.rect.bottom);
+        SCOPED_TRACE(testing::Message()
+            << c.rect.left << "," << c.rect.top << "," << c.rect.right << "," << c.rect.bottom);
         const cairo_rectangle_int_t pixels = kit::PixelsOf(c.rect);
         EXPECT_EQ(pixels.x, c.pixels.x);
         EXPECT_EQ(pixels.y, c.pixels.y);

@@ -57,8 +57,8 @@ TEST(SdlBuffer, WindowDrawsIntoSdlsSurfaceAndKeepsItsPixelsThroughResizes)
         SDL_Surface* surface = SDL_GetWindowSurface(sdl);
         ASSERT_NE(surface, nullptr);
         // The window's pixels are SDL's own: what was drawn is already there.
-        const auto* row = reinterpret_cast<const uint32*>(static_cast<const uint8*>(surface->pixels)
-            + 15 * surface->pitch);
+        const auto* row = reinterpret_cast<const uint32*>(
+            static_cast<const uint8*>(surface->pixels) + 15 * surface->pitch);
         same = (row[15] & 0x00ffffff) == 0xff0000 && (row[25] & 0x00ffffff) == 0x3c6482;
     });
     EXPECT_TRUE(same) << "the window's drawing is not in SDL's window surface";
@@ -68,7 +68,8 @@ TEST(SdlBuffer, WindowDrawsIntoSdlsSurfaceAndKeepsItsPixelsThroughResizes)
     window->PostMessage(&mark, view);
     auto resize = [&](int width, int height) {
         OnWindowThread(window.get(), [&] { SDL_SetWindowSize(OnlySdlWindow(), width, height); });
-        return testsupport::WaitUntil([&] { return WindowPixels(window.get()).width == width; }, 5s);
+        return testsupport::WaitUntil([&] { return WindowPixels(window.get()).width == width; },
+            5s);
     };
 
     const int drawsBefore = view->draws.load();

@@ -51,8 +51,8 @@ TEST(TextDrawing, RedrawnInPlaceInAnotherColourItEqualsOneDrawingInThatColour)
     testsupport::Watchdog watchdog(std::chrono::seconds(20), "text drawn twice");
     HeadlessScreen screen(400, 120);
     auto window = MakeWindow(BRect(0, 0, 399, 119));
-    window->AddChild(TextView(BRect(0, 0, 399, 59), kBackground, kBackground, {kWhite, kDim}));
-    window->AddChild(TextView(BRect(0, 60, 399, 119), kBackground, kBackground, {kDim}));
+    window->AddChild(TextView(BRect(0, 0, 399, 59), kBackground, kBackground, { kWhite, kDim }));
+    window->AddChild(TextView(BRect(0, 60, 399, 119), kBackground, kBackground, { kDim }));
     window->Run();
     window->Show();
 
@@ -64,8 +64,8 @@ TEST(TextDrawing, RedrawnInPlaceInAnotherColourItEqualsOneDrawingInThatColour)
             const rgb_color twice = image.At(x, y);
             const rgb_color once = image.At(x, y + 60);
             if (twice != once && differing++ < 5)
-                ADD_FAILURE() << "at (" << x << ", " << y << "): " << ColorText(twice) << " after white then dim, "
-                              << ColorText(once) << " after dim alone";
+                ADD_FAILURE() << "at (" << x << ", " << y << "): " << ColorText(twice)
+                              << " after white then dim, " << ColorText(once) << " after dim alone";
             dimInk += once != kBackground;
         }
     }
@@ -79,7 +79,7 @@ TEST(TextDrawing, GlyphPixelsBlendHighWithLowAndOtherPixelsAreLeftAlone)
     HeadlessScreen screen(400, 60);
     auto window = MakeWindow(BRect(0, 0, 399, 59));
     // The view's own background is red; the low colour the text blends with is not.
-    window->AddChild(TextView(BRect(0, 0, 399, 59), kRed, kBackground, {kWhite}));
+    window->AddChild(TextView(BRect(0, 0, 399, 59), kRed, kBackground, { kWhite }));
     window->Run();
     window->Show();
 
@@ -95,10 +95,13 @@ TEST(TextDrawing, GlyphPixelsBlendHighWithLowAndOtherPixelsAreLeftAlone)
             // On the line from the low colour to white: one coverage for all three channels.
             const double a = (c.red - kBackground.red) / double(kWhite.red - kBackground.red);
             const bool onLine = a >= -0.01 && a <= 1.01
-                && std::abs(c.green - (kBackground.green + a * (kWhite.green - kBackground.green))) <= 1.5
-                && std::abs(c.blue - (kBackground.blue + a * (kWhite.blue - kBackground.blue))) <= 1.5;
+                && std::abs(c.green - (kBackground.green + a * (kWhite.green - kBackground.green)))
+                    <= 1.5
+                && std::abs(c.blue - (kBackground.blue + a * (kWhite.blue - kBackground.blue)))
+                    <= 1.5;
             if (!onLine && stray++ < 5)
-                ADD_FAILURE() << "at (" << x << ", " << y << "): " << ColorText(c) << " is no blend of white and the low colour";
+                ADD_FAILURE() << "at (" << x << ", " << y << "): " << ColorText(c)
+                              << " is no blend of white and the low colour";
             full += c == kWhite;
             partial += onLine && c != kWhite;
         }
@@ -112,7 +115,7 @@ TEST(TextDrawing, ALineWithRightToLeftTextStillReadsLeftToRight)
 {
     testsupport::Watchdog watchdog(std::chrono::seconds(20), "right-to-left text");
     ASSERT_EQ(init_fonts(), B_OK);
-    const std::string arabic = "\xd8\xb9\xd9\x86\xd9\x88\xd8\xa7\xd9\x86";    // عنوان
+    const std::string arabic = "\xd8\xb9\xd9\x86\xd9\x88\xd8\xa7\xd9\x86";  // عنوان
     kit::TextLayout& layout = kit::TextLayout::ForThisThread();
     layout.Set(SampleFont(), arabic);
     if (layout.UnknownGlyphs() != 0)
@@ -122,8 +125,8 @@ TEST(TextDrawing, ALineWithRightToLeftTextStillReadsLeftToRight)
 
     // Each line drawn in its own band, with "12:" alone in the first band:
     // left to right, every line starts with exactly those pixels.
-    const std::vector<std::string> lines = {number, number + " " + arabic, number + " \xe2\x80\xae" + arabic + " x",
-        number + " " + arabic + " 7"};
+    const std::vector<std::string> lines = { number, number + " " + arabic,
+        number + " \xe2\x80\xae" + arabic + " x", number + " " + arabic + " 7" };
     HeadlessScreen screen(400, 60 * int(lines.size()));
     auto window = MakeWindow(BRect(0, 0, 399, 60 * float(lines.size()) - 1));
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -141,7 +144,7 @@ TEST(TextDrawing, ALineWithRightToLeftTextStillReadsLeftToRight)
     window->Show();
 
     const kit::CapturedImage image = Screen(window.get());
-    const int last = int(kPenX + numberWidth) - 1;   // the colon's right side bearing is inside
+    const int last = int(kPenX + numberWidth) - 1;  // the colon's right side bearing is inside
     for (size_t i = 1; i < lines.size(); ++i) {
         SCOPED_TRACE(i);
         int differing = 0;

@@ -24,7 +24,8 @@ struct Probe {
 void ExpectPixels(const kit::CapturedImage& image, std::initializer_list<Probe> probes)
 {
     for (const Probe& probe : probes)
-        EXPECT_EQ(image.At(probe.x, probe.y), probe.expected) << "at (" << probe.x << ", " << probe.y << ")";
+        EXPECT_EQ(image.At(probe.x, probe.y), probe.expected)
+            << "at (" << probe.x << ", " << probe.y << ")";
 }
 
 // Bounding box of pixels that are not the background, or an invalid rect.
@@ -49,18 +50,29 @@ TEST(ViewDrawing, ViewColourFillsEachViewsFrameWithBothEdgesIncluded)
     auto window = MakeWindow(BRect(0, 0, 199, 99));
     auto* parent = new ProbeView(BRect(0, 0, 199, 99), kBlue);
     auto* child = new ProbeView(BRect(10, 20, 59, 39), kRed);
-    auto* grandchild = new ProbeView(BRect(5, 5, 14, 9), kGreen);   // in child's coordinates
+    auto* grandchild = new ProbeView(BRect(5, 5, 14, 9), kGreen);  // in child's coordinates
     child->AddChild(grandchild);
     parent->AddChild(child);
     window->AddChild(parent);
     window->Run();
     window->Show();
 
-    ExpectPixels(Screen(window.get()), {
-        {0, 0, kBlue}, {199, 99, kBlue},
-        {10, 20, kRed}, {59, 39, kRed}, {9, 20, kBlue}, {60, 39, kBlue}, {10, 19, kBlue}, {59, 40, kBlue},
-        {15, 25, kGreen}, {24, 29, kGreen}, {14, 25, kRed}, {25, 29, kRed}, {24, 30, kRed},
-    });
+    ExpectPixels(Screen(window.get()),
+        {
+            { 0, 0, kBlue },
+            { 199, 99, kBlue },
+            { 10, 20, kRed },
+            { 59, 39, kRed },
+            { 9, 20, kBlue },
+            { 60, 39, kBlue },
+            { 10, 19, kBlue },
+            { 59, 40, kBlue },
+            { 15, 25, kGreen },
+            { 24, 29, kGreen },
+            { 14, 25, kRed },
+            { 25, 29, kRed },
+            { 24, 30, kRed },
+        });
 }
 
 TEST(ViewDrawing, ParentDrawingNeverCoversItsChildren)
@@ -83,11 +95,13 @@ TEST(ViewDrawing, ParentDrawingNeverCoversItsChildren)
     window->AddChild(parent);
     window->Run();
     window->Show();
-    ExpectPixels(Screen(window.get()), {{0, 0, kYellow}, {49, 30, kYellow}, {50, 30, kRed}, {99, 59, kRed}});
+    ExpectPixels(Screen(window.get()),
+        { { 0, 0, kYellow }, { 49, 30, kYellow }, { 50, 30, kRed }, { 99, 59, kRed } });
 
     BMessage message(kDrawNow);
     window->PostMessage(&message, parent);
-    ExpectPixels(Screen(window.get()), {{0, 0, kGreen}, {100, 59, kGreen}, {50, 30, kRed}, {99, 59, kRed}});
+    ExpectPixels(Screen(window.get()),
+        { { 0, 0, kGreen }, { 100, 59, kGreen }, { 50, 30, kRed }, { 99, 59, kRed } });
 }
 
 TEST(ViewDrawing, DrawingOutsideDrawShowsAtOnceAndAnUpdateRepaintsTheViewColour)
@@ -98,7 +112,7 @@ TEST(ViewDrawing, DrawingOutsideDrawShowsAtOnceAndAnUpdateRepaintsTheViewColour)
     auto* view = new ProbeView(BRect(20, 10, 179, 89), kBlue);
     view->onMessage = [](ProbeView* probe, BMessage*) {
         probe->SetHighColor(kRed);
-        probe->FillRect(BRect(-50, -50, 9, 9));         // beyond the view's left-top: clipped
+        probe->FillRect(BRect(-50, -50, 9, 9));  // beyond the view's left-top: clipped
         probe->SetLowColor(kYellow);
         probe->FillRect(BRect(150, 70, 200, 200), B_SOLID_LOW);
     };
@@ -107,13 +121,21 @@ TEST(ViewDrawing, DrawingOutsideDrawShowsAtOnceAndAnUpdateRepaintsTheViewColour)
     window->Show();
     BMessage message(kDrawNow);
     window->PostMessage(&message, view);
-    ExpectPixels(Screen(window.get()), {
-        {20, 10, kRed}, {29, 19, kRed}, {30, 19, kBlue}, {19, 10, kWhite}, {20, 9, kWhite},
-        {170, 80, kYellow}, {179, 89, kYellow}, {180, 89, kWhite}, {169, 79, kBlue},
-    });
+    ExpectPixels(Screen(window.get()),
+        {
+            { 20, 10, kRed },
+            { 29, 19, kRed },
+            { 30, 19, kBlue },
+            { 19, 10, kWhite },
+            { 20, 9, kWhite },
+            { 170, 80, kYellow },
+            { 179, 89, kYellow },
+            { 180, 89, kWhite },
+            { 169, 79, kBlue },
+        });
 
     OnWindowThread(window.get(), [&] { view->Invalidate(BRect(0, 0, 4, 4)); });
-    ExpectPixels(Screen(window.get()), {{20, 10, kBlue}, {24, 14, kBlue}, {25, 15, kRed}});
+    ExpectPixels(Screen(window.get()), { { 20, 10, kBlue }, { 24, 14, kBlue }, { 25, 15, kRed } });
 }
 
 TEST(ViewDrawing, UpdateIfNeededDrawsPendingUpdatesAtOnce)
@@ -219,13 +241,14 @@ TEST(ViewDrawing, FillTriangleCoversItsCornersEdgesAndInsideOnly)
     window->AddChild(view);
     window->Run();
     window->Show();
-    ExpectPixels(Screen(window.get()), {
-        {30, 40, kGreen}, {30, 60, kGreen}, {50, 50, kGreen},        // corners
-        {30, 50, kGreen}, {40, 45, kGreen}, {40, 55, kGreen},        // on the edges
-        {35, 50, kGreen}, {45, 50, kGreen},                          // inside
-        {29, 50, kBlue}, {51, 50, kBlue}, {30, 39, kBlue}, {30, 61, kBlue},
-        {45, 42, kBlue}, {45, 58, kBlue},                            // beside the slanted edges
-    });
+    ExpectPixels(Screen(window.get()),
+        {
+            { 30, 40, kGreen }, { 30, 60, kGreen }, { 50, 50, kGreen },  // corners
+            { 30, 50, kGreen }, { 40, 45, kGreen }, { 40, 55, kGreen },  // on the edges
+            { 35, 50, kGreen }, { 45, 50, kGreen },                      // inside
+            { 29, 50, kBlue }, { 51, 50, kBlue }, { 30, 39, kBlue }, { 30, 61, kBlue },
+            { 45, 42, kBlue }, { 45, 58, kBlue },  // beside the slanted edges
+        });
     const kit::CapturedImage image = Screen(window.get());
     // Filled rows shrink toward the tip: 21 at the middle row, 1 at the top and bottom.
     EXPECT_EQ(image.Count(kGreen, 0, 50, 99, 50), 21);
@@ -250,11 +273,23 @@ TEST(ViewDrawing, PatternsMixHighAndLowAndLinesIncludeBothEnds)
     window->Run();
     window->Show();
     const kit::CapturedImage image = Screen(window.get());
-    ExpectPixels(image, {
-        {10, 10, kRed}, {11, 10, kYellow}, {10, 11, kYellow}, {11, 11, kRed}, {18, 10, kBlue},
-        {30, 40, kRed}, {60, 40, kRed}, {29, 40, kBlue}, {61, 40, kBlue}, {45, 39, kBlue}, {45, 41, kBlue},
-        {70, 20, kYellow}, {70, 30, kYellow}, {70, 31, kBlue},
-    });
+    ExpectPixels(image,
+        {
+            { 10, 10, kRed },
+            { 11, 10, kYellow },
+            { 10, 11, kYellow },
+            { 11, 11, kRed },
+            { 18, 10, kBlue },
+            { 30, 40, kRed },
+            { 60, 40, kRed },
+            { 29, 40, kBlue },
+            { 61, 40, kBlue },
+            { 45, 39, kBlue },
+            { 45, 41, kBlue },
+            { 70, 20, kYellow },
+            { 70, 30, kYellow },
+            { 70, 31, kBlue },
+        });
     EXPECT_EQ(image.Count(kRed, 0, 40, 99, 40), 31);
 }
 
@@ -273,7 +308,8 @@ TEST(ViewDrawing, ScrolledViewDrawsItsContentMovedTheOtherWay)
     window->Run();
     window->Show();
     // View y 30 is 10 below the bounds' top (20), 10 below the frame's top (10).
-    ExpectPixels(Screen(window.get()), {{10, 20, kRed}, {19, 29, kRed}, {10, 19, kBlue}, {10, 30, kBlue}});
+    ExpectPixels(Screen(window.get()),
+        { { 10, 20, kRed }, { 19, 29, kRed }, { 10, 19, kBlue }, { 10, 30, kBlue } });
 }
 
 // Each update lays the view colour under what Draw draws and where it draws
@@ -295,11 +331,11 @@ TEST(ViewDrawing, ViewColourLiesUnderEveryDrawingOfAnUpdate)
         font.SetSize(30);
         probe->SetFont(&font, B_FONT_ALL);
         probe->SetHighColor(kWhite);
-        probe->DrawString("Wg", BPoint(10, 70));            // anti-aliased edges over the view colour
+        probe->DrawString("Wg", BPoint(10, 70));  // anti-aliased edges over the view colour
         probe->SetHighColor(kYellow);
         probe->FillRect(BRect(0, 0, 199, 29));
         probe->SetHighColor(kWhite);
-        probe->DrawString("Wg", BPoint(120, 25));           // over the yellow fill just made
+        probe->DrawString("Wg", BPoint(120, 25));  // over the yellow fill just made
         probe->SetHighColor(kGreen);
         probe->StrokeLine(BPoint(0, 90), BPoint(199, 90));
     };
@@ -323,8 +359,9 @@ TEST(ViewDrawing, ViewColourLiesUnderEveryDrawingOfAnUpdate)
         }
     }
     EXPECT_EQ(stale, 0) << "pixels of the old frame show through";
-    ExpectPixels(shot, {{0, 0, kYellow}, {199, 29, kYellow}, {5, 40, kBlue}, {199, 99, kBlue}, {100, 50, kBlue},
-        {0, 90, kGreen}, {199, 90, kGreen}, {0, 89, kBlue}});
+    ExpectPixels(shot,
+        { { 0, 0, kYellow }, { 199, 29, kYellow }, { 5, 40, kBlue }, { 199, 99, kBlue },
+            { 100, 50, kBlue }, { 0, 90, kGreen }, { 199, 90, kGreen }, { 0, 89, kBlue } });
     EXPECT_GT(shot.Count(kWhite, 10, 40, 60, 75), 20) << "no text under the band";
     EXPECT_GT(shot.Count(kWhite, 120, 0, 180, 29), 20) << "no text on the band";
 }

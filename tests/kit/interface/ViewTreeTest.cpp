@@ -8,7 +8,10 @@ namespace {
 // Counts its own destruction, to see who deletes whom.
 class CountedView : public BView {
 public:
-    CountedView(BRect frame, int* deleted) : BView(frame, "counted", B_FOLLOW_NONE, 0), fDeleted(deleted) {}
+    CountedView(BRect frame, int* deleted)
+        : BView(frame, "counted", B_FOLLOW_NONE, 0), fDeleted(deleted)
+    {
+    }
     ~CountedView() override { ++*fDeleted; }
 
 private:
@@ -36,9 +39,9 @@ TEST(ViewTree, FrameBoundsAndConversionsFollowFramesAndScrolling)
         BPoint inWindow;
     };
     const Case cases[] = {
-        {{0, 0}, {10.5f, 20}, {110.5f, 55}},
-        {{49, 49}, {59.5f, 69}, {159.5f, 104}},
-        {{-10.5f, -20}, {0, 0}, {100, 35}},
+        { { 0, 0 }, { 10.5f, 20 }, { 110.5f, 55 } },
+        { { 49, 49 }, { 59.5f, 69 }, { 159.5f, 104 } },
+        { { -10.5f, -20 }, { 0, 0 }, { 100, 35 } },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(inner->ConvertToParent(c.inInner), c.inOuter);
@@ -58,7 +61,7 @@ TEST(ViewTree, ParentDeletesItsChildrenAndRemovedChildrenStayAlive)
     parent->AddChild(second);
     parent->AddChild(first, second);
     parent->AddChild(kept);
-    parent->AddChild(kept);             // already a child: no second entry
+    parent->AddChild(kept);  // already a child: no second entry
     ASSERT_EQ(parent->CountChildren(), 3);
     EXPECT_EQ(parent->ChildAt(0), first);
     EXPECT_EQ(parent->ChildAt(1), second);

@@ -39,7 +39,8 @@ public:
 class ReportingWindow : public BWindow {
 public:
     explicit ReportingWindow(BRect frame)
-        : BWindow(frame, "window program", B_NO_BORDER_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, B_ASYNCHRONOUS_CONTROLS)
+        : BWindow(frame, "window program", B_NO_BORDER_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL,
+            B_ASYNCHRONOUS_CONTROLS)
     {
     }
 

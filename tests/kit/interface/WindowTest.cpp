@@ -2,10 +2,10 @@
 // the kit's own events, and snapshots on SIGUSR1.
 #include "InterfaceTestSupport.h"
 
-#include <Message.h>
-#include <TestSupport.h>
 #include <DisplayBackend.h>
+#include <Message.h>
 #include <SnapshotFile.h>
+#include <TestSupport.h>
 #include <WindowImpl.h>
 
 #include <gtest/gtest.h>
@@ -14,8 +14,8 @@
 #include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
-#include <set>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -31,7 +31,8 @@ constexpr uint32 kUserMessage = FourCC("user");
 class RecordingWindow : public BWindow {
 public:
     explicit RecordingWindow(BRect frame)
-        : BWindow(frame, "recording", B_NO_BORDER_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, B_ASYNCHRONOUS_CONTROLS)
+        : BWindow(frame, "recording", B_NO_BORDER_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL,
+            B_ASYNCHRONOUS_CONTROLS)
     {
     }
 
@@ -68,16 +69,18 @@ private:
 cairo_surface_t* WaitForPng(const std::string& path)
 {
     cairo_surface_t* png = nullptr;
-    testsupport::WaitUntil([&] {
-        if (access(path.c_str(), F_OK) != 0)
+    testsupport::WaitUntil(
+        [&] {
+            if (access(path.c_str(), F_OK) != 0)
+                return false;
+            png = cairo_image_surface_create_from_png(path.c_str());
+            if (cairo_surface_status(png) == CAIRO_STATUS_SUCCESS)
+                return true;
+            cairo_surface_destroy(png);
+            png = nullptr;
             return false;
-        png = cairo_image_surface_create_from_png(path.c_str());
-        if (cairo_surface_status(png) == CAIRO_STATUS_SUCCESS)
-            return true;
-        cairo_surface_destroy(png);
-        png = nullptr;
-        return false;
-    }, 5s);
+        },
+        5s);
     return png;
 }
 
@@ -109,7 +112,7 @@ TEST(Window, PulsesArriveAtTheRateSetWhileHidden)
     window->AddChild(quiet);
     EXPECT_EQ(window->PulseRate(), 500000);
     window->Run();
-    window->SetPulseRate(50000);            // from another thread than the window's
+    window->SetPulseRate(50000);  // from another thread than the window's
     EXPECT_EQ(window->PulseRate(), 50000);
 
     // Eleven pulses at the default 500 ms would take 5 s; at 50 ms, 0.5 s.
@@ -138,10 +141,10 @@ TEST(Window, PulsesThatFellBehindAreDroppedNotQueued)
     HeadlessScreen screen;
     auto window = MakeWindow(BRect(0, 0, 99, 99));
     auto* view = new ProbeView(BRect(0, 0, 99, 99), kBlue, B_WILL_DRAW | B_PULSE_NEEDED);
-    std::atomic<int> afterSlowOne {-1};
+    std::atomic<int> afterSlowOne { -1 };
     view->onPulse = [&](ProbeView* probe) {
         if (probe->pulses.load() == 1) {
-            std::this_thread::sleep_for(500ms);     // ten periods
+            std::this_thread::sleep_for(500ms);  // ten periods
             afterSlowOne = 0;
         } else if (afterSlowOne.load() >= 0) {
             ++afterSlowOne;
@@ -161,10 +164,11 @@ TEST(Window, ActivationFollowsTheFirstUpdateOfShowAndHideDeactivates)
 {
     testsupport::Watchdog watchdog(20s, "activation");
     HeadlessScreen screen(200, 100);
-    std::unique_ptr<RecordingWindow, QuitAndDelete> owner(new RecordingWindow(BRect(0, 0, 199, 99)));
+    std::unique_ptr<RecordingWindow, QuitAndDelete> owner(
+        new RecordingWindow(BRect(0, 0, 199, 99)));
     RecordingWindow& window = *owner;
     auto* view = new ProbeView(BRect(0, 0, 199, 99), kBlue);
-    std::vector<std::pair<bool, rgb_color>> seen;    // (active, screen pixel at that moment)
+    std::vector<std::pair<bool, rgb_color>> seen;  // (active, screen pixel at that moment)
     view->onActivated = [&](ProbeView*, bool active) {
         kit::CapturedImage image;
         ASSERT_EQ(kit::CaptureScreen(&window, &image), B_OK);
@@ -180,7 +184,7 @@ TEST(Window, ActivationFollowsTheFirstUpdateOfShowAndHideDeactivates)
     OnWindowThread(&window, [] {});
     EXPECT_FALSE(window.IsHidden());
     EXPECT_TRUE(window.IsActive());
-    window.Show();                                  // already shown: no second activation
+    window.Show();  // already shown: no second activation
     window.Hide();
     OnWindowThread(&window, [] {});
     EXPECT_TRUE(window.IsHidden());
@@ -188,9 +192,10 @@ TEST(Window, ActivationFollowsTheFirstUpdateOfShowAndHideDeactivates)
     EXPECT_EQ(Screen(&window).At(100, 50), kBlack) << "a hidden window shows black";
 
     ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[0], std::make_pair(true, kBlue)) << "the first update was on screen before activation";
+    EXPECT_EQ(seen[0], std::make_pair(true, kBlue))
+        << "the first update was on screen before activation";
     EXPECT_EQ(seen[1].first, false);
-    EXPECT_EQ(window.Activations(), (std::vector<bool> {true, false}));
+    EXPECT_EQ(window.Activations(), (std::vector<bool> { true, false }));
     EXPECT_EQ(view->draws.load(), 1);
 }
 
@@ -207,7 +212,7 @@ TEST(Window, KitEventsNeverReachMessageReceived)
     window.Show();
     window.UpdateIfNeeded();
     window.PostMessage(B_PULSE);
-    BMessage strayTask(kWindowTaskMessage);         // a kit code from elsewhere: ignored
+    BMessage strayTask(kWindowTaskMessage);  // a kit code from elsewhere: ignored
     strayTask.AddInt64("task", 424242);
     window.PostMessage(&strayTask);
     window.PostMessage(kWindowTaskMessage);
@@ -219,8 +224,8 @@ TEST(Window, KitEventsNeverReachMessageReceived)
     ASSERT_TRUE(testsupport::WaitUntil([&] { return !window.Received().empty(); }, 5s));
     OnWindowThread(&window, [] {});
 
-    EXPECT_EQ(window.Received(), (std::vector<uint32> {kUserMessage}));
-    EXPECT_EQ(window.Activations(), (std::vector<bool> {true, false, true}));
+    EXPECT_EQ(window.Received(), (std::vector<uint32> { kUserMessage }));
+    EXPECT_EQ(window.Activations(), (std::vector<bool> { true, false, true }));
 }
 
 TEST(Window, SignalWritesTheScreenAsPngBlackWhileHidden)
@@ -288,8 +293,7 @@ constexpr const char* kVictimBytes = "another user's file\n";
 // This process's stderr goes to a file while it lives.
 class StderrToFile {
 public:
-    explicit StderrToFile(const std::string& path)
-        : fPath(path), fSaved(dup(2))
+    explicit StderrToFile(const std::string& path) : fPath(path), fSaved(dup(2))
     {
         std::fflush(stderr);
         const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -326,9 +330,9 @@ std::set<std::string> NamesIn(const std::string& directory)
 
 struct PlantedLinks {
     const char* name;
-    bool atTarget;              // a symlink at the snapshot's own name too
-    size_t temporaries;         // at this many of the temporary names, in order
-    bool lands;                 // the snapshot is still written
+    bool atTarget;       // a symlink at the snapshot's own name too
+    size_t temporaries;  // at this many of the temporary names, in order
+    bool lands;          // the snapshot is still written
 };
 
 void PrintTo(const PlantedLinks& links, std::ostream* out)
@@ -381,7 +385,8 @@ TEST_P(SnapshotSymlinks, LeaveTheirTargetsUntouched)
         EXPECT_TRUE(S_ISREG(target.st_mode)) << "the snapshot went through a symlink";
     } else {
         ASSERT_TRUE(testsupport::WaitUntil(
-            [&] { return errors.Text().find("cannot write the snapshot") != std::string::npos; }, 5s))
+            [&] { return errors.Text().find("cannot write the snapshot") != std::string::npos; },
+            5s))
             << "no refusal on stderr";
     }
     window.reset();
@@ -395,9 +400,11 @@ TEST_P(SnapshotSymlinks, LeaveTheirTargetsUntouched)
     EXPECT_EQ(after, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Planted, SnapshotSymlinks, testing::Values(
-    PlantedLinks {"at_the_target", true, 0, true},
-    PlantedLinks {"at_the_first_temporary_name", false, 1, true},
-    PlantedLinks {"at_all_but_the_last", true, kit::display::SnapshotTemporaryNames("x").size() - 1, true},
-    PlantedLinks {"at_every_temporary_name", false, kit::display::SnapshotTemporaryNames("x").size(), false}),
+INSTANTIATE_TEST_SUITE_P(Planted, SnapshotSymlinks,
+    testing::Values(PlantedLinks { "at_the_target", true, 0, true },
+        PlantedLinks { "at_the_first_temporary_name", false, 1, true },
+        PlantedLinks { "at_all_but_the_last", true,
+            kit::display::SnapshotTemporaryNames("x").size() - 1, true },
+        PlantedLinks { "at_every_temporary_name", false,
+            kit::display::SnapshotTemporaryNames("x").size(), false }),
     [](const testing::TestParamInfo<PlantedLinks>& param) { return param.param.name; });

@@ -10,7 +10,7 @@ namespace {
 
 bool Readable(const kit::WakeFd& wake, int timeoutMs)
 {
-    pollfd fd{wake.Fd(), POLLIN, 0};
+    pollfd fd { wake.Fd(), POLLIN, 0 };
     return poll(&fd, 1, timeoutMs) == 1 && (fd.revents & POLLIN) != 0;
 }
 
@@ -29,6 +29,6 @@ TEST(WakeFd, AWakeFromAnotherThreadEndsAPollAndDrainingQuietsIt)
     wake.Wake();
     wake.Drain();
     EXPECT_FALSE(Readable(wake, 0));
-    wake.Drain();   // with nothing pending it does not block
+    wake.Drain();  // with nothing pending it does not block
     EXPECT_FALSE(Readable(wake, 0));
 }
