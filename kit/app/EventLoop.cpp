@@ -270,13 +270,29 @@ void EventLoop::DrainQueue(const Dispatch& dispatch)
         if (!TakeNext(&entry, &burstEnded)) {
             // Everything of the burst has been dispatched and freed by now;
             // without this the heap would keep its high-water mark.
-            if (burstEnded)
-                malloc_trim(0);
+            if (burstEnded || fLongDispatch)
+                TrimHeap(burstEnded);
             return;
         }
+        const bigtime_t started = system_time();
         dispatch(entry.message.get(), entry.handler);
+        // A long handler (a rebuild of many rows, say) is a burst of its
+        // own: what it freed, in this thread's arena or another's, goes
+        // back once the queue is empty, at most once a second.
+        if (system_time() - started >= kLongDispatch)
+            fLongDispatch = true;
     }
     Wake();
+}
+
+void EventLoop::TrimHeap(bool afterBurst)
+{
+    const bigtime_t now = system_time();
+    if (!afterBurst && now - fLastTrim < kTrimInterval)
+        return;
+    fLastTrim = now;
+    fLongDispatch = false;
+    malloc_trim(0);
 }
 
 bool EventLoop::TakeNext(Entry* entry, bool* burstEnded)

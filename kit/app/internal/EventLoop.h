@@ -36,6 +36,10 @@ constexpr size_t kMaxQueuedBytes = 32u << 20;
 // Once a queue that held more than this drains, freed memory is handed
 // back to the system.
 constexpr size_t kBurstBytes = 4u << 20;
+// A message whose handling takes this long counts as a burst too; heaps are
+// trimmed after those at most once every kTrimInterval.
+constexpr bigtime_t kLongDispatch = 20000;
+constexpr bigtime_t kTrimInterval = 1000000;
 
 class EventLoop {
 public:
@@ -113,6 +117,7 @@ private:
     void ServeReady(int ready, const Dispatch& dispatch);
     void DrainQueue(const Dispatch& dispatch);
     bool TakeNext(Entry* entry, bool* burstEnded);
+    void TrimHeap(bool afterBurst);
 
     const int32 fCapacity;
     WakeFd fWake;
@@ -120,7 +125,9 @@ private:
     std::mutex fQueueMutex;
     std::deque<Entry> fQueue;
     size_t fQueuedBytes = 0;
-    bool fBurst = false;  // the queue held more than kBurstBytes since it was last empty
+    bool fBurst = false;         // the queue held more than kBurstBytes since it was last empty
+    bool fLongDispatch = false;  // a message took kLongDispatch or more since the last trim
+    bigtime_t fLastTrim = 0;
     bool fClosed = false;
 
     std::atomic<bool> fQuitRequested { false };
