@@ -26,9 +26,9 @@ std::string LongName(int code)
 {
     for (const option& entry : kOptions) {
         if (entry.name != nullptr && entry.val == code)
-            return std::string("--") + entry.name;
+            return std::string("--").append(entry.name);
     }
-    return "-" + std::string(1, char(code));
+    return std::string("-").append(1, char(code));
 }
 
 bool ParseSeconds(std::string_view text, bigtime_t* period)

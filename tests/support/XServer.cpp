@@ -18,7 +18,7 @@ XServer::XServer(const std::string& screen)
             const std::string number = ReadFile(fDir.File("displayfd"));
             if (number.empty() || number.back() != '\n')
                 return false;
-            fDisplay = ":" + number.substr(0, number.size() - 1);
+            fDisplay = std::string(":").append(number, 0, number.size() - 1);
             return true;
         },
         10s);
