@@ -122,8 +122,8 @@ fuzzers_in() {  # dir
   done
 }
 
-run_fuzz_stage() {  # dir
-  local dir=$1
+run_fuzz_stage() {  # dir cmake-args...
+  local dir=$1; shift
   if ! compgen -G 'fuzz/*/CMakeLists.txt' >/dev/null; then
     record fuzz 0 0 0 "(no fuzzers yet)"
     return
@@ -131,7 +131,7 @@ run_fuzz_stage() {  # dir
   banner "fuzz build ($dir)"
   mkdir -p "$dir"
   if ! CC=clang CXX=clang++ configure_and_build "$dir" -DQUORVANT_FUZZ=ON \
-      -DQUORVANT_TESTS=OFF -DQUORVANT_BENCH=OFF; then
+      -DQUORVANT_TESTS=OFF -DQUORVANT_BENCH=OFF "$@"; then
     record fuzz 0 1 0 "(did not build)"
     return
   fi
