@@ -18,7 +18,6 @@
 #include <SDL_syswm.h>
 
 #include <algorithm>
-#include <cstring>
 
 namespace kit::display {
 
@@ -87,7 +86,7 @@ public:
     {
         if (fStale)
             Resize();
-        return { reinterpret_cast<uint8*>(fPixels.data()), fWidth * 4, fWidth, fHeight };
+        return Current();
     }
     void MarkStale() { fStale = true; }
 
@@ -103,12 +102,16 @@ private:
         if (width == fWidth && height == fHeight && !fPixels.empty())
             return;
         std::vector<uint32> pixels(size_t(width) * size_t(height), 0);
-        for (int32 y = 0; y < std::min(height, fHeight); ++y)
-            std::memcpy(&pixels[size_t(y) * size_t(width)], &fPixels[size_t(y) * size_t(fWidth)],
-                size_t(std::min(width, fWidth)) * 4);
+        CopyOverlap(Current(),
+            { reinterpret_cast<uint8*>(pixels.data()), width * 4, width, height });
         fPixels = std::move(pixels);
         fWidth = width;
         fHeight = height;
+    }
+
+    PixelBuffer Current()
+    {
+        return { reinterpret_cast<uint8*>(fPixels.data()), fWidth * 4, fWidth, fHeight };
     }
 
     SDL_Window* fWindow;

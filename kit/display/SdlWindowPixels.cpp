@@ -14,15 +14,14 @@ bool DrawableByCairo(const SDL_Surface* surface)
         && surface->pitch % 4 == 0 && surface->pixels != nullptr;
 }
 
-// The rows both buffers hold, from one to the other.
+}  // namespace
+
 void CopyOverlap(const PixelBuffer& from, const PixelBuffer& to)
 {
     const int32 width = std::min(from.width, to.width);
     for (int32 y = 0; y < std::min(from.height, to.height); ++y)
         std::memcpy(to.data + y * to.stride, from.data + y * from.stride, size_t(width) * 4);
 }
-
-}  // namespace
 
 PixelBuffer SdlWindowPixels::Current()
 {

@@ -16,6 +16,10 @@
 
 namespace kit::display {
 
+// The rows both buffers hold, from one to the other: what a resized
+// window keeps of its pixels.
+void CopyOverlap(const PixelBuffer& from, const PixelBuffer& to);
+
 class SdlWindowPixels {
 public:
     explicit SdlWindowPixels(SDL_Window* window) : fWindow(window) {}
