@@ -57,11 +57,20 @@ inline BMessage CountEntriesRequest()
     return request;
 }
 
+// Turns request (emptied first) into the entry-title request for index, so
+// a series of them reuses one message and, once warm, allocates nothing.
+inline void MakeEntryTitleRequest(BMessage* request, int32 index)
+{
+    request->MakeEmpty();
+    request->what = B_GET_PROPERTY;
+    request->AddSpecifier(kPropertyEntry, index);
+    request->AddSpecifier(kPropertyPlaylist);
+}
+
 inline BMessage EntryTitleRequest(int32 index)
 {
-    BMessage request(B_GET_PROPERTY);
-    request.AddSpecifier(kPropertyEntry, index);
-    request.AddSpecifier(kPropertyPlaylist);
+    BMessage request;
+    MakeEntryTitleRequest(&request, index);
     return request;
 }
 

@@ -96,9 +96,10 @@ void TPlaylist::UpdateEntries()
     const int32 count = std::min(CountEntries(player), kMaxRows);
     BList rows(std::clamp(count, int32(1), kMaxRowBlock));
 
+    BMessage request;
     BMessage reply;
     for (int32 i = 0; i < count; i++) {
-        BMessage request = EntryTitleRequest(i);
+        MakeEntryTitleRequest(&request, i);
         reply.MakeEmpty();
         // A player that is gone would only answer the rest with nothing;
         // the rows built so far are shown.
