@@ -85,34 +85,50 @@ TextLayout::TextLayout()
     // A line reads left to right as the Be API draws it, whatever script
     // it starts with; right-to-left runs inside it keep their own order.
     pango_context_set_base_dir(fContext, PANGO_DIRECTION_LTR);
-    fLayout = pango_layout_new(fContext);
-    pango_layout_set_auto_dir(fLayout, FALSE);
-    pango_layout_set_single_paragraph_mode(fLayout, TRUE);
+    fLines.reserve(kKeptLines);
+    fLayout = LineToReuse().layout.get();
 }
 
 TextLayout::~TextLayout()
 {
-    g_object_unref(fLayout);
+    fLines.clear();
     g_object_unref(fContext);
 }
 
-void TextLayout::SetFont(const BFont& font)
+TextLayout::Line& TextLayout::LineToReuse()
 {
-    std::string key = KeyOf(font);
-    if (key == fFontKey)
-        return;
-    PangoFontDescription* description = DescriptionOf(font);
-    pango_layout_set_font_description(fLayout, description);
-    pango_font_description_free(description);
-    fFontKey = std::move(key);
+    if (fLines.size() < kKeptLines) {
+        Line& line = fLines.emplace_back();
+        line.layout.reset(pango_layout_new(fContext));
+        pango_layout_set_auto_dir(line.layout.get(), FALSE);
+        pango_layout_set_single_paragraph_mode(line.layout.get(), TRUE);
+        return line;
+    }
+    return *std::min_element(fLines.begin(), fLines.end(),
+        [](const Line& a, const Line& b) { return a.lastUse < b.lastUse; });
 }
 
 void TextLayout::Set(const BFont& font, std::string_view text)
 {
-    SetFont(font);
-    if (text == fText)
-        return;
-    fText.assign(text);
+    std::string key = KeyOf(font);
+    ++fUses;
+    for (Line& line : fLines) {
+        if (line.text == text && line.fontKey == key) {
+            line.lastUse = fUses;
+            fLayout = line.layout.get();
+            return;
+        }
+    }
+    Line& line = LineToReuse();
+    line.lastUse = fUses;
+    fLayout = line.layout.get();
+    if (line.fontKey != key) {
+        PangoFontDescription* description = DescriptionOf(font);
+        pango_layout_set_font_description(fLayout, description);
+        pango_font_description_free(description);
+        line.fontKey = std::move(key);
+    }
+    line.text.assign(text);
     const std::string valid = ValidUtf8(text);
     pango_layout_set_text(fLayout, valid.data(), int(valid.size()));
 }
@@ -204,6 +220,39 @@ inline uint32_t Div255(uint32_t x)
     return (x + (x >> 8)) >> 8;
 }
 
+// One row of ink written over the low colour, opaquely; bare ink leaves the
+// pixel alone. Branch-free per pixel, since glyph edges are too irregular
+// for the branches to be predicted.
+void WriteOverRow(const uint32_t* source, uint32_t* pixels, int count, rgb_color low)
+{
+    for (int x = 0; x < count; ++x) {
+        const uint32_t pixel = source[x];
+        const uint32_t rest = 255 - (pixel >> 24);
+        const uint32_t red = ((pixel >> 16) & 0xff) + Div255(low.red * rest);
+        const uint32_t green = ((pixel >> 8) & 0xff) + Div255(low.green * rest);
+        const uint32_t blue = (pixel & 0xff) + Div255(low.blue * rest);
+        const uint32_t inked = 0u - uint32_t((pixel >> 24) != 0);
+        pixels[x]
+            = ((0xff000000u | (red << 16) | (green << 8) | blue) & inked) | (pixels[x] & ~inked);
+    }
+}
+
+// Most of a line's box is bare: rows are written in spans of 16 pixels, and
+// a span without ink is stepped over after one test of its alpha bytes.
+void WriteOverSpans(const uint32_t* source, uint32_t* pixels, int count, rgb_color low)
+{
+    constexpr int kSpan = 16;
+    int x = 0;
+    for (; x + kSpan <= count; x += kSpan) {
+        uint32_t alphas = 0;
+        for (int i = 0; i < kSpan; ++i)
+            alphas |= source[x + i];
+        if ((alphas >> 24) != 0)
+            WriteOverRow(source + x, pixels + x, kSpan, low);
+    }
+    WriteOverRow(source + x, pixels + x, count - x, low);
+}
+
 }  // namespace
 
 bool WriteOver(cairo_surface_t* target, cairo_surface_t* ink, int originX, int originY,
@@ -231,37 +280,15 @@ bool WriteOver(cairo_surface_t* target, cairo_surface_t* ink, int originX, int o
         const int y0 = std::max({ rect.y, 0, originY });
         const int x1 = std::min({ rect.x + rect.width, targetWidth, originX + inkWidth });
         const int y1 = std::min({ rect.y + rect.height, targetHeight, originY + inkHeight });
+        if (x1 <= x0 || y1 <= y0)
+            continue;
         for (int y = y0; y < y1; ++y) {
             const auto* source
                 = reinterpret_cast<const uint32_t*>(from + (y - originY) * fromStride);
             auto* pixels = reinterpret_cast<uint32_t*>(to + y * toStride);
-            for (int x = x0; x < x1; ++x) {
-                // Most of a line's box is bare: step over four bare pixels at once.
-                if (x + 4 <= x1
-                    && ((source[x - originX] | source[x - originX + 1] | source[x - originX + 2]
-                            | source[x - originX + 3])
-                           >> 24)
-                        == 0) {
-                    x += 3;
-                    continue;
-                }
-                const uint32_t pixel = source[x - originX];
-                const uint32_t alpha = pixel >> 24;
-                if (alpha == 0)
-                    continue;
-                if (alpha == 255) {  // inside a stroke: nothing of the low colour shows
-                    pixels[x] = pixel;
-                    continue;
-                }
-                const uint32_t rest = 255 - alpha;
-                const uint32_t red = ((pixel >> 16) & 0xff) + Div255(low.red * rest);
-                const uint32_t green = ((pixel >> 8) & 0xff) + Div255(low.green * rest);
-                const uint32_t blue = (pixel & 0xff) + Div255(low.blue * rest);
-                pixels[x] = 0xff000000u | (red << 16) | (green << 8) | blue;
-            }
+            WriteOverSpans(source + (x0 - originX), pixels + x0, x1 - x0, low);
         }
-        if (x1 > x0 && y1 > y0)
-            cairo_surface_mark_dirty_rectangle(target, x0, y0, x1 - x0, y1 - y0);
+        cairo_surface_mark_dirty_rectangle(target, x0, y0, x1 - x0, y1 - y0);
     }
     return true;
 }

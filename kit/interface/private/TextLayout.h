@@ -1,8 +1,9 @@
 // One line of text laid out with Pango for a font: its logical width, its
 // metrics and, on the window thread, its glyphs drawn on cairo. Each thread
-// has its own layout (Pango objects are not shared between threads); every
-// thread's layout is set up with the same font options, so a width measured
-// on one thread is the width drawn on another.
+// has its own layouts (Pango objects are not shared between threads); every
+// thread's layouts are set up with the same font options, so a width measured
+// on one thread is the width drawn on another. The lines set most recently
+// stay laid out, since a redraw mostly sets the same texts again.
 #pragma once
 
 #include <Font.h>
@@ -59,13 +60,26 @@ public:
     font_height Metrics(const BFont& font);
 
 private:
+    struct LayoutRelease {
+        void operator()(PangoLayout* layout) const { g_object_unref(layout); }
+    };
+    struct Line {
+        std::unique_ptr<PangoLayout, LayoutRelease> layout;
+        std::string fontKey;
+        std::string text;
+        unsigned long lastUse = 0;
+    };
+    // About two screens of list rows with their cut variants; a line costs
+    // a few kilobytes.
+    static constexpr size_t kKeptLines = 48;
+
     TextLayout();
-    void SetFont(const BFont& font);
+    Line& LineToReuse();
 
     PangoContext* fContext = nullptr;
-    PangoLayout* fLayout = nullptr;
-    std::string fFontKey;
-    std::string fText;
+    PangoLayout* fLayout = nullptr;  // the current line's, owned by fLines
+    std::vector<Line> fLines;
+    unsigned long fUses = 0;
     std::vector<std::pair<std::string, font_height>> fMetrics;
     // Kept between drawings: a fresh surface each time costs page faults.
     SurfacePtr fInk;

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -81,6 +83,35 @@ TEST(Font, EveryThreadMeasuresTheSameWidth)
     other.join();
     EXPECT_GT(here, 200) << "nothing was measured";
     EXPECT_FLOAT_EQ(here, there);
+}
+
+// A thread keeps its recent lines laid out: whichever kept line answers, or
+// is reused for another text or size, the width is that text's in that size.
+TEST(Font, KeptLinesAnswerForTheirOwnTextAndSize)
+{
+    const std::vector<float> sizes = { 20, 35 };
+    std::vector<std::string> texts;
+    for (int i = 0; i < 70; ++i)
+        texts.push_back(std::to_string(i) + std::string(size_t(i % 9), 'W') + " title");
+    // Each text once, on a thread of its own per size.
+    std::vector<std::vector<float>> expected(sizes.size());
+    for (size_t s = 0; s < sizes.size(); ++s) {
+        std::thread([&] {
+            for (const std::string& text : texts)
+                expected[s].push_back(BoldAt(sizes[s]).StringWidth(text.c_str()));
+        }).join();
+    }
+    for (int round = 0; round < 3; ++round) {
+        for (size_t i = 0; i < texts.size(); ++i) {
+            const size_t t = (i * 7 + size_t(round)) % texts.size();  // hits, misses and reuse
+            for (size_t s = 0; s < sizes.size(); ++s) {
+                const size_t size = (s + i + size_t(round)) % sizes.size();
+                EXPECT_FLOAT_EQ(BoldAt(sizes[size]).StringWidth(texts[t].c_str()),
+                    expected[size][t])
+                    << texts[t] << " at " << sizes[size] << ", round " << round;
+            }
+        }
+    }
 }
 
 TEST(Font, ScriptsTheFaceLacksComeFromFallbackFonts)
