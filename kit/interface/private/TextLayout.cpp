@@ -30,11 +30,6 @@ PangoFontDescription* DescriptionOf(const BFont& font)
     return description;
 }
 
-std::string KeyOf(const BFont& font)
-{
-    return font.Family_() + '\x1f' + std::to_string(font.Size());
-}
-
 }  // namespace
 
 std::string_view TextSpan(const char* text, long length)
@@ -110,10 +105,9 @@ TextLayout::Line& TextLayout::LineToReuse()
 
 void TextLayout::Set(const BFont& font, std::string_view text)
 {
-    std::string key = KeyOf(font);
     ++fUses;
     for (Line& line : fLines) {
-        if (line.text == text && line.fontKey == key) {
+        if (line.text == text && line.font.Is(font)) {
             line.lastUse = fUses;
             fLayout = line.layout.get();
             return;
@@ -122,11 +116,11 @@ void TextLayout::Set(const BFont& font, std::string_view text)
     Line& line = LineToReuse();
     line.lastUse = fUses;
     fLayout = line.layout.get();
-    if (line.fontKey != key) {
+    if (!line.font.Is(font)) {
         PangoFontDescription* description = DescriptionOf(font);
         pango_layout_set_font_description(fLayout, description);
         pango_font_description_free(description);
-        line.fontKey = std::move(key);
+        line.font = FontKey::Of(font);
     }
     line.text.assign(text);
     const std::string valid = ValidUtf8(text);
@@ -295,9 +289,8 @@ bool WriteOver(cairo_surface_t* target, cairo_surface_t* ink, int originX, int o
 
 font_height TextLayout::Metrics(const BFont& font)
 {
-    const std::string key = KeyOf(font);
-    for (const auto& [cachedKey, height] : fMetrics) {
-        if (cachedKey == key)
+    for (const auto& [cachedFont, height] : fMetrics) {
+        if (cachedFont.Is(font))
             return height;
     }
     PangoFontDescription* description = DescriptionOf(font);
@@ -313,7 +306,7 @@ font_height TextLayout::Metrics(const BFont& font)
     // without end when sizes come from arithmetic.
     if (fMetrics.size() >= 32)
         fMetrics.erase(fMetrics.begin());
-    fMetrics.emplace_back(key, height);
+    fMetrics.emplace_back(FontKey::Of(font), height);
     return height;
 }
 

@@ -63,9 +63,16 @@ private:
     struct LayoutRelease {
         void operator()(PangoLayout* layout) const { g_object_unref(layout); }
     };
+    // What of a font its layout depends on.
+    struct FontKey {
+        std::string family;
+        float size = -1;
+        static FontKey Of(const BFont& font) { return { font.Family_(), font.Size() }; }
+        bool Is(const BFont& font) const { return size == font.Size() && family == font.Family_(); }
+    };
     struct Line {
         std::unique_ptr<PangoLayout, LayoutRelease> layout;
-        std::string fontKey;
+        FontKey font;
         std::string text;
         unsigned long lastUse = 0;
     };
@@ -80,7 +87,7 @@ private:
     PangoLayout* fLayout = nullptr;  // the current line's, owned by fLines
     std::vector<Line> fLines;
     unsigned long fUses = 0;
-    std::vector<std::pair<std::string, font_height>> fMetrics;
+    std::vector<std::pair<FontKey, font_height>> fMetrics;
     // Kept between drawings: a fresh surface each time costs page faults.
     SurfacePtr fInk;
 };
