@@ -123,11 +123,7 @@ status_t ClientConnection::Send(std::string& frame, bool wantsReply, bigtime_t d
     *serial = ++fSerial;
     PutU32(frame.data() + 4, *serial);
     fSentOnRing = false;
-    // A frame in the ring cannot bounce like a socket write to a closed
-    // peer, so a connection that has been quiet for a while is checked
-    // first; one that answered a moment ago (a rebuild's next request) is not.
-    if (fRingsActive && system_time() - fLastAnswer > kQuietTime && !PeerStillThere())
-        return B_BAD_PORT_ID;
+    fRangDoorbell = false;
     if (fRingsActive) {
         bool doorbell = false;
         status_t status = fRequests.Write(frame.data(), frame.size(), &doorbell);
@@ -137,11 +133,18 @@ status_t ClientConnection::Send(std::string& frame, bool wantsReply, bigtime_t d
             return B_BAD_PORT_ID;
         if (status == B_OK) {
             fSentOnRing = true;
-            if (!doorbell)
-                return B_OK;
-            char bell[kFrameHeaderSize];
-            PutControlFrame(bell, 0, kFrameDoorbell);
-            status = WriteAll(fFd, bell, sizeof bell, deadline, nullptr);
+            // A frame in the ring cannot bounce like a socket write to a
+            // closed peer. The doorbell's write can; without one, a
+            // connection quiet for a while is checked for a hang-up, one
+            // that answered a moment ago (a rebuild's next request) is not.
+            if (doorbell) {
+                fRangDoorbell = true;
+                char bell[kFrameHeaderSize];
+                PutControlFrame(bell, 0, kFrameDoorbell);
+                status = WriteAll(fFd, bell, sizeof bell, deadline, nullptr);
+            } else if (system_time() - fLastAnswer > kQuietTime && PeerHungUp()) {
+                status = B_BAD_PORT_ID;
+            }
             // A peer that has closed may still have taken the frame just
             // before; only one that never did lets it go out again.
             if (status == B_BAD_PORT_ID && fRequests.LastFrameTaken())
@@ -150,6 +153,12 @@ status_t ClientConnection::Send(std::string& frame, bool wantsReply, bigtime_t d
         }
     }
     return WriteAll(fFd, frame.data(), frame.size(), deadline, nullptr);
+}
+
+bool ClientConnection::PeerHungUp() const
+{
+    pollfd entry { fFd, POLLRDHUP, 0 };
+    return poll(&entry, 1, 0) > 0 && (entry.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL));
 }
 
 bool ClientConnection::PeerStillThere()
@@ -227,7 +236,9 @@ status_t ClientConnection::ReadSocket(bigtime_t deadline, bool wait)
 status_t ClientConnection::ReadReply(uint32 serial, bigtime_t deadline, BMessage* reply)
 {
     const bool onRing = fSentOnRing;
-    const bigtime_t spinUntil = onRing && fSpin ? system_time() + kSpinTime : 0;
+    // A server that had to be woken answers after its own wake-up, tens of
+    // microseconds or more away: waiting for that asleep costs less.
+    const bigtime_t spinUntil = onRing && fSpin && !fRangDoorbell ? system_time() + kSpinTime : 0;
     for (;;) {
         Frame frame;
         status_t status = NextSocketFrame(&frame);

@@ -60,6 +60,8 @@ private:
     status_t NextSocketFrame(Frame* frame);
     status_t TakeReply(const FrameHeader& header, const char* body, size_t size, uint32 serial,
         BMessage* reply);
+    // Whether the peer has closed its end (checked without reading or waiting).
+    bool PeerHungUp() const;
     // One read from the socket into the reader: B_OK, B_IO_ERROR at the end.
     status_t ReadSocket(bigtime_t deadline, bool wait);
 
@@ -70,6 +72,7 @@ private:
     bool fOffered = false;
     bool fRingsActive = false;
     bool fSentOnRing = false;
+    bool fRangDoorbell = false;  // for the frame sent last
     bool fSpin = false;
     bigtime_t fLastAnswer = 0;
     RingWriter fRequests;
