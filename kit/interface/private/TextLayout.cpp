@@ -162,12 +162,21 @@ cairo_surface_t* TextLayout::DrawInk(double x, double y, int width, int height, 
 {
     width = std::max(width, 1);
     height = std::max(height, 1);
-    if (!fInk || cairo_image_surface_get_width(fInk.get()) < width
-        || cairo_image_surface_get_height(fInk.get()) < height) {
-        const int oldWidth = fInk ? cairo_image_surface_get_width(fInk.get()) : 0;
-        const int oldHeight = fInk ? cairo_image_surface_get_height(fInk.get()) : 0;
-        fInk.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(width, oldWidth),
-            std::max(height, oldHeight)));
+    const bool fits = fInk && cairo_image_surface_get_width(fInk.get()) >= width
+        && cairo_image_surface_get_height(fInk.get()) == height;
+    if (!fits) {
+        // A surface over the kept pixels, as wide as they allow at this
+        // height, so the next lines of the same height fit it as well.
+        const int widest = std::max(width, InkStripWidth(height));
+        const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, widest);
+        if (stride > 0 && size_t(stride) * size_t(height) <= size_t(kInkBytes)) {
+            if (!fInkPixels)
+                fInkPixels = std::make_unique<unsigned char[]>(size_t(kInkBytes));
+            fInk.reset(cairo_image_surface_create_for_data(fInkPixels.get(), CAIRO_FORMAT_ARGB32,
+                widest, height, stride));
+        } else {
+            fInk.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+        }
     }
     cairo_t* cairo = cairo_create(fInk.get());
     cairo_rectangle(cairo, 0, 0, width, height);
@@ -181,6 +190,12 @@ cairo_surface_t* TextLayout::DrawInk(double x, double y, int width, int height, 
     cairo_destroy(cairo);
     cairo_surface_flush(fInk.get());
     return fInk.get();
+}
+
+int TextLayout::InkStripWidth(int height)
+{
+    constexpr int kNarrowest = 64;
+    return std::max(kNarrowest, kInkBytes / (4 * std::max(height, 1)));
 }
 
 SurfacePtr TouchedBy(cairo_surface_t* ink)

@@ -53,9 +53,11 @@ public:
     // The line alone in color on a transparent surface, its baseline's left
     // end at (x, y): per pixel of the width x height rectangle at (0, 0), the
     // colour the glyphs give it (their own, for colour glyphs) premultiplied
-    // by how much of it they cover. The surface is the layout's own and may
-    // be larger; it is drawn over by the next call.
+    // by how much of it they cover. The surface is the layout's own, that
+    // high and maybe wider; it is drawn over by the next call.
     cairo_surface_t* DrawInk(double x, double y, int width, int height, rgb_color color);
+    // How wide a DrawInk of this height may be for its surface to stay small.
+    static int InkStripWidth(int height);
 
     font_height Metrics(const BFont& font);
 
@@ -88,7 +90,10 @@ private:
     std::vector<Line> fLines;
     unsigned long fUses = 0;
     std::vector<std::pair<FontKey, font_height>> fMetrics;
-    // Kept between drawings: a fresh surface each time costs page faults.
+    // The pixels of every ink surface that fits them, kept between drawings:
+    // fresh ones each time would cost page faults.
+    static constexpr int kInkBytes = 256 * 1024;
+    std::unique_ptr<unsigned char[]> fInkPixels;
     SurfacePtr fInk;
 };
 

@@ -278,19 +278,31 @@ void ViewPainter::DrawText(const BView* view, BPoint pen, TextLayout& text)
         return;
     PayViewColor(box);  // the untouched pixels of the box get the view colour first
     const BView::State& state = *view->fState;
-    cairo_surface_t* ink
-        = text.DrawInk(x - inked.x, baseline - inked.y, inked.width, inked.height, state.highColor);
-    if (!WriteOver(cairo_get_target(fCairo), ink, inked.x, inked.y, area.Rects(), state.lowColor)) {
-        // The same in two cairo steps: the low colour under every touched
-        // pixel, then the ink over it (both clipped to the text's area).
-        const SurfacePtr touched = TouchedBy(ink);
-        cairo_save(fCairo);
-        area.ClipTo(fCairo);
-        SetColor(fCairo, state.lowColor);
-        cairo_mask_surface(fCairo, touched.get(), inked.x, inked.y);
-        cairo_set_source_surface(fCairo, ink, inked.x, inked.y);
-        cairo_paint(fCairo);
-        cairo_restore(fCairo);
+    // Inked in strips of a bounded size: a title band across a 1080p screen
+    // would otherwise keep a megabyte of ink between drawings.
+    const int stripWidth = TextLayout::InkStripWidth(inked.height);
+    for (int left = inked.x; left < inked.x + inked.width; left += stripWidth) {
+        const cairo_rectangle_int_t strip
+            = { left, inked.y, std::min(stripWidth, inked.x + inked.width - left), inked.height };
+        PixelRegion part(area);
+        part.IntersectWith(strip);
+        if (part.IsEmpty())
+            continue;
+        cairo_surface_t* ink = text.DrawInk(x - left, baseline - inked.y, strip.width, strip.height,
+            state.highColor);
+        if (!WriteOver(cairo_get_target(fCairo), ink, left, inked.y, part.Rects(),
+                state.lowColor)) {
+            // The same in two cairo steps: the low colour under every touched
+            // pixel, then the ink over it (both clipped to the strip's area).
+            const SurfacePtr touched = TouchedBy(ink);
+            cairo_save(fCairo);
+            part.ClipTo(fCairo);
+            SetColor(fCairo, state.lowColor);
+            cairo_mask_surface(fCairo, touched.get(), left, inked.y);
+            cairo_set_source_surface(fCairo, ink, left, inked.y);
+            cairo_paint(fCairo);
+            cairo_restore(fCairo);
+        }
     }
     Touched(box, clip, outside);
 }

@@ -156,3 +156,63 @@ TEST(TextDrawing, ALineWithRightToLeftTextStillReadsLeftToRight)
 }
 
 }  // namespace
+
+// A line too tall and wide for one small ink surface is inked strip by
+// strip; the result must equal the whole line inked at once and written
+// over the low colour, with no seam where two strips meet.
+TEST(TextDrawing, ALargeLineInkedInStripsEqualsItInkedWhole)
+{
+    testsupport::Watchdog watchdog(std::chrono::seconds(20), "a large line");
+    ASSERT_EQ(init_fonts(), B_OK);
+    constexpr int kWidth = 1600;
+    constexpr int kHeight = 200;
+    constexpr float kLargePenY = 150;
+    BFont font(be_bold_font);
+    font.SetSize(150);
+    ASSERT_LT(kit::TextLayout::InkStripWidth(kHeight) * 2, kWidth) << "the line would not be split";
+
+    HeadlessScreen screen(kWidth, kHeight);
+    auto window = MakeWindow(BRect(0, 0, kWidth - 1, kHeight - 1));
+    auto* view = new ProbeView(BRect(0, 0, kWidth - 1, kHeight - 1), kRed);
+    view->SetFont(&font, B_FONT_ALL);
+    view->SetLowColor(kBackground);
+    view->onDraw = [](ProbeView* probe, BRect) {
+        probe->SetHighColor(kWhite);
+        probe->DrawString(kSample, BPoint(kPenX, kLargePenY));
+    };
+    window->AddChild(view);
+    window->Run();
+    window->Show();
+    const kit::CapturedImage image = Screen(window.get());
+
+    // The whole line in one surface, its baseline where the view puts it.
+    kit::TextLayout& layout = kit::TextLayout::ForThisThread();
+    layout.Set(font, kSample);
+    cairo_surface_t* ink = layout.DrawInk(kPenX, kLargePenY + 1, kWidth, kHeight, kWhite);
+    const unsigned char* data = cairo_image_surface_get_data(ink);
+    const int stride = cairo_image_surface_get_stride(ink);
+    const auto blend = [](uint32_t value, uint8_t low, uint32_t rest) {
+        uint32_t x = low * rest + 128;
+        return uint8_t(value + ((x + (x >> 8)) >> 8));
+    };
+    int differing = 0;
+    int inked = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);
+        for (int x = 0; x < kWidth; ++x) {
+            const uint32_t pixel = row[x];
+            const uint32_t rest = 255 - (pixel >> 24);
+            const rgb_color expected = (pixel >> 24) == 0
+                ? kRed
+                : make_color(blend((pixel >> 16) & 0xff, kBackground.red, rest),
+                    blend((pixel >> 8) & 0xff, kBackground.green, rest),
+                    blend(pixel & 0xff, kBackground.blue, rest));
+            inked += (pixel >> 24) != 0;
+            if (image.At(x, y) != expected && differing++ < 5)
+                ADD_FAILURE() << "at (" << x << ", " << y << "): " << ColorText(image.At(x, y))
+                              << ", inked whole " << ColorText(expected);
+        }
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(inked, 10000) << "the line drew next to nothing";
+}
