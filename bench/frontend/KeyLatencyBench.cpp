@@ -11,6 +11,12 @@
 // this process to the same player, measured in the same run; --mpd rows
 // are also set against the --playlist row of the same size.
 //
+// Where the scheduler puts the player's process moves the cost of every
+// entry (on a virtual machine two CPUs may share a cache or not), so each
+// size is measured over several fresh players, --playlist and --mpd taking
+// turns; a row gives the median of their runs (and the best run, to show
+// the spread), and --mpd is set against --playlist by those medians.
+//
 //   frontend_key_bench [--quick]     (--quick: 1,000 entries only)
 #include "BenchPlayers.h"
 #include "InProcessFrontEnd.h"
@@ -21,10 +27,10 @@
 #include <QuorvantProtocol.h>
 #include <TestSupport.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -44,6 +50,46 @@ struct Figures {
     Summary key;      // microseconds
     double trip = 0;  // one round trip, microseconds
 };
+
+// One row's figures over the fresh players it was measured with.
+struct Rounds {
+    std::vector<Figures> runs;
+
+    template <typename Field>
+    double Median(Field field) const
+    {
+        std::vector<double> values;
+        for (const Figures& figures : runs)
+            values.push_back(field(figures));
+        std::sort(values.begin(), values.end());
+        const size_t n = values.size();
+        return n == 0 ? 0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    }
+    double Key() const
+    {
+        return Median([](const Figures& f) { return f.key.median; });
+    }
+    double P99() const
+    {
+        return Median([](const Figures& f) { return f.key.p99; });
+    }
+    double Trip() const
+    {
+        return Median([](const Figures& f) { return f.trip; });
+    }
+    double Best() const
+    {
+        double best = 0;
+        for (const Figures& figures : runs)
+            best = best == 0 ? figures.key.median : std::min(best, figures.key.median);
+        return best;
+    }
+};
+
+int RoundsFor(int32 entries, bool quick)
+{
+    return quick || entries >= 100000 ? 1 : 7;
+}
 
 int SamplesFor(int32 entries)
 {
@@ -110,24 +156,31 @@ void PrintHeader()
         "is on the headless screen. The bench thread sleeps until that handler runs: one\n"
         "wake-up per key, nothing per request. The window runs in this process, under an\n"
         "application that hands it every message it receives, as the front end's does.\n"
-        "Reference: one entry-title round trip from this process to the same player.\n\n");
-    std::printf("%-10s %7s %9s %9s %10s %9s %9s %11s %8s %8s\n", "player", "entries", "key (ms)",
-        "p99 (ms)", "us/entry", "target", "trip (us)", "(n+1) trips", "ratio", "vs list");
+        "Reference: one entry-title round trip from this process to the same player.\n"
+        "Runs: fresh player processes, --playlist and --mpd taking turns; key, p99 and trip\n"
+        "are the medians over the runs, best the fastest run's key.\n\n");
+    std::printf("%-10s %7s %4s %9s %9s %9s %10s %9s %9s %11s %8s %8s\n", "player", "entries",
+        "runs", "key (ms)", "best (ms)", "p99 (ms)", "us/entry", "target", "trip (us)",
+        "(n+1) trips", "ratio", "vs list");
 }
 
-void PrintRow(const Run& run, const Figures& figures, std::optional<double> playlistKey)
+void PrintRow(const Run& run, const Rounds& rounds, const Rounds* playlist)
 {
     char target[16] = "-";
     if (run.targetMs > 0)
         std::snprintf(target, sizeof target, "<=%.0f ms", run.targetMs);
     char versus[16] = "-";
-    if (playlistKey)
-        std::snprintf(versus, sizeof versus, "%.2f", figures.key.median / *playlistKey);
-    const double trips = double(run.entries + 1) * figures.trip;
-    std::printf("%-10s %7d %9.2f %9.2f %10.2f %9s %9.1f %11.2f %8.2f %8s\n", run.source,
-        run.entries, figures.key.median / 1000, figures.key.p99 / 1000,
-        figures.key.median / run.entries, target, figures.trip, trips / 1000,
-        figures.key.median / trips, versus);
+    if (playlist != nullptr && !playlist->runs.empty())
+        std::snprintf(versus, sizeof versus, "%.2f", rounds.Key() / playlist->Key());
+    const double trips = double(run.entries + 1) * rounds.Trip();
+    std::printf("%-10s %7d %4zu %9.2f %9.2f %9.2f %10.2f %9s %9.1f %11.2f %8.2f %8s\n", run.source,
+        run.entries, rounds.runs.size(), rounds.Key() / 1000, rounds.Best() / 1000,
+        rounds.P99() / 1000, rounds.Key() / run.entries, target, rounds.Trip(), trips / 1000,
+        rounds.Key() / trips, versus);
+    std::printf("%-10s %7s %4s runs (ms):", "", "", "");
+    for (const Figures& figures : rounds.runs)
+        std::printf(" %.2f", figures.key.median / 1000);
+    std::printf("\n");
     std::fflush(stdout);
 }
 
@@ -138,32 +191,46 @@ int Drive(keybench::InProcessFrontEnd& frontEnd, bool quick)
         std::fprintf(stderr, "frontend_key_bench: the window never showed\n");
         return 1;
     }
-    std::vector<Run> runs = { { "--playlist", 1000, 5 }, { "--mpd", 1000, 0 } };
+    std::vector<int32> sizes = { 1000 };
     if (!quick)
-        runs = { { "--playlist", 1000, 5 }, { "--playlist", 16384, 50 },
-            { "--playlist", 100000, 300 }, { "--mpd", 1000, 0 }, { "--mpd", 16384, 0 } };
+        sizes = { 1000, 16384, 100000 };
     PrintHeader();
-    std::map<int32, double> playlistKeys;
     int status = 0;
-    for (const Run& run : runs) {
-        std::string problem;
-        const std::optional<Figures> figures = MeasureRun(frontEnd, run, &problem);
-        if (!figures) {
-            std::printf("%-10s %7d skipped: %s\n", run.source, run.entries,
-                problem.empty() ? "the window stopped presenting" : problem.c_str());
-            status = problem.empty() ? 1 : status;
-            continue;
+    for (const int32 entries : sizes) {
+        const double target = entries == 1000 ? 5 : entries == 16384 ? 50 : 300;
+        std::vector<Run> runs = { { "--playlist", entries, target } };
+        if (entries < 100000)
+            runs.push_back({ "--mpd", entries, 0 });
+        std::vector<Rounds> rounds(runs.size());
+        std::vector<std::string> problems(runs.size());
+        const int count = RoundsFor(entries, quick);
+        for (int round = 0; round < count; ++round) {
+            // Each source goes first in every other round.
+            for (size_t turn = 0; turn < runs.size(); ++turn) {
+                const size_t which = (turn + size_t(round)) % runs.size();
+                if (!problems[which].empty())
+                    continue;
+                std::string problem;
+                const std::optional<Figures> figures = MeasureRun(frontEnd, runs[which], &problem);
+                if (figures)
+                    rounds[which].runs.push_back(*figures);
+                else
+                    problems[which] = problem.empty() ? "the window stopped presenting" : problem;
+            }
         }
-        const bool isMpd = std::strcmp(run.source, "--mpd") == 0;
-        std::optional<double> versus;
-        if (isMpd && playlistKeys.count(run.entries) > 0)
-            versus = playlistKeys[run.entries];
-        if (!isMpd)
-            playlistKeys[run.entries] = figures->key.median;
-        PrintRow(run, *figures, versus);
+        for (size_t which = 0; which < runs.size(); ++which) {
+            const Run& run = runs[which];
+            if (rounds[which].runs.empty()) {
+                std::printf("%-10s %7d skipped: %s\n", run.source, run.entries,
+                    problems[which].c_str());
+                status = problems[which] == "the window stopped presenting" ? 1 : status;
+                continue;
+            }
+            PrintRow(run, rounds[which], which > 0 ? &rounds[0] : nullptr);
+        }
     }
-    std::printf(
-        "\nratio: key / ((n+1) x trip); vs list: --mpd key / --playlist key (target <= 1.2)\n");
+    std::printf("\nratio: key / ((n+1) x trip); vs list: --mpd key / --playlist key of the same "
+                "size, both medians over their runs (target <= 1.2)\n");
     return status;
 }
 
