@@ -2,9 +2,9 @@
 # and "BACKEND skipped: ..." lines.
 / reference .* ratio / {
   backend = $1
-  what = $0; sub(/^[^ ]+ +/, "", what); sub(/ +[0-9.]+ (MiB|%).*/, "", what)
-  fig = $0; sub(/^[^ ]+ +/, "", fig); sub(/ +reference.*/, "", fig); sub(/.* ([0-9.]+ (MiB|%))/, "&", fig)
-  match(fig, /[0-9.]+ (MiB|%)( of a core)?$/); fig = substr(fig, RSTART, RLENGTH)
+  what = $0; sub(/^[^ ]+ +/, "", what); sub(/ +[0-9.]+ (MB|%).*/, "", what)
+  fig = $0; sub(/^[^ ]+ +/, "", fig); sub(/ +reference.*/, "", fig); sub(/.* ([0-9.]+ (MB|%))/, "&", fig)
+  match(fig, /[0-9.]+ (MB|%)( of a core)?$/); fig = substr(fig, RSTART, RLENGTH)
   ref = $0; sub(/.* reference +/, "", ref); sub(/ +ratio.*/, "", ref)
   r = $0; sub(/.* ratio +/, "", r); sub(/ .*/, "", r)
   bound = $0; sub(/.* bound +/, "", bound)

@@ -33,7 +33,7 @@ using testsupport::ChildProcess;
 namespace {
 
 constexpr int kEntries = 16384;
-constexpr double kMemoryBoundMiB = 30;
+constexpr double kMemoryBoundMB = 30;  // MB: 10^6 bytes
 constexpr double kCpuBoundPercent = 0.2;
 
 std::string sBinaryDir = QUORVANT_BINARY_DIR;
@@ -153,11 +153,12 @@ void ReportMemory(const char* backend, const std::map<std::string, std::string>&
         std::printf("%-9s resident memory: not measured\n", backend);
         return;
     }
-    std::printf("%-9s resident memory 1920x1080, %d entries, 5 keys  %7.1f MiB   reference %7.1f "
-                "MiB (1 entry)"
-                "   ratio %5.2f   bound %.0f MiB\n",
-        backend, kEntries, double(*full) / 1024, double(*reference) / 1024,
-        double(*full) / double(*reference), kMemoryBoundMiB);
+    const auto megabytes = [](int64_t kib) { return double(kib) * 1024 / 1e6; };
+    std::printf("%-9s resident memory 1920x1080, %d entries, 5 keys  %7.1f MB   reference %7.1f "
+                "MB (1 entry)"
+                "   ratio %5.2f   bound %.0f MB (%.1f MiB)\n",
+        backend, kEntries, megabytes(*full), megabytes(*reference),
+        double(*full) / double(*reference), kMemoryBoundMB, kMemoryBoundMB * 1e6 / 1048576);
 }
 
 void ReportHiddenCpu(double seconds)
