@@ -1,7 +1,8 @@
 // The shared-memory path between two processes: it is taken when allowed,
 // frames keep their order across ring and socket, an idle pair costs
-// nothing, and garbage in the shared region, from either side, costs only
-// that one connection.
+// nothing, a server gone between requests is noticed before waiting, and
+// garbage in the shared region, from either side, costs only that one
+// connection.
 #include "PeerFixture.h"
 #include "RawSocket.h"
 
@@ -22,6 +23,7 @@
 #include <sstream>
 #include <sys/mman.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -146,6 +148,30 @@ TEST_F(SharedMemory, GarbageFromTheClientSideCostsOnlyThatConnection)
     EXPECT_TRUE(reply.IsEmpty());
     ExpectServed(4);
     EXPECT_TRUE(fPeer.Running());
+}
+
+// A server that dies between requests leaves its sleeping flag as it was.
+// Cleared, the next request goes into the ring with no doorbell whose write
+// would bounce; it must still find the hang-up before it waits, and go to
+// the server started since on a fresh connection.
+TEST_F(SharedMemory, ARequestAfterTheServerDiedAwakeGoesToItsSuccessor)
+{
+    testsupport::Watchdog watchdog(20s, "a server gone while awake");
+    if (!kit::SharedMemoryEnabled())
+        GTEST_SKIP() << "the shared-memory path is switched off";
+    std::vector<char*> before = MappedRegions();
+    ExpectServed(1);
+    std::vector<char*> regions;
+    for (char* region : MappedRegions()) {
+        if (std::find(before.begin(), before.end(), region) == before.end())
+            regions.push_back(region);
+    }
+    ASSERT_EQ(regions.size(), 1u);
+    fPeer.Stop(SIGKILL);
+    std::memset(kit::RequestRing(regions[0]).control + kit::kRingSleepingOffset, 0, 4);
+    StartPeer();
+    std::this_thread::sleep_for(5ms);  // longer than a connection is trusted without a check
+    ExpectServed(2);
 }
 
 // A client written from the wire format: it offers its own region, then
