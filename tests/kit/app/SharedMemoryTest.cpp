@@ -43,6 +43,17 @@ std::vector<char*> MappedRegions()
     return regions;
 }
 
+// The regions mapped since before was read.
+std::vector<char*> MappedSince(const std::vector<char*>& before)
+{
+    std::vector<char*> regions;
+    for (char* region : MappedRegions()) {
+        if (std::find(before.begin(), before.end(), region) == before.end())
+            regions.push_back(region);
+    }
+    return regions;
+}
+
 // CPU time (user + system) a process has used, in clock ticks.
 long CpuTicks(pid_t pid)
 {
@@ -133,11 +144,7 @@ TEST_F(SharedMemory, GarbageFromTheClientSideCostsOnlyThatConnection)
     std::vector<char*> before = MappedRegions();
     ExpectServed(1);
     ExpectServed(2);
-    std::vector<char*> regions;
-    for (char* region : MappedRegions()) {
-        if (std::find(before.begin(), before.end(), region) == before.end())
-            regions.push_back(region);
-    }
+    const std::vector<char*> regions = MappedSince(before);
     ASSERT_EQ(regions.size(), 1u);
     // The head the server checks before each reply it puts in the ring.
     char* head = kit::ReplyRing(regions[0]).control + kit::kRingHeadOffset;
@@ -161,11 +168,7 @@ TEST_F(SharedMemory, ARequestAfterTheServerDiedAwakeGoesToItsSuccessor)
         GTEST_SKIP() << "the shared-memory path is switched off";
     std::vector<char*> before = MappedRegions();
     ExpectServed(1);
-    std::vector<char*> regions;
-    for (char* region : MappedRegions()) {
-        if (std::find(before.begin(), before.end(), region) == before.end())
-            regions.push_back(region);
-    }
+    const std::vector<char*> regions = MappedSince(before);
     ASSERT_EQ(regions.size(), 1u);
     fPeer.Stop(SIGKILL);
     std::memset(kit::RequestRing(regions[0]).control + kit::kRingSleepingOffset, 0, 4);
