@@ -135,24 +135,40 @@ run_fuzz_stage() {  # dir cmake-args...
     record fuzz 0 1 0 "(did not build)"
     return
   fi
-  local passed=0 failed=0 bin target seeds work
+  local passed=0 failed=0 bin target seeds work running=0
+  local -a bins=()
   mkdir -p "$dir/artifacts"
-  while IFS= read -r bin; do
+  mapfile -t bins < <(fuzzers_in "$dir")
+  # Each fuzzer runs on one core, so JOBS of them run side by side; each
+  # writes its own log and exit status, reported in order once all are done.
+  for bin in "${bins[@]}"; do
     target=$(basename "$bin")
     seeds=$(seed_corpus_for "$target")
     work="$dir/corpus-run/$target"
-    rm -rf "$work"; mkdir -p "$work"
+    rm -rf "$work" "$dir/$target.status"; mkdir -p "$work"
     [[ -n $seeds ]] && cp -r "$seeds"/. "$work"/
-    banner "fuzz $target for ${FUZZ_SECONDS}s (seeds: ${seeds:-none})"
-    if "$bin" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 \
+    echo "fuzz $target for ${FUZZ_SECONDS}s (seeds: ${seeds:-none})"
+    ( "$bin" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="$dir/artifacts/$target-" "$work" \
-        >"$dir/$target.log" 2>&1; then
+        >"$dir/$target.log" 2>&1
+      echo $? >"$dir/$target.status" ) &
+    running=$((running + 1))
+    if ((running >= JOBS)); then
+      wait -n
+      running=$((running - 1))
+    fi
+  done
+  wait
+  for bin in "${bins[@]}"; do
+    target=$(basename "$bin")
+    banner "fuzz $target"
+    if [[ $(cat "$dir/$target.status" 2>/dev/null) == 0 ]]; then
       passed=$((passed + 1)); tail -n 12 "$dir/$target.log"
     else
       failed=$((failed + 1)); tail -n 60 "$dir/$target.log"
       echo "fuzzer $target failed; artifacts in $dir/artifacts"
     fi
-  done < <(fuzzers_in "$dir")
+  done
   record fuzz "$passed" "$failed" 0 "(fuzzers, ${FUZZ_SECONDS}s each)"
 }
 
