@@ -79,10 +79,9 @@ struct Rounds {
     }
     double Best() const
     {
-        double best = 0;
-        for (const Figures& figures : runs)
-            best = best == 0 ? figures.key.median : std::min(best, figures.key.median);
-        return best;
+        const auto fastest = std::min_element(runs.begin(), runs.end(),
+            [](const Figures& a, const Figures& b) { return a.key.median < b.key.median; });
+        return fastest == runs.end() ? 0 : fastest->key.median;
     }
 };
 
@@ -212,10 +211,15 @@ int Drive(keybench::InProcessFrontEnd& frontEnd, bool quick)
                     continue;
                 std::string problem;
                 const std::optional<Figures> figures = MeasureRun(frontEnd, runs[which], &problem);
-                if (figures)
+                if (figures) {
                     rounds[which].runs.push_back(*figures);
-                else
-                    problems[which] = problem.empty() ? "the window stopped presenting" : problem;
+                    continue;
+                }
+                // A player that could not be set up skips its rows; a window
+                // that stopped presenting fails the bench, whatever ran before.
+                if (problem.empty())
+                    status = 1;
+                problems[which] = problem.empty() ? "the window stopped presenting" : problem;
             }
         }
         for (size_t which = 0; which < runs.size(); ++which) {
@@ -223,7 +227,6 @@ int Drive(keybench::InProcessFrontEnd& frontEnd, bool quick)
             if (rounds[which].runs.empty()) {
                 std::printf("%-10s %7d skipped: %s\n", run.source, run.entries,
                     problems[which].c_str());
-                status = problems[which] == "the window stopped presenting" ? 1 : status;
                 continue;
             }
             PrintRow(run, rounds[which], which > 0 ? &rounds[0] : nullptr);
