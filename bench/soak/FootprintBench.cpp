@@ -4,8 +4,10 @@
 // minute while hidden with the demo player.
 //
 // References, measured in the same run: for memory the same front end,
-// screen and keys with a one-entry playlist; for CPU the player over the
-// same minute, which answers the front end's every title request.
+// screen and keys with a one-entry playlist, and the platform's floor (the
+// same libraries and one painted screen without the kit, see
+// PlatformFloor.cpp); for CPU the player over the same minute, which
+// answers the front end's every title request.
 //
 //     frontend_footprint_bench [--cpu-seconds S] [--bin DIR]
 //
@@ -145,10 +147,38 @@ std::optional<int64_t> ResidentAfterKeys(int entries,
     return sample->residentKiB;
 }
 
-void ReportMemory(const char* backend, const std::map<std::string, std::string>& display)
+// Resident KiB of the platform floor program once it has drawn its frame.
+std::optional<int64_t> PlatformFloor(const std::string& backend,
+    const std::map<std::string, std::string>& display)
+{
+    testsupport::TempDir work;
+    testsupport::SpawnOptions options;
+    options.env = display;
+    options.stdoutPath = work.File("floor.out");
+    options.stderrPath = work.File("floor.err");
+    ChildProcess floor({ Program("quorvant-platform-floor"), backend }, options);
+    const bool drawn = testsupport::WaitUntil(
+        [&] {
+            return testsupport::ReadFile(work.File("floor.out")).find("ready") != std::string::npos;
+        },
+        10s);
+    if (!drawn || !WaitUntilQuiet(floor.Pid())) {
+        std::fprintf(stderr, "platform floor did not start:\n%s",
+            testsupport::ReadFile(work.File("floor.err")).c_str());
+        return std::nullopt;
+    }
+    const auto sample = soak::SampleProcess(floor.Pid());
+    if (!sample)
+        return std::nullopt;
+    return sample->residentKiB;
+}
+
+void ReportMemory(const char* backend, const std::string& floorBackend,
+    const std::map<std::string, std::string>& display)
 {
     const auto full = ResidentAfterKeys(kEntries, display);
     const auto reference = ResidentAfterKeys(1, display);
+    const auto floor = PlatformFloor(floorBackend, display);
     if (!full || !reference) {
         std::printf("%-9s resident memory: not measured\n", backend);
         return;
@@ -159,6 +189,15 @@ void ReportMemory(const char* backend, const std::map<std::string, std::string>&
                 "   ratio %5.2f   bound %.0f MB (%.1f MiB)\n",
         backend, kEntries, megabytes(*full), megabytes(*reference),
         double(*full) / double(*reference), kMemoryBoundMB, kMemoryBoundMB * 1e6 / 1048576);
+    if (!floor) {
+        std::printf("%-9s resident memory above the platform floor: not measured\n", backend);
+        return;
+    }
+    std::printf("%-9s resident memory above the platform floor, %d entries  %7.1f MB   reference "
+                "%7.1f MB (the floor: same libraries, one painted screen, one line, no kit)"
+                "   ratio %5.2f   bound none\n",
+        backend, kEntries, megabytes(*full - *floor), megabytes(*floor),
+        double(*full - *floor) / double(*floor));
 }
 
 void ReportHiddenCpu(double seconds)
@@ -208,7 +247,7 @@ int main(int argc, char** argv)
     std::printf("footprint bench: programs from %s\n", sBinaryDir.c_str());
     std::fflush(stdout);
 
-    ReportMemory("headless",
+    ReportMemory("headless", "headless",
         { { "QUORVANT_DISPLAY", "headless" }, { "QUORVANT_SCREEN", "1920x1080" } });
     std::fflush(stdout);
     {
@@ -218,7 +257,7 @@ int main(int argc, char** argv)
         if (!server || server->Display().empty()) {
             std::printf("sdl/Xvfb  skipped: Xvfb could not be started (Debian package xvfb)\n");
         } else {
-            ReportMemory("sdl/Xvfb",
+            ReportMemory("sdl/Xvfb", "sdl",
                 { { "QUORVANT_DISPLAY", "sdl" }, { "DISPLAY", server->Display() },
                     { "SDL_VIDEODRIVER", "x11" }, { "WAYLAND_DISPLAY", "" } });
         }
