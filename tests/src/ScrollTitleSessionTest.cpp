@@ -44,6 +44,12 @@ float TitleWidth(BRect frame, const char* title)
 // baseline and its middle is the text's middle.
 const char* const kStill = "HI HIH IH HI";
 
+// The player's table when kStill is playing and the playlist is empty.
+std::string StillTable()
+{
+    return "count 0\ncurrent " + std::string(kStill) + "\n";
+}
+
 // Glyphs have side bearings, so it is the ink's middle that is checked.
 void ExpectStandsAt(const Ink& ink, int32 x, float width)
 {
@@ -56,7 +62,7 @@ TEST(ScrollTitleOnScreen, AStillTitleStandsNearTheMiddleOnItsBaseline)
 {
     for (const char* screen : { "1152x864", "800x600" }) {
         SCOPED_TRACE(screen);
-        FrontEndSession session({ std::string("count 0\ncurrent ") + kStill + "\n", screen });
+        FrontEndSession session({ StillTable(), screen });
         session.Keys({ kKeyOk });
         const Snapshot shot = session.Shot();
         const BRect band = TitleFrame(session.Frame());
@@ -85,7 +91,7 @@ TEST(ScrollTitleOnScreen, AMovingTitleMovesAndAShortOneAfterItLeavesACleanBand)
     session.Settle();
     EXPECT_FALSE(before.SameIn(session.Shot(), band)) << "the title did not move";
 
-    session.SetTable(std::string("count 0\ncurrent ") + kStill + "\n");
+    session.SetTable(StillTable());
     session.Settle();
     const Ink ink = InkIn(session.Shot(), band);
     const float width = TitleWidth(session.Frame(), kStill);

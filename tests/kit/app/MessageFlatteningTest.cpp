@@ -182,7 +182,7 @@ TEST(MessageFlattening, NestingIsLimitedOnBothSides)
 TEST(MessageFlattening, DuplicatesAreFoundAmongManyFields)
 {
     BMessage many(FourCC("many"));
-    char name[8];
+    char name[16];
     for (int i = 0; i < 1000; i++) {
         std::snprintf(name, sizeof name, "f%04d", i);
         ASSERT_EQ(many.AddInt32(name, i), B_OK);
