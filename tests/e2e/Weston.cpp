@@ -55,7 +55,7 @@ void Weston::Start(const std::vector<std::string>& backendArgs,
     argv.insert(argv.end(), backendArgs.begin(), backendArgs.end());
     argv.insert(argv.end(),
         { "--use-pixman", "--idle-time=0", "--debug", "--no-config",
-            "--socket=" + std::string(kSocket) });
+            std::string("--socket=") + kSocket });
     SpawnOptions options;
     options.env = env;
     options.env["XDG_RUNTIME_DIR"] = fDir.File("runtime");

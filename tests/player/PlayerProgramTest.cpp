@@ -183,9 +183,7 @@ TEST_F(PlayerProgramTest, EndsCleanlyOnTerminationSignals)
 
 TEST_F(PlayerProgramTest, ATitleTooLargeForOneReplyIsRefusedNotLost)
 {
-    std::string list(2 << 20, 'h');
-    list += "\nsmall\n";
-    testsupport::WriteFile(fDir.File("list"), list);
+    testsupport::WriteFile(fDir.File("list"), std::string(2 << 20, 'h') + "\nsmall\n");
     PlayerProgram program({ "--playlist", fDir.File("list"), "--advance-every", "0" });
     ASSERT_TRUE(program.WaitUntilServing()) << program.Stderr();
     const auto huge = SendRequest(B_GET_PROPERTY, Target::Entry, 0);

@@ -91,13 +91,10 @@ TEST_F(RemoteCommandLine, ExitCodesAndWhereOutputGoes)
         std::string onStdout;  // expected within stdout; empty: stdout stays empty
         bool usageOnStderr;
     };
-    std::string version = "quorvant-remote ";
-    version += quorvant::kVersion;
-    version += '\n';
     const Case cases[] = {
         { { "--help" }, 0, "usage:", false },
         { { "evdev", "--help" }, 0, "usage:", false },
-        { { "--version" }, 0, version, false },
+        { { "--version" }, 0, std::string("quorvant-remote ") + quorvant::kVersion + "\n", false },
         { {}, 2, "", true },
         { { "send" }, 2, "", true },
         { { "dance" }, 2, "", true },
