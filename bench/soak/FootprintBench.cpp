@@ -178,7 +178,6 @@ void ReportMemory(const char* backend, const std::string& floorBackend,
 {
     const auto full = ResidentAfterKeys(kEntries, display);
     const auto reference = ResidentAfterKeys(1, display);
-    const auto floor = PlatformFloor(floorBackend, display);
     if (!full || !reference) {
         std::printf("%-9s resident memory: not measured\n", backend);
         return;
@@ -189,6 +188,7 @@ void ReportMemory(const char* backend, const std::string& floorBackend,
                 "   ratio %5.2f   bound %.0f MB (%.1f MiB)\n",
         backend, kEntries, megabytes(*full), megabytes(*reference),
         double(*full) / double(*reference), kMemoryBoundMB, kMemoryBoundMB * 1e6 / 1048576);
+    const auto floor = PlatformFloor(floorBackend, display);
     if (!floor) {
         std::printf("%-9s resident memory above the platform floor: not measured\n", backend);
         return;
