@@ -85,9 +85,13 @@ struct Rounds {
     }
 };
 
+// 100,000 entries take a few seconds a run, so they get fewer runs, but
+// still more than one: a single run is whatever placement it drew.
 int RoundsFor(int32 entries, bool quick)
 {
-    return quick || entries >= 100000 ? 1 : 7;
+    if (quick)
+        return 1;
+    return entries >= 100000 ? 3 : 7;
 }
 
 int SamplesFor(int32 entries)
