@@ -100,13 +100,6 @@ private:
 // A mask as large as ink that covers fully every pixel ink touches at all.
 SurfacePtr TouchedBy(cairo_surface_t* ink);
 
-// Writes ink (as DrawInk makes it, its (0, 0) at origin on target) over the
-// opaque colour low into target's pixels inside rects, in one pass: every
-// pixel ink touches becomes opaque, every other one is left alone. False,
-// with nothing written, when target is not a 32-bit image surface.
-bool WriteOver(cairo_surface_t* target, cairo_surface_t* ink, int originX, int originY,
-    const std::vector<cairo_rectangle_int_t>& rects, rgb_color low);
-
 // Text as Pango takes it: valid UTF-8, each byte that is not part of a valid
 // sequence replaced by U+FFFD.
 std::string ValidUtf8(std::string_view text);

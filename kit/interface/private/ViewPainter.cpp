@@ -10,6 +10,7 @@
 
 #include "ViewPainter.h"
 
+#include "InkBlend.h"
 #include "TextLayout.h"
 #include "WindowImpl.h"
 

@@ -1,0 +1,151 @@
+// The per-pixel work of drawing text: most of a key's frame goes here, so
+// rows go four pixels at a time where the processor has SSE2 (every x86-64
+// does), with the same arithmetic as the plain loop.
+#include "InkBlend.h"
+
+#include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace kit {
+
+namespace {
+
+// Most of a line's box is bare: rows are taken in spans of 16 pixels, and a
+// span without ink is stepped over after one test of its alpha bytes.
+constexpr int kSpan = 16;
+
+// x / 255, rounded as pixman rounds its compositing.
+inline uint32_t Div255(uint32_t x)
+{
+    x += 128;
+    return (x + (x >> 8)) >> 8;
+}
+
+// Branch-free per pixel, since glyph edges are too irregular for the
+// branches to be predicted.
+void BlendPlain(const uint32_t* ink, uint32_t* pixels, int count, rgb_color low)
+{
+    for (int x = 0; x < count; ++x) {
+        const uint32_t pixel = ink[x];
+        const uint32_t rest = 255 - (pixel >> 24);
+        const uint32_t red = std::min(255u, ((pixel >> 16) & 0xff) + Div255(low.red * rest));
+        const uint32_t green = std::min(255u, ((pixel >> 8) & 0xff) + Div255(low.green * rest));
+        const uint32_t blue = std::min(255u, (pixel & 0xff) + Div255(low.blue * rest));
+        const uint32_t inked = 0u - uint32_t((pixel >> 24) != 0);
+        pixels[x]
+            = ((0xff000000u | (red << 16) | (green << 8) | blue) & inked) | (pixels[x] & ~inked);
+    }
+}
+
+#if defined(__SSE2__)
+
+// Div255 in each 16-bit lane; every product of two bytes fits one.
+inline __m128i Div255Lanes(__m128i x)
+{
+    x = _mm_add_epi16(x, _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+}
+
+// BlendPlain on four pixels. lowLanes: the low colour in the 16-bit lanes
+// of two pixels (blue, green, red, 0), the order of a pixel's bytes.
+inline void BlendFour(const uint32_t* ink, uint32_t* pixels, __m128i lowLanes)
+{
+    const __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ink));
+    const __m128i target = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+    const __m128i alpha = _mm_srli_epi32(source, 24);
+    const __m128i rest = _mm_sub_epi32(_mm_set1_epi32(255), alpha);
+    // Each pixel's 255 - alpha in all four of its 16-bit lanes.
+    const __m128i restTwice = _mm_or_si128(rest, _mm_slli_epi32(rest, 16));
+    const __m128i restLow = _mm_unpacklo_epi32(restTwice, restTwice);
+    const __m128i restHigh = _mm_unpackhi_epi32(restTwice, restTwice);
+    const __m128i under = _mm_packus_epi16(Div255Lanes(_mm_mullo_epi16(restLow, lowLanes)),
+        Div255Lanes(_mm_mullo_epi16(restHigh, lowLanes)));
+    const __m128i written
+        = _mm_or_si128(_mm_adds_epu8(source, under), _mm_set1_epi32(int(0xff000000u)));
+    const __m128i bare = _mm_cmpeq_epi32(alpha, _mm_setzero_si128());
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels),
+        _mm_or_si128(_mm_and_si128(bare, target), _mm_andnot_si128(bare, written)));
+}
+
+inline bool SpanIsBare(const uint32_t* ink)
+{
+    const auto* at = reinterpret_cast<const __m128i*>(ink);
+    const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(at), _mm_loadu_si128(at + 1)),
+        _mm_or_si128(_mm_loadu_si128(at + 2), _mm_loadu_si128(at + 3)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(any, 24), _mm_setzero_si128()))
+        == 0xffff;
+}
+
+#endif
+
+}  // namespace
+
+void BlendInkRow(const uint32_t* ink, uint32_t* pixels, int count, rgb_color low)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    static_assert(kSpan % 4 == 0);
+    const __m128i lowLanes = _mm_setr_epi16(short(low.blue), short(low.green), short(low.red), 0,
+        short(low.blue), short(low.green), short(low.red), 0);
+    for (; x + kSpan <= count; x += kSpan) {
+        if (SpanIsBare(ink + x))
+            continue;
+        for (int i = 0; i < kSpan; i += 4)
+            BlendFour(ink + x + i, pixels + x + i, lowLanes);
+    }
+    for (; x + 4 <= count; x += 4)
+        BlendFour(ink + x, pixels + x, lowLanes);
+#else
+    for (; x + kSpan <= count; x += kSpan) {
+        uint32_t alphas = 0;
+        for (int i = 0; i < kSpan; ++i)
+            alphas |= ink[x + i];
+        if ((alphas >> 24) != 0)
+            BlendPlain(ink + x, pixels + x, kSpan, low);
+    }
+#endif
+    BlendPlain(ink + x, pixels + x, count - x, low);
+}
+
+bool WriteOver(cairo_surface_t* target, cairo_surface_t* ink, int originX, int originY,
+    const std::vector<cairo_rectangle_int_t>& rects, rgb_color low)
+{
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE)
+        return false;
+    const cairo_format_t format = cairo_image_surface_get_format(target);
+    if (format != CAIRO_FORMAT_RGB24 && format != CAIRO_FORMAT_ARGB32)
+        return false;
+    cairo_surface_flush(target);
+    unsigned char* to = cairo_image_surface_get_data(target);
+    const unsigned char* from = cairo_image_surface_get_data(ink);
+    if (to == nullptr || from == nullptr)
+        return false;
+    const int toStride = cairo_image_surface_get_stride(target);
+    const int fromStride = cairo_image_surface_get_stride(ink);
+    const int targetWidth = cairo_image_surface_get_width(target);
+    const int targetHeight = cairo_image_surface_get_height(target);
+    const int inkWidth = cairo_image_surface_get_width(ink);
+    const int inkHeight = cairo_image_surface_get_height(ink);
+    for (const cairo_rectangle_int_t& rect : rects) {
+        // Both surfaces bound every index, whatever the rectangles say.
+        const int x0 = std::max({ rect.x, 0, originX });
+        const int y0 = std::max({ rect.y, 0, originY });
+        const int x1 = std::min({ rect.x + rect.width, targetWidth, originX + inkWidth });
+        const int y1 = std::min({ rect.y + rect.height, targetHeight, originY + inkHeight });
+        if (x1 <= x0 || y1 <= y0)
+            continue;
+        for (int y = y0; y < y1; ++y) {
+            const auto* source
+                = reinterpret_cast<const uint32_t*>(from + (y - originY) * fromStride);
+            auto* pixels = reinterpret_cast<uint32_t*>(to + y * toStride);
+            BlendInkRow(source + (x0 - originX), pixels + x0, x1 - x0, low);
+        }
+        cairo_surface_mark_dirty_rectangle(target, x0, y0, x1 - x0, y1 - y0);
+    }
+    return true;
+}
+
+}  // namespace kit

@@ -1,0 +1,27 @@
+// Text in the Be API's default drawing mode, written from an ink surface
+// (premultiplied ARGB, as cairo draws glyphs) into a window's pixels: a
+// pixel the ink touches becomes the ink over the low colour, opaque; a
+// pixel it does not touch is left alone.
+#pragma once
+
+#include <GraphicsDefs.h>
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace kit {
+
+// One row of count pixels. Each colour channel is the ink's plus the low
+// colour's times the ink's remaining transparency, divided by 255 and
+// rounded as pixman rounds, at most 255.
+void BlendInkRow(const uint32_t* ink, uint32_t* pixels, int count, rgb_color low);
+
+// Writes ink (its (0, 0) at origin on target) over the opaque colour low
+// into target's pixels inside rects, in one pass. False, with nothing
+// written, when target is not a 32-bit image surface.
+bool WriteOver(cairo_surface_t* target, cairo_surface_t* ink, int originX, int originY,
+    const std::vector<cairo_rectangle_int_t>& rects, rgb_color low);
+
+}  // namespace kit

@@ -1,0 +1,90 @@
+// Text ink written over the low colour, pixel by pixel, at every place of a
+// row: in the spans that are stepped over when bare, the groups of four and
+// the last few pixels.
+#include <InkBlend.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace {
+
+// The rule itself, written out: the ink plus the low colour times what the
+// ink leaves transparent, rounded to the nearest of 255ths, at most 255.
+uint32_t Expected(uint32_t ink, uint32_t target, rgb_color low)
+{
+    const uint32_t alpha = ink >> 24;
+    if (alpha == 0)
+        return target;
+    auto channel = [&](int shift, uint32_t under) {
+        const uint32_t value = ((ink >> shift) & 0xff) + (under * (255 - alpha) + 127) / 255;
+        return std::min(value, 255u) << shift;
+    };
+    return 0xff000000u | channel(16, low.red) | channel(8, low.green) | channel(0, low.blue);
+}
+
+constexpr rgb_color kLow = { 200, 100, 50, 255 };
+
+}  // namespace
+
+TEST(InkBlend, OnePixelAnywhereInARow)
+{
+    struct Case {
+        const char* what;
+        uint32_t ink;
+        rgb_color low;
+        uint32_t written;
+    };
+    const Case cases[] = {
+        { "no ink leaves the pixel", 0x00000000, kLow, 0x12345678 },
+        { "opaque ink is written as it is", 0xff336699, kLow, 0xff336699 },
+        { "the faintest ink is nearly all low colour", 0x01000000, kLow, 0xffc76432 },
+        { "half-covered white over white", 0x80808080, { 255, 255, 255, 255 }, 0xffffffff },
+        { "half-covered grey over black", 0x80808080, { 0, 0, 0, 255 }, 0xff808080 },
+        { "ink brighter than its cover stops at 255", 0x10ff0000, { 255, 0, 0, 255 },
+            0xffff0000 },
+    };
+    constexpr int kWidth = 37;
+    for (const Case& c : cases) {
+        for (int at = 0; at < kWidth; ++at) {
+            SCOPED_TRACE(testing::Message() << c.what << ", pixel " << at);
+            std::vector<uint32_t> ink(kWidth, 0);
+            std::vector<uint32_t> pixels(kWidth, 0x12345678);
+            ink[size_t(at)] = c.ink;
+            kit::BlendInkRow(ink.data(), pixels.data(), kWidth, c.low);
+            for (int x = 0; x < kWidth; ++x)
+                ASSERT_EQ(pixels[size_t(x)], x == at ? c.written : 0x12345678u) << "at " << x;
+        }
+    }
+}
+
+TEST(InkBlend, RowsOfEveryLengthFollowTheRule)
+{
+    std::mt19937 random(7);
+    std::uniform_int_distribution<uint32_t> any;
+    for (int width = 0; width <= 70; ++width) {
+        for (int round = 0; round < 20; ++round) {
+            const uint32_t lowBits = any(random);
+            const rgb_color low
+                = { uint8(lowBits >> 16), uint8(lowBits >> 8), uint8(lowBits), 255 };
+            // Glyph-like rows: runs of bare pixels between inked ones.
+            const size_t count = size_t(width);
+            std::vector<uint32_t> ink(count);
+            for (uint32_t& pixel : ink)
+                pixel = any(random) % 3 == 0 ? any(random) : 0;
+            std::vector<uint32_t> pixels(count);
+            for (uint32_t& pixel : pixels)
+                pixel = any(random);
+            const std::vector<uint32_t> before = pixels;
+            kit::BlendInkRow(ink.data(), pixels.data(), width, low);
+            for (int x = 0; x < width; ++x) {
+                const size_t i = size_t(x);
+                ASSERT_EQ(pixels[i], Expected(ink[i], before[i], low))
+                    << "width " << width << ", pixel " << x << ", ink " << std::hex << ink[i];
+            }
+        }
+    }
+}
