@@ -6,6 +6,7 @@
 #include <QuorvantVersion.h>
 
 #include <getopt.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <memory>
@@ -76,6 +77,12 @@ int main(int argc, char** argv)
     case Request::Run:
         break;
     }
+#ifdef M_ARENA_MAX
+    // Few threads allocate here, yet each arena keeps partly used pages of
+    // its own, even those of the font library's short-lived start-up
+    // threads: one arena keeps the heap about a quarter megabyte smaller.
+    mallopt(M_ARENA_MAX, 1);
+#endif
     // The application's loop runs inside the constructor.
     const auto app = std::make_unique<TApp>();
     return 0;
