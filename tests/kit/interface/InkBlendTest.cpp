@@ -44,8 +44,7 @@ TEST(InkBlend, OnePixelAnywhereInARow)
         { "the faintest ink is nearly all low colour", 0x01000000, kLow, 0xffc76432 },
         { "half-covered white over white", 0x80808080, { 255, 255, 255, 255 }, 0xffffffff },
         { "half-covered grey over black", 0x80808080, { 0, 0, 0, 255 }, 0xff808080 },
-        { "ink brighter than its cover stops at 255", 0x10ff0000, { 255, 0, 0, 255 },
-            0xffff0000 },
+        { "ink brighter than its cover stops at 255", 0x10ff0000, { 255, 0, 0, 255 }, 0xffff0000 },
     };
     constexpr int kWidth = 37;
     for (const Case& c : cases) {
