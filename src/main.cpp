@@ -79,8 +79,8 @@ int main(int argc, char** argv)
     }
 #ifdef M_ARENA_MAX
     // Few threads allocate here, yet each arena keeps partly used pages of
-    // its own, even those of the font library's short-lived start-up
-    // threads: one arena keeps the heap about a quarter megabyte smaller.
+    // its own, even those of the threads Pango starts briefly while it
+    // loads fonts: one arena keeps the heap about a quarter megabyte smaller.
     mallopt(M_ARENA_MAX, 1);
 #endif
     // The application's loop runs inside the constructor.
