@@ -1,5 +1,5 @@
-// The per-pixel work of drawing text: most of a key's frame goes here, so
-// rows go four pixels at a time where the processor has SSE2 (every x86-64
+// The per-pixel work of drawing text, a large share of a key's frame: rows
+// go four pixels at a time where the processor has SSE2 (every x86-64
 // does), with the same arithmetic as the plain loop.
 #include "InkBlend.h"
 
