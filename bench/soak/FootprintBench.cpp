@@ -7,12 +7,14 @@
 // screen and keys with a one-entry playlist, and the platform's floor (the
 // same libraries and one painted screen without the kit, see
 // PlatformFloor.cpp); for CPU the player over the same minute, which
-// answers the front end's every title request.
+// answers the front end's every title request. The share of the memory in
+// libraries that only SDL's audio back ends bring in is printed beside it.
 //
 //     frontend_footprint_bench [--cpu-seconds S] [--bin DIR]
 //
 // --bin measures the programs of another build (to compare with an older
 // tree); S below 60 gives a shorter sample, its share of a core the same.
+#include "LibraryShare.h"
 #include "ProcessStats.h"
 
 #include <Message.h>
@@ -26,6 +28,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -126,9 +129,23 @@ private:
     bool fReady = false;
 };
 
-// Resident KiB of the front end shown with entries rows, after OK, Down,
+// The sonames behind which SDL's audio back ends come: Debian's libSDL2
+// links them, and through them a sound stack, though the front end opens
+// no audio.
+const std::set<std::string> kSdlAudioSonames { "libasound.so.2", "libpulse.so.0",
+    "libsamplerate.so.0" };
+// SDL opens libdbus itself, audio or not (a dlopen breakpoint shows it,
+// from its input-method code), so libpulse's link to it is not counted.
+const std::set<std::string> kSdlOpensAnyway { "libdbus-1.so.3" };
+
+struct Resident {
+    int64_t kib = 0;
+    std::optional<soak::LibraryShare> sdlAudio;
+};
+
+// Resident memory of the front end shown with entries rows, after OK, Down,
 // Up, Down and Up have been handled; nullopt when it could not be measured.
-std::optional<int64_t> ResidentAfterKeys(int entries,
+std::optional<Resident> ResidentAfterKeys(int entries,
     const std::map<std::string, std::string>& display)
 {
     Programs programs("--playlist", Playlist(entries), display);
@@ -144,7 +161,8 @@ std::optional<int64_t> ResidentAfterKeys(int entries,
     const auto sample = soak::SampleProcess(programs.FrontEnd());
     if (!sample)
         return std::nullopt;
-    return sample->residentKiB;
+    return Resident { sample->residentKiB,
+        soak::ResidentBehind(programs.FrontEnd(), kSdlAudioSonames, kSdlOpensAnyway) };
 }
 
 // Resident KiB of the platform floor program once it has drawn its frame.
@@ -186,8 +204,14 @@ void ReportMemory(const char* backend, const std::string& floorBackend,
     std::printf("%-9s resident memory 1920x1080, %d entries, 5 keys  %7.1f MB   reference %7.1f "
                 "MB (1 entry)"
                 "   ratio %5.2f   bound %.0f MB (%.1f MiB)\n",
-        backend, kEntries, megabytes(*full), megabytes(*reference),
-        double(*full) / double(*reference), kMemoryBoundMB, kMemoryBoundMB * 1e6 / 1048576);
+        backend, kEntries, megabytes(full->kib), megabytes(reference->kib),
+        double(full->kib) / double(reference->kib), kMemoryBoundMB, kMemoryBoundMB * 1e6 / 1048576);
+    if (full->sdlAudio) {
+        std::printf("%-9s of that, in %d libraries only SDL's audio back ends link  %7.1f MB   "
+                    "reference %7.1f MB (the whole front end)   ratio %5.2f   bound none\n",
+            backend, full->sdlAudio->libraries, megabytes(full->sdlAudio->residentKiB),
+            megabytes(full->kib), double(full->sdlAudio->residentKiB) / double(full->kib));
+    }
     const auto floor = PlatformFloor(floorBackend, display);
     if (!floor) {
         std::printf("%-9s resident memory above the platform floor: not measured\n", backend);
@@ -196,8 +220,8 @@ void ReportMemory(const char* backend, const std::string& floorBackend,
     std::printf("%-9s resident memory above the platform floor, %d entries  %7.1f MB   reference "
                 "%7.1f MB (the floor: same libraries, one painted screen, one line, no kit)"
                 "   ratio %5.2f   bound none\n",
-        backend, kEntries, megabytes(*full - *floor), megabytes(*floor),
-        double(*full - *floor) / double(*floor));
+        backend, kEntries, megabytes(full->kib - *floor), megabytes(*floor),
+        double(full->kib - *floor) / double(*floor));
 }
 
 void ReportHiddenCpu(double seconds)
