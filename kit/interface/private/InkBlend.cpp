@@ -1,12 +1,17 @@
 // The per-pixel work of drawing text, a large share of a key's frame: rows
 // go four pixels at a time where the processor has SSE2 (every x86-64
-// does), with the same arithmetic as the plain loop.
+// does) and eight where it has AVX2, chosen when first needed, with the
+// same arithmetic as the plain loop.
 #include "InkBlend.h"
 
 #include <algorithm>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define KIT_INK_AVX2 1
 #endif
 
 namespace kit {
@@ -79,17 +84,14 @@ inline bool SpanIsBare(const uint32_t* ink)
         == 0xffff;
 }
 
-#endif
-
-}  // namespace
-
-void BlendInkRow(const uint32_t* ink, uint32_t* pixels, int count, rgb_color low)
+// Spans of 16, the bare ones stepped over; then groups of four, then the
+// plain loop for the last few pixels.
+void BlendSse2Row(const uint32_t* ink, uint32_t* pixels, int count, rgb_color low)
 {
-    int x = 0;
-#if defined(__SSE2__)
     static_assert(kSpan % 4 == 0);
     const __m128i lowLanes = _mm_setr_epi16(short(low.blue), short(low.green), short(low.red), 0,
         short(low.blue), short(low.green), short(low.red), 0);
+    int x = 0;
     for (; x + kSpan <= count; x += kSpan) {
         if (SpanIsBare(ink + x))
             continue;
@@ -98,7 +100,67 @@ void BlendInkRow(const uint32_t* ink, uint32_t* pixels, int count, rgb_color low
     }
     for (; x + 4 <= count; x += 4)
         BlendFour(ink + x, pixels + x, lowLanes);
-#else
+    BlendPlain(ink + x, pixels + x, count - x, low);
+}
+
+#endif
+
+#if defined(KIT_INK_AVX2)
+
+#define KIT_AVX2 __attribute__((target("avx2")))
+
+KIT_AVX2 inline __m256i Div255Lanes8(__m256i x)
+{
+    x = _mm256_add_epi16(x, _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+}
+
+// BlendFour on eight pixels. AVX2 unpacks and packs within each half of
+// the register, so the pixels come out in the order they went in.
+KIT_AVX2 inline void BlendEight(const uint32_t* ink, uint32_t* pixels, __m256i lowLanes)
+{
+    const __m256i source = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ink));
+    const __m256i target = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels));
+    const __m256i alpha = _mm256_srli_epi32(source, 24);
+    const __m256i rest = _mm256_sub_epi32(_mm256_set1_epi32(255), alpha);
+    const __m256i restTwice = _mm256_or_si256(rest, _mm256_slli_epi32(rest, 16));
+    const __m256i restLow = _mm256_unpacklo_epi32(restTwice, restTwice);
+    const __m256i restHigh = _mm256_unpackhi_epi32(restTwice, restTwice);
+    const __m256i under = _mm256_packus_epi16(Div255Lanes8(_mm256_mullo_epi16(restLow, lowLanes)),
+        Div255Lanes8(_mm256_mullo_epi16(restHigh, lowLanes)));
+    const __m256i written
+        = _mm256_or_si256(_mm256_adds_epu8(source, under), _mm256_set1_epi32(int(0xff000000u)));
+    const __m256i bare = _mm256_cmpeq_epi32(alpha, _mm256_setzero_si256());
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels),
+        _mm256_blendv_epi8(written, target, bare));
+}
+
+KIT_AVX2 void BlendAvx2Row(const uint32_t* ink, uint32_t* pixels, int count, rgb_color low)
+{
+    static_assert(kSpan % 8 == 0);
+    const __m256i lowLanes = _mm256_setr_epi16(short(low.blue), short(low.green), short(low.red), 0,
+        short(low.blue), short(low.green), short(low.red), 0, short(low.blue), short(low.green),
+        short(low.red), 0, short(low.blue), short(low.green), short(low.red), 0);
+    int x = 0;
+    for (; x + kSpan <= count; x += kSpan) {
+        const auto* at = reinterpret_cast<const __m256i*>(ink + x);
+        const __m256i any = _mm256_or_si256(_mm256_loadu_si256(at), _mm256_loadu_si256(at + 1));
+        if (_mm256_testz_si256(any, _mm256_set1_epi32(int(0xff000000u))))
+            continue;
+        for (int i = 0; i < kSpan; i += 8)
+            BlendEight(ink + x + i, pixels + x + i, lowLanes);
+    }
+    BlendSse2Row(ink + x, pixels + x, count - x, low);
+}
+
+#undef KIT_AVX2
+
+#endif
+
+// Spans of 16 with one test for bare ones, as the vector rows have.
+void BlendPlainRow(const uint32_t* ink, uint32_t* pixels, int count, rgb_color low)
+{
+    int x = 0;
     for (; x + kSpan <= count; x += kSpan) {
         uint32_t alphas = 0;
         for (int i = 0; i < kSpan; ++i)
@@ -106,8 +168,59 @@ void BlendInkRow(const uint32_t* ink, uint32_t* pixels, int count, rgb_color low
         if ((alphas >> 24) != 0)
             BlendPlain(ink + x, pixels + x, kSpan, low);
     }
-#endif
     BlendPlain(ink + x, pixels + x, count - x, low);
+}
+
+InkBlendPath FastestInkBlendPath()
+{
+#if defined(KIT_INK_AVX2)
+    if (__builtin_cpu_supports("avx2"))
+        return InkBlendPath::Avx2;
+#endif
+#if defined(__SSE2__)
+    return InkBlendPath::Sse2;
+#else
+    return InkBlendPath::Plain;
+#endif
+}
+
+}  // namespace
+
+std::vector<InkBlendPath> InkBlendPathsHere()
+{
+    std::vector<InkBlendPath> paths { InkBlendPath::Plain };
+#if defined(__SSE2__)
+    paths.push_back(InkBlendPath::Sse2);
+#endif
+    if (FastestInkBlendPath() == InkBlendPath::Avx2)
+        paths.push_back(InkBlendPath::Avx2);
+    return paths;
+}
+
+void BlendInkRowWith(InkBlendPath path, const uint32_t* ink, uint32_t* pixels, int count,
+    rgb_color low)
+{
+    switch (path) {
+#if defined(KIT_INK_AVX2)
+    case InkBlendPath::Avx2:
+        BlendAvx2Row(ink, pixels, count, low);
+        return;
+#endif
+#if defined(__SSE2__)
+    case InkBlendPath::Sse2:
+        BlendSse2Row(ink, pixels, count, low);
+        return;
+#endif
+    default:
+        BlendPlainRow(ink, pixels, count, low);
+        return;
+    }
+}
+
+void BlendInkRow(const uint32_t* ink, uint32_t* pixels, int count, rgb_color low)
+{
+    static const InkBlendPath fastest = FastestInkBlendPath();
+    BlendInkRowWith(fastest, ink, pixels, count, low);
 }
 
 bool WriteOver(cairo_surface_t* target, cairo_surface_t* ink, int originX, int originY,

@@ -16,7 +16,15 @@ namespace kit {
 // One row of count pixels. Each colour channel is the ink's plus the low
 // colour's times the ink's remaining transparency, divided by 255 and
 // rounded as pixman rounds, at most 255.
+// The fastest way this processor has.
 void BlendInkRow(const uint32_t* ink, uint32_t* pixels, int count, rgb_color low);
+
+// The ways of doing it, each giving the same pixels, so that each can be
+// checked on its own.
+enum class InkBlendPath { Plain, Sse2, Avx2 };
+std::vector<InkBlendPath> InkBlendPathsHere();
+void BlendInkRowWith(InkBlendPath path, const uint32_t* ink, uint32_t* pixels, int count,
+    rgb_color low);
 
 // Writes ink (its (0, 0) at origin on target) over the opaque colour low
 // into target's pixels inside rects, in one pass. False, with nothing

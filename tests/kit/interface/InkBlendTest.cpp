@@ -1,6 +1,6 @@
 // Text ink written over the low colour, pixel by pixel, at every place of a
-// row: in the spans that are stepped over when bare, the groups of four and
-// the last few pixels.
+// row: in the spans that are stepped over when bare, the groups of eight and
+// four and the last few pixels; by each way this processor has of doing it.
 #include <InkBlend.h>
 
 #include <gtest/gtest.h>
@@ -28,6 +28,19 @@ uint32_t Expected(uint32_t ink, uint32_t target, rgb_color low)
 
 constexpr rgb_color kLow = { 200, 100, 50, 255 };
 
+const char* NameOf(kit::InkBlendPath path)
+{
+    switch (path) {
+    case kit::InkBlendPath::Plain:
+        return "plain";
+    case kit::InkBlendPath::Sse2:
+        return "sse2";
+    case kit::InkBlendPath::Avx2:
+        return "avx2";
+    }
+    return "?";
+}
+
 }  // namespace
 
 TEST(InkBlend, OnePixelAnywhereInARow)
@@ -46,43 +59,49 @@ TEST(InkBlend, OnePixelAnywhereInARow)
         { "half-covered grey over black", 0x80808080, { 0, 0, 0, 255 }, 0xff808080 },
         { "ink brighter than its cover stops at 255", 0x10ff0000, { 255, 0, 0, 255 }, 0xffff0000 },
     };
-    constexpr int kWidth = 37;
-    for (const Case& c : cases) {
-        for (int at = 0; at < kWidth; ++at) {
-            SCOPED_TRACE(testing::Message() << c.what << ", pixel " << at);
-            std::vector<uint32_t> ink(kWidth, 0);
-            std::vector<uint32_t> pixels(kWidth, 0x12345678);
-            ink[size_t(at)] = c.ink;
-            kit::BlendInkRow(ink.data(), pixels.data(), kWidth, c.low);
-            for (int x = 0; x < kWidth; ++x)
-                ASSERT_EQ(pixels[size_t(x)], x == at ? c.written : 0x12345678u) << "at " << x;
+    constexpr int kWidth = 45;  // two spans of 16, a group of eight, one of four, a pixel
+    for (const kit::InkBlendPath path : kit::InkBlendPathsHere()) {
+        for (const Case& c : cases) {
+            for (int at = 0; at < kWidth; ++at) {
+                SCOPED_TRACE(
+                    testing::Message() << NameOf(path) << ": " << c.what << ", pixel " << at);
+                std::vector<uint32_t> ink(kWidth, 0);
+                std::vector<uint32_t> pixels(kWidth, 0x12345678);
+                ink[size_t(at)] = c.ink;
+                kit::BlendInkRowWith(path, ink.data(), pixels.data(), kWidth, c.low);
+                for (int x = 0; x < kWidth; ++x)
+                    ASSERT_EQ(pixels[size_t(x)], x == at ? c.written : 0x12345678u) << "at " << x;
+            }
         }
     }
 }
 
 TEST(InkBlend, RowsOfEveryLengthFollowTheRule)
 {
-    std::mt19937 random(7);
-    std::uniform_int_distribution<uint32_t> any;
-    for (int width = 0; width <= 70; ++width) {
-        for (int round = 0; round < 20; ++round) {
-            const uint32_t lowBits = any(random);
-            const rgb_color low
-                = { uint8(lowBits >> 16), uint8(lowBits >> 8), uint8(lowBits), 255 };
-            // Glyph-like rows: runs of bare pixels between inked ones.
-            const size_t count = size_t(width);
-            std::vector<uint32_t> ink(count);
-            for (uint32_t& pixel : ink)
-                pixel = any(random) % 3 == 0 ? any(random) : 0;
-            std::vector<uint32_t> pixels(count);
-            for (uint32_t& pixel : pixels)
-                pixel = any(random);
-            const std::vector<uint32_t> before = pixels;
-            kit::BlendInkRow(ink.data(), pixels.data(), width, low);
-            for (int x = 0; x < width; ++x) {
-                const size_t i = size_t(x);
-                ASSERT_EQ(pixels[i], Expected(ink[i], before[i], low))
-                    << "width " << width << ", pixel " << x << ", ink " << std::hex << ink[i];
+    for (const kit::InkBlendPath path : kit::InkBlendPathsHere()) {
+        SCOPED_TRACE(NameOf(path));
+        std::mt19937 random(7);
+        std::uniform_int_distribution<uint32_t> any;
+        for (int width = 0; width <= 70; ++width) {
+            for (int round = 0; round < 20; ++round) {
+                const uint32_t lowBits = any(random);
+                const rgb_color low
+                    = { uint8(lowBits >> 16), uint8(lowBits >> 8), uint8(lowBits), 255 };
+                // Glyph-like rows: runs of bare pixels between inked ones.
+                const size_t count = size_t(width);
+                std::vector<uint32_t> ink(count);
+                for (uint32_t& pixel : ink)
+                    pixel = any(random) % 3 == 0 ? any(random) : 0;
+                std::vector<uint32_t> pixels(count);
+                for (uint32_t& pixel : pixels)
+                    pixel = any(random);
+                const std::vector<uint32_t> before = pixels;
+                kit::BlendInkRowWith(path, ink.data(), pixels.data(), width, low);
+                for (int x = 0; x < width; ++x) {
+                    const size_t i = size_t(x);
+                    ASSERT_EQ(pixels[i], Expected(ink[i], before[i], low))
+                        << "width " << width << ", pixel " << x << ", ink " << std::hex << ink[i];
+                }
             }
         }
     }
