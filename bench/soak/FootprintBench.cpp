@@ -8,7 +8,9 @@
 // same libraries and one painted screen without the kit, see
 // PlatformFloor.cpp); for CPU the player over the same minute, which
 // answers the front end's every title request. The share of the memory in
-// libraries that only SDL's audio back ends bring in is printed beside it.
+// libraries that only SDL's audio back ends bring in is printed beside it:
+// none with the video-only SDL of scripts/build-sdl, some 1.5 MB with
+// Debian's libSDL2.
 //
 //     frontend_footprint_bench [--cpu-seconds S] [--bin DIR]
 //
