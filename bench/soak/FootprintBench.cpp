@@ -136,8 +136,8 @@ private:
 // no audio.
 const std::set<std::string> kSdlAudioSonames { "libasound.so.2", "libpulse.so.0",
     "libsamplerate.so.0" };
-// SDL opens libdbus itself while its video starts, audio or not (a dlopen
-// breakpoint shows it), so libpulse's link to it is not counted.
+// Debian's SDL opens libdbus itself while its video starts, audio or not (a
+// dlopen breakpoint shows it), so libpulse's link to it is not counted.
 const std::set<std::string> kSdlOpensAnyway { "libdbus-1.so.3" };
 
 struct Resident {
