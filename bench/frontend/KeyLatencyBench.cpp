@@ -11,13 +11,22 @@
 // this process to the same player, measured in the same run; --mpd rows
 // are also set against the --playlist row of the same size.
 //
-// Where the scheduler puts the player's process moves the cost of every
-// entry (on a virtual machine two CPUs may share a cache or not), so each
-// size is measured over several fresh players, --playlist and --mpd taking
-// turns; a row gives the median of their runs (and the best run, to show
-// the spread), and --mpd is set against --playlist by those medians.
+// Where the two busy threads land moves the cost of every entry: the
+// window's and the player's serving thread spin on each other, and on a
+// virtual machine two CPUs may share a cache one moment and not the next
+// (a round trip costs about 1.0 or 1.8 us here, from where the host has
+// put them). So each size is measured over several fresh players in
+// rounds, one run of each source back to back, taking turns to go first.
+// A row gives the median of its runs and the best run, to show the
+// spread. --mpd is set against --playlist round by round: the two runs of
+// a round meet the machine in much the same state, which two medians of
+// runs drawn apart do not (each run lands near one of two levels, so a
+// median can land on either).
 //
-//   frontend_key_bench [--quick]     (--quick: 1,000 entries only)
+//   frontend_key_bench [--quick] [--entries N] [--runs R]
+//     --quick: 1,000 entries, one run; --entries: that size only;
+//     --runs: rounds, a fresh player of each source in every one
+//             (default 15, 3 at 100,000)
 #include "BenchPlayers.h"
 #include "InProcessFrontEnd.h"
 
@@ -30,6 +39,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <thread>
@@ -49,7 +59,15 @@ struct Run {
 struct Figures {
     Summary key;      // microseconds
     double trip = 0;  // one round trip, microseconds
+    int round = 0;
 };
+
+double MedianOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
 
 // One row's figures over the fresh players it was measured with.
 struct Rounds {
@@ -61,9 +79,7 @@ struct Rounds {
         std::vector<double> values;
         for (const Figures& figures : runs)
             values.push_back(field(figures));
-        std::sort(values.begin(), values.end());
-        const size_t n = values.size();
-        return n == 0 ? 0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+        return MedianOf(std::move(values));
     }
     double Key() const
     {
@@ -83,15 +99,33 @@ struct Rounds {
             [](const Figures& a, const Figures& b) { return a.key.median < b.key.median; });
         return fastest == runs.end() ? 0 : fastest->key.median;
     }
+    // Each round's key over the other's key of the same round, for the
+    // rounds both have.
+    std::vector<double> PerRound(const Rounds& other) const
+    {
+        std::vector<double> ratios;
+        for (const Figures& mine : runs) {
+            for (const Figures& theirs : other.runs) {
+                if (theirs.round == mine.round && theirs.key.median > 0)
+                    ratios.push_back(mine.key.median / theirs.key.median);
+            }
+        }
+        return ratios;
+    }
+};
+
+struct Choice {
+    std::vector<int32> sizes = { 1000, 16384, 100000 };
+    int runs = 0;  // 0: by size
 };
 
 // 100,000 entries take a few seconds a run, so they get fewer runs, but
 // still more than one: a single run is whatever placement it drew.
-int RoundsFor(int32 entries, bool quick)
+int RoundsFor(int32 entries, const Choice& choice)
 {
-    if (quick)
-        return 1;
-    return entries >= 100000 ? 3 : 7;
+    if (choice.runs > 0)
+        return choice.runs;
+    return entries >= 100000 ? 3 : 15;
 }
 
 int SamplesFor(int32 entries)
@@ -160,8 +194,11 @@ void PrintHeader()
         "wake-up per key, nothing per request. The window runs in this process, under an\n"
         "application that hands it every message it receives, as the front end's does.\n"
         "Reference: one entry-title round trip from this process to the same player.\n"
-        "Runs: fresh player processes, --playlist and --mpd taking turns; key, p99 and trip\n"
-        "are the medians over the runs, best the fastest run's key.\n\n");
+        "Runs: fresh player processes; a round is one run of each, back to back, --playlist\n"
+        "and --mpd taking turns to go first. Key, p99 and trip are the medians over the runs,\n"
+        "best the fastest run's key; vs list is the median over the rounds of each round's\n"
+        "--mpd key over its --playlist key, so the two players of a round meet the machine in\n"
+        "the same state.\n\n");
     std::printf("%-10s %7s %4s %9s %9s %9s %10s %9s %9s %11s %8s %8s\n", "player", "entries",
         "runs", "key (ms)", "best (ms)", "p99 (ms)", "us/entry", "target", "trip (us)",
         "(n+1) trips", "ratio", "vs list");
@@ -173,8 +210,10 @@ void PrintRow(const Run& run, const Rounds& rounds, const Rounds* playlist)
     if (run.targetMs > 0)
         std::snprintf(target, sizeof target, "<=%.0f ms", run.targetMs);
     char versus[16] = "-";
-    if (playlist != nullptr && !playlist->runs.empty())
-        std::snprintf(versus, sizeof versus, "%.2f", rounds.Key() / playlist->Key());
+    const std::vector<double> perRound
+        = playlist != nullptr ? rounds.PerRound(*playlist) : std::vector<double> {};
+    if (!perRound.empty())
+        std::snprintf(versus, sizeof versus, "%.2f", MedianOf(perRound));
     const double trips = double(run.entries + 1) * rounds.Trip();
     std::printf("%-10s %7d %4zu %9.2f %9.2f %9.2f %10.2f %9s %9.1f %11.2f %8.2f %8s\n", run.source,
         run.entries, rounds.runs.size(), rounds.Key() / 1000, rounds.Best() / 1000,
@@ -184,29 +223,32 @@ void PrintRow(const Run& run, const Rounds& rounds, const Rounds* playlist)
     for (const Figures& figures : rounds.runs)
         std::printf(" %.2f", figures.key.median / 1000);
     std::printf("\n");
+    if (!perRound.empty()) {
+        std::printf("%-10s %7s %4s vs list by round:", "", "", "");
+        for (const double ratio : perRound)
+            std::printf(" %.2f", ratio);
+        std::printf("\n");
+    }
     std::fflush(stdout);
 }
 
-int Drive(keybench::InProcessFrontEnd& frontEnd, bool quick)
+int Drive(keybench::InProcessFrontEnd& frontEnd, const Choice& choice)
 {
     if (!testsupport::WaitUntil([] { return BMessenger(kFrontEndSignature).IsValid(); }, 10000ms)
         || frontEnd.KeyToPresented(kKeyOk) < 0) {
         std::fprintf(stderr, "frontend_key_bench: the window never showed\n");
         return 1;
     }
-    std::vector<int32> sizes = { 1000 };
-    if (!quick)
-        sizes = { 1000, 16384, 100000 };
     PrintHeader();
     int status = 0;
-    for (const int32 entries : sizes) {
+    for (const int32 entries : choice.sizes) {
         const double target = entries == 1000 ? 5 : entries == 16384 ? 50 : 300;
         std::vector<Run> runs = { { "--playlist", entries, target } };
         if (entries < 100000)
             runs.push_back({ "--mpd", entries, 0 });
         std::vector<Rounds> rounds(runs.size());
         std::vector<std::string> problems(runs.size());
-        const int count = RoundsFor(entries, quick);
+        const int count = RoundsFor(entries, choice);
         for (int round = 0; round < count; ++round) {
             // Each source goes first in every other round.
             for (size_t turn = 0; turn < runs.size(); ++turn) {
@@ -214,8 +256,9 @@ int Drive(keybench::InProcessFrontEnd& frontEnd, bool quick)
                 if (!problems[which].empty())
                     continue;
                 std::string problem;
-                const std::optional<Figures> figures = MeasureRun(frontEnd, runs[which], &problem);
+                std::optional<Figures> figures = MeasureRun(frontEnd, runs[which], &problem);
                 if (figures) {
+                    figures->round = round;
                     rounds[which].runs.push_back(*figures);
                     continue;
                 }
@@ -236,16 +279,51 @@ int Drive(keybench::InProcessFrontEnd& frontEnd, bool quick)
             PrintRow(run, rounds[which], which > 0 ? &rounds[0] : nullptr);
         }
     }
-    std::printf("\nratio: key / ((n+1) x trip); vs list: --mpd key / --playlist key of the same "
-                "size, both medians over their runs (target <= 1.2)\n");
+    std::printf("\nratio: key / ((n+1) x trip); vs list: median over the rounds of --mpd key / "
+                "--playlist key of the same round and size (target <= 1.2)\n");
     return status;
+}
+
+// The choice the arguments make, or nullopt (and a line said) when they
+// make none.
+std::optional<Choice> ParseArguments(int argc, char** argv)
+{
+    Choice choice;
+    for (int i = 1; i < argc; i++) {
+        const bool hasValue = i + 1 < argc;
+        if (std::strcmp(argv[i], "--quick") == 0) {
+            choice.sizes = { 1000 };
+            choice.runs = 1;
+        } else if (std::strcmp(argv[i], "--entries") == 0 && hasValue) {
+            const long entries = std::strtol(argv[++i], nullptr, 10);
+            if (entries < 1 || entries > 1000000)
+                break;
+            choice.sizes = { int32(entries) };
+        } else if (std::strcmp(argv[i], "--runs") == 0 && hasValue) {
+            const long runs = std::strtol(argv[++i], nullptr, 10);
+            if (runs < 1 || runs > 1000)
+                break;
+            choice.runs = int(runs);
+        } else {
+            break;
+        }
+        if (i + 1 == argc)
+            return choice;
+    }
+    if (argc == 1)
+        return choice;
+    std::fprintf(stderr,
+        "usage: frontend_key_bench [--quick] [--entries 1-1000000] [--runs 1-1000]\n");
+    return std::nullopt;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    const std::optional<Choice> choice = ParseArguments(argc, argv);
+    if (!choice)
+        return 2;
     testsupport::ScopedRuntimeDir runtime;
     testsupport::ScopedEnv display("QUORVANT_DISPLAY", "headless");
     testsupport::ScopedEnv screen("QUORVANT_SCREEN", "1920x1080");
@@ -254,7 +332,7 @@ int main(int argc, char** argv)
     keybench::InProcessFrontEnd frontEnd;
     int status = 0;
     std::thread driver([&] {
-        status = Drive(frontEnd, quick);
+        status = Drive(frontEnd, *choice);
         frontEnd.PostMessage(B_QUIT_REQUESTED);
     });
     frontEnd.Run();

@@ -8,7 +8,7 @@ $1 ~ /^--(playlist|mpd)$/ && $2 ~ /^[0-9]+$/ && NF >= 12 {
   what = "top-level Down, key to presented frame, headless 1920x1080, " $1 ", " $2 " entries"
   fig = $4 " ms (median of " $3 " runs, best " $5 ", p99 " $6 ", " $7 " us/entry)"
   if (vs != "-") {
-    printf "%s\t%s\t%s\t%s--playlist, same size, medians of their runs (target <= 1.2x)\t%s\n", b, what, fig, target, vs
+    printf "%s\t%s\t%s\t%s--playlist, same size, median over the rounds of each round's ratio (target <= 1.2x)\t%s\n", b, what, fig, target, vs
   } else {
     printf "%s\t%s\t%s\t%s(n+1) round trips %s ms (one %s us)\t%s\n", b, what, fig, target, trips, trip, ratio
   }
