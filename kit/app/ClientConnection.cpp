@@ -35,15 +35,6 @@ namespace {
 // How long after an answer a connection is trusted to be alive without a check.
 constexpr bigtime_t kQuietTime = 1000;
 
-// The pause instruction tells the core that this is a spin, which frees
-// resources for a sibling thread and saves power.
-inline void SpinPause()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
 }  // namespace
 
 std::string& SocketServedByThisThread()
@@ -238,7 +229,7 @@ status_t ClientConnection::ReadReply(uint32 serial, bigtime_t deadline, BMessage
     const bool onRing = fSentOnRing;
     // A server that had to be woken answers after its own wake-up, tens of
     // microseconds or more away: waiting for that asleep costs less.
-    const bigtime_t spinUntil = onRing && fSpin && !fRangDoorbell ? system_time() + kSpinTime : 0;
+    BoundedSpin spin(onRing && fSpin && !fRangDoorbell ? kSpinTime : 0);
     for (;;) {
         Frame frame;
         status_t status = NextSocketFrame(&frame);
@@ -261,10 +252,8 @@ status_t ClientConnection::ReadReply(uint32 serial, bigtime_t deadline, BMessage
             }
             if (status != B_WOULD_BLOCK)
                 return B_BAD_REPLY;
-            if (system_time() < spinUntil) {
-                SpinPause();
+            if (spin.Again())
                 continue;
-            }
             fReplies.SetSleeping(true);
             if (fReplies.HasData()) {
                 fReplies.SetSleeping(false);

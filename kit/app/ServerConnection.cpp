@@ -35,13 +35,6 @@ constexpr int kSocketFrameCost = 8;
 constexpr int kRingFrameCost = 1;
 constexpr int kMaxPassedFds = 4;
 
-inline void SpinPause()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
 }  // namespace
 
 ServerConnection::ServerConnection(int fd, std::shared_ptr<LoopNotices> notices)
@@ -156,12 +149,11 @@ bool ServerConnection::Process(const FrameHandler& handler)
 
 bool ServerConnection::SpinForRequest()
 {
-    const bigtime_t until = system_time() + kSpinTime;
-    while (system_time() < until) {
+    BoundedSpin spin(kSpinTime);
+    do {
         if (fRequests.HasData())
             return true;
-        SpinPause();
-    }
+    } while (spin.Again());
     return false;
 }
 

@@ -120,6 +120,18 @@ RingView ReplyRing(char* region)
         region + 2 * kRingControlBytes + 64 + kRingBytes };
 }
 
+// The pause tells the core that this is a spin, which frees resources for
+// a sibling thread and saves power.
+bool BoundedSpin::Again()
+{
+    if (fUntil == 0)
+        return false;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+    return ++fTurns % kTurnsPerClockRead != 0 || system_time() < fUntil;
+}
+
 bool SpinningPays()
 {
     cpu_set_t allowed;

@@ -89,4 +89,20 @@ bool SpinningPays();
 // How long a waiting side spins before it sleeps.
 constexpr bigtime_t kSpinTime = 50;
 
+// A wait that spins for at most a time limit (none when it is 0). The
+// clock is read only every few turns: a read costs several turns, and it
+// is the peer's index, read every turn, that ends most spins.
+class BoundedSpin {
+public:
+    explicit BoundedSpin(bigtime_t limit) : fUntil(limit > 0 ? system_time() + limit : 0) {}
+    // Pauses for a moment and says whether to look again (false once the
+    // limit has passed).
+    bool Again();
+
+private:
+    static constexpr uint32 kTurnsPerClockRead = 8;
+    bigtime_t fUntil;
+    uint32 fTurns = 0;
+};
+
 }  // namespace kit
