@@ -59,7 +59,6 @@ struct Run {
 struct Figures {
     Summary key;      // microseconds
     double trip = 0;  // one round trip, microseconds
-    int round = 0;
 };
 
 double MedianOf(std::vector<double> values)
@@ -69,7 +68,8 @@ double MedianOf(std::vector<double> values)
     return n == 0 ? 0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// One row's figures over the fresh players it was measured with.
+// One row's figures over the fresh players it was measured with, one run a
+// round from the first round on (a source that fails is not run again).
 struct Rounds {
     std::vector<Figures> runs;
 
@@ -104,11 +104,9 @@ struct Rounds {
     std::vector<double> PerRound(const Rounds& other) const
     {
         std::vector<double> ratios;
-        for (const Figures& mine : runs) {
-            for (const Figures& theirs : other.runs) {
-                if (theirs.round == mine.round && theirs.key.median > 0)
-                    ratios.push_back(mine.key.median / theirs.key.median);
-            }
+        for (size_t round = 0; round < std::min(runs.size(), other.runs.size()); round++) {
+            if (other.runs[round].key.median > 0)
+                ratios.push_back(runs[round].key.median / other.runs[round].key.median);
         }
         return ratios;
     }
@@ -256,9 +254,8 @@ int Drive(keybench::InProcessFrontEnd& frontEnd, const Choice& choice)
                 if (!problems[which].empty())
                     continue;
                 std::string problem;
-                std::optional<Figures> figures = MeasureRun(frontEnd, runs[which], &problem);
+                const std::optional<Figures> figures = MeasureRun(frontEnd, runs[which], &problem);
                 if (figures) {
-                    figures->round = round;
                     rounds[which].runs.push_back(*figures);
                     continue;
                 }
