@@ -113,7 +113,9 @@ status_t ReadPath(BMessage& request, Path* path, BMessage* scratch)
     int32 position = 0;
     int32 form = 0;
     const char* property = nullptr;
-    while (request.GetCurrentSpecifier(&position, scratch, &form, &property) == B_OK
+    // Only an index specifier is copied out, for its index: copies of the
+    // others would be thrown away.
+    while (request.GetCurrentSpecifier(&position, nullptr, &form, &property) == B_OK
         && position >= 0) {
         if (path->depth == kMaxDepth)
             return B_BAD_VALUE;
@@ -124,7 +126,9 @@ status_t ReadPath(BMessage& request, Path* path, BMessage* scratch)
         Step& step = path->steps[path->depth++];
         step.property = property;
         step.form = form;
-        if (form == B_INDEX_SPECIFIER && scratch->FindInt32("index", &step.index) != B_OK)
+        if (form == B_INDEX_SPECIFIER
+            && (request.GetCurrentSpecifier(&position, scratch) != B_OK
+                || scratch->FindInt32("index", &step.index) != B_OK))
             return B_BAD_VALUE;
         if (request.PopSpecifier() != B_OK)
             break;

@@ -99,6 +99,13 @@ BMessage& BMessage::Impl::NewSpecifier(uint32 command)
 
 void BMessage::Impl::Clear()
 {
+    // A request or reply is emptied again before every use (and by the
+    // decoder): one that holds nothing costs next to nothing.
+    if (fieldCount == 0 && specifierCount == 0 && fieldStore.size() <= kit::kKeptFields
+        && specifierStore.size() <= kit::kKeptSpecifiers) {
+        currentSpecifier = -1;
+        return;
+    }
     for (MessageField& field : Fields())
         field.Clear();
     fieldCount = 0;
