@@ -246,7 +246,10 @@ status_t ClientConnection::ReadReply(uint32 serial, bigtime_t deadline, BMessage
             if (status == B_OK) {
                 FrameHeader header;
                 DecodeFrameHeader(fRingFrame.data(), &header);  // checked by the ring
-                fLastAnswer = system_time();
+                // The spin's start serves as the answer's time: the next
+                // request's hang-up check needs no more than that.
+                const bigtime_t spinStart = spin.StartedWhileRunning();
+                fLastAnswer = spinStart != 0 ? spinStart : system_time();
                 return TakeReply(header, fRingFrame.data() + kFrameHeaderSize,
                     fRingFrame.size() - kFrameHeaderSize, serial, reply);
             }

@@ -177,9 +177,9 @@ bool ServerConnection::DrainOnce(const FrameHandler& handler, int* budget, bool*
             if (!haveSocket)
                 return true;
             *budget -= kSocketFrameCost;
-            fLastActive = system_time();
             if (!handler(frame.header, frame.body, frame.size, false))
                 return false;
+            fLastActive = system_time();
             fReader.Consume();
             continue;
         }
@@ -198,19 +198,21 @@ bool ServerConnection::DrainOnce(const FrameHandler& handler, int* budget, bool*
         if (haveSocket && frame.header.serial == fExpectedSerial) {
             *budget -= kSocketFrameCost;
             fExpectedSerial++;
-            fLastActive = system_time();
             if (!handler(frame.header, frame.body, frame.size, false))
                 return false;
+            fLastActive = system_time();
             fReader.Consume();
         } else if (fHaveRingFrame && ringHeader.serial == fExpectedSerial) {
             *budget -= kRingFrameCost;
             fExpectedSerial++;
             fHaveRingFrame = false;
             *servedRing = true;
-            fLastActive = system_time();
             if (!handler(ringHeader, fRingFrame.data() + kFrameHeaderSize,
                     fRingFrame.size() - kFrameHeaderSize, true))
                 return false;
+            // After the reply has gone: the clock is read while the client
+            // takes it, not while the client waits for it.
+            fLastActive = system_time();
         } else {
             // Out of turn on the socket: its predecessor would be in the
             // ring by now. A ring frame out of turn waits for the socket.

@@ -129,7 +129,10 @@ bool BoundedSpin::Again()
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
 #endif
-    return ++fTurns % kTurnsPerClockRead != 0 || system_time() < fUntil;
+    if (++fTurns % kTurnsPerClockRead != 0 || system_time() < fUntil)
+        return true;
+    fUntil = 0;
+    return false;
 }
 
 bool SpinningPays()

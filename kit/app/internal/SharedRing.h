@@ -94,13 +94,20 @@ constexpr bigtime_t kSpinTime = 50;
 // is the peer's index, read every turn, that ends most spins.
 class BoundedSpin {
 public:
-    explicit BoundedSpin(bigtime_t limit) : fUntil(limit > 0 ? system_time() + limit : 0) {}
+    explicit BoundedSpin(bigtime_t limit)
+        : fStart(limit > 0 ? system_time() : 0), fUntil(limit > 0 ? fStart + limit : 0)
+    {
+    }
     // Pauses for a moment and says whether to look again (false once the
     // limit has passed).
     bool Again();
+    // While the spin runs, when it began: a moment ago, known without
+    // reading the clock. 0 once it has ended, or when it never ran.
+    bigtime_t StartedWhileRunning() const { return fUntil != 0 ? fStart : 0; }
 
 private:
     static constexpr uint32 kTurnsPerClockRead = 8;
+    bigtime_t fStart;
     bigtime_t fUntil;
     uint32 fTurns = 0;
 };
