@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -34,6 +35,25 @@ void ChooseDirectory(std::string& out)
         return;
     }
     out.assign("/tmp/quorvant-").append(std::to_string(geteuid()));
+}
+
+// Whether the environment still names the directory of an earlier
+// ChooseDirectory, without building the name again.
+bool StillChosen(const std::string& directory)
+{
+    const char* own = std::getenv("QUORVANT_RUNTIME_DIR");
+    if (own != nullptr && own[0] != '\0')
+        return directory == own;
+    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+    if (xdg != nullptr && xdg[0] != '\0') {
+        constexpr std::string_view kOwn = "/quorvant";
+        const size_t length = std::strlen(xdg);
+        return directory.size() == length + kOwn.size() && directory.compare(0, length, xdg) == 0
+            && directory.compare(length, kOwn.size(), kOwn) == 0;
+    }
+    std::string fallback;
+    ChooseDirectory(fallback);
+    return directory == fallback;
 }
 
 }  // namespace
@@ -83,10 +103,9 @@ status_t SocketPathUnchecked(const char* signature, std::string* path)
 {
     // Senders ask for the same target over and over: remember the last
     // answer of this thread, for as long as the environment agrees.
-    thread_local std::string lastSignature, lastDirectory, lastPath, directory;
-    ChooseDirectory(directory);
+    thread_local std::string lastSignature, lastDirectory, lastPath;
     if (signature != nullptr && !lastPath.empty() && lastSignature == signature
-        && lastDirectory == directory) {
+        && StillChosen(lastDirectory)) {
         *path = lastPath;
         return B_OK;
     }
@@ -94,6 +113,8 @@ status_t SocketPathUnchecked(const char* signature, std::string* path)
     status_t status = SocketNameFor(signature, &name);
     if (status != B_OK)
         return status;
+    std::string directory;
+    ChooseDirectory(directory);
     std::string full = directory + "/" + name;
     if (full.size() >= sizeof(sockaddr_un::sun_path))
         return B_BAD_VALUE;

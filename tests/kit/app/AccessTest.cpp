@@ -5,6 +5,8 @@
 #include "PeerFixture.h"
 #include "RawSocket.h"
 
+#include "internal/RuntimeDir.h"
+
 #include <Application.h>
 #include <Message.h>
 #include <Messenger.h>
@@ -166,6 +168,55 @@ TEST(RuntimeDirectory, UsesXdgWhenNoOwnDirectoryIsSet)
     }
     if (old != nullptr)
         setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
+}
+
+// A sender remembers its last target; every change of the environment that
+// names another directory must still be followed, whichever source it is.
+TEST(RuntimeDirectory, SendersFollowEachChangeOfTheEnvironment)
+{
+    const char* oldOwn = getenv("QUORVANT_RUNTIME_DIR");
+    const char* oldXdg = getenv("XDG_RUNTIME_DIR");
+    const std::string savedOwn = oldOwn != nullptr ? oldOwn : "";
+    const std::string savedXdg = oldXdg != nullptr ? oldXdg : "";
+    const std::string fallback = "/tmp/quorvant-" + std::to_string(geteuid());
+    struct Step {
+        const char* own;  // nullptr: unset
+        const char* xdg;
+        std::string directory;
+    } steps[] = {
+        { "/run/a", nullptr, "/run/a" },
+        { "/run/b", nullptr, "/run/b" },
+        { nullptr, "/run/x", "/run/x/quorvant" },
+        { nullptr, "/run/xy", "/run/xy/quorvant" },
+        { nullptr, "/run/x/quorvant", "/run/x/quorvant/quorvant" },
+        { "/run/x/quorvant/quorvant", "/run/z", "/run/x/quorvant/quorvant" },
+        { "", "/run/z", "/run/z/quorvant" },
+        { nullptr, nullptr, fallback },
+        { nullptr, "", fallback },
+        { "/run/a", nullptr, "/run/a" },
+    };
+    for (const Step& step : steps) {
+        if (step.own != nullptr)
+            setenv("QUORVANT_RUNTIME_DIR", step.own, 1);
+        else
+            unsetenv("QUORVANT_RUNTIME_DIR");
+        if (step.xdg != nullptr)
+            setenv("XDG_RUNTIME_DIR", step.xdg, 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
+        std::string path;
+        ASSERT_EQ(kit::SocketPathUnchecked("application/x-vnd.quorvant-test", &path), B_OK);
+        EXPECT_EQ(path, step.directory + "/application_x-vnd.quorvant-test.sock")
+            << (step.own ? step.own : "-") << " " << (step.xdg ? step.xdg : "-");
+    }
+    if (oldOwn != nullptr)
+        setenv("QUORVANT_RUNTIME_DIR", savedOwn.c_str(), 1);
+    else
+        unsetenv("QUORVANT_RUNTIME_DIR");
+    if (oldXdg != nullptr)
+        setenv("XDG_RUNTIME_DIR", savedXdg.c_str(), 1);
     else
         unsetenv("XDG_RUNTIME_DIR");
 }
