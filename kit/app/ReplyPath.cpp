@@ -16,16 +16,19 @@ ReplyPath::ReplyPath(std::shared_ptr<ServerConnection> connection, uint32 serial
     }
 }
 
+// Nothing else holds the path here, so plain stores do; only the count
+// shared with the connection needs an atomic step (one per request).
 void ReplyPath::Rearm(std::shared_ptr<ServerConnection> connection, uint32 serial, bool onRing)
 {
-    Answered();
+    if (fCounted.load(std::memory_order_relaxed))
+        Answered();
     fConnection = std::move(connection);
     fSerial = serial;
     fWantsReply = true;
     fOnRing = onRing;
-    fReplied.store(false);
+    fReplied.store(false, std::memory_order_release);
     fConnection->RequestTaken();
-    fCounted.store(true);
+    fCounted.store(true, std::memory_order_release);
 }
 
 ReplyPath::~ReplyPath()
