@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,17 @@ char* Map(int fd)
     return base == MAP_FAILED ? nullptr : static_cast<char*>(base);
 }
 
+// Random keys, so that no old frame's bytes can pass for a stamp.
+bool SetKeys(char* base)
+{
+    uint64 keys[2];
+    if (getrandom(keys, sizeof keys, 0) != ssize_t(sizeof keys))
+        return false;
+    SetRingKey(RequestRing(base).control, keys[0]);
+    SetRingKey(ReplyRing(base).control, keys[1]);
+    return true;
+}
+
 }  // namespace
 
 std::unique_ptr<SharedRegion> SharedRegion::Create(int* fd)
@@ -29,6 +41,10 @@ std::unique_ptr<SharedRegion> SharedRegion::Create(int* fd)
     if (ftruncate(*fd, off_t(kRegionBytes)) == 0
         && fcntl(*fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) == 0)
         base = Map(*fd);
+    if (base != nullptr && !SetKeys(base)) {
+        munmap(base, kRegionBytes);
+        base = nullptr;
+    }
     if (base == nullptr) {
         close(*fd);
         *fd = -1;

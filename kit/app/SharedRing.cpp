@@ -17,14 +17,26 @@ static_assert((kRingBytes & kMask) == 0, "the ring size must be a power of two")
 static_assert(std::atomic_ref<uint64>::is_always_lock_free,
     "shared indices need lock-free atomics");
 
+std::atomic_ref<uint64> Word(char* at)
+{
+    return std::atomic_ref<uint64>(*reinterpret_cast<uint64*>(at));
+}
+
 std::atomic_ref<uint64> Index(const RingView& view, size_t offset)
 {
-    return std::atomic_ref<uint64>(*reinterpret_cast<uint64*>(view.control + offset));
+    return Word(view.control + offset);
 }
 
 std::atomic_ref<uint32> Sleeping(const RingView& view)
 {
     return std::atomic_ref<uint32>(*reinterpret_cast<uint32*>(view.control + kRingSleepingOffset));
+}
+
+// The key is read here and nowhere else.
+RingView ViewOf(char* control, char* data)
+{
+    return RingView { control, data,
+        Word(control + kRingKeyOffset).load(std::memory_order_relaxed) };
 }
 
 void CopyIn(const RingView& view, uint64 at, const char* from, size_t size)
@@ -111,13 +123,17 @@ void RingReader::SetSleeping(bool sleeping)
 
 RingView RequestRing(char* region)
 {
-    return RingView { region, region + 2 * kRingControlBytes + 64 };
+    return ViewOf(region, region + 2 * kRingControlBytes + 64);
 }
 
 RingView ReplyRing(char* region)
 {
-    return RingView { region + kRingControlBytes,
-        region + 2 * kRingControlBytes + 64 + kRingBytes };
+    return ViewOf(region + kRingControlBytes, region + 2 * kRingControlBytes + 64 + kRingBytes);
+}
+
+void SetRingKey(char* control, uint64 key)
+{
+    Word(control + kRingKeyOffset).store(key, std::memory_order_relaxed);
 }
 
 // The pause tells the core that this is a spin, which frees resources for

@@ -14,7 +14,8 @@ namespace kit {
 
 class SharedRegion {
 public:
-    // Client: a fresh zeroed region; *fd is its memfd, to pass on and close.
+    // Client: a fresh zeroed region with random ring keys; *fd is its
+    // memfd, to pass on and close.
     static std::unique_ptr<SharedRegion> Create(int* fd);
     // Server: maps the memfd a client sent, after checking that it is one
     // of the right size that can no longer shrink. Takes fd either way.

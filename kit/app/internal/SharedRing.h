@@ -11,6 +11,7 @@
 //   64   tail  u64   bytes published so far (written by the producer)
 //   128  sleeping u32  the consumer is about to wait on the socket and
 //                      wants a doorbell frame there
+//   136  key   u64   random, set once by the side that made the region
 // followed elsewhere by kRingBytes of data; frames wrap around its end.
 // A producer owns its RingWriter, a consumer its RingReader; each is used
 // by one thread at a time.
@@ -30,11 +31,14 @@ constexpr size_t kRingControlBytes = 192;
 constexpr size_t kRingHeadOffset = 0;
 constexpr size_t kRingTailOffset = 64;
 constexpr size_t kRingSleepingOffset = 128;
+constexpr size_t kRingKeyOffset = 136;
 
-// One ring inside a mapping: its control block and its data.
+// One ring inside a mapping: its control block, its data, and its key,
+// copied out once when the view is made so the peer cannot change it later.
 struct RingView {
     char* control = nullptr;
     char* data = nullptr;
+    uint64 key = 0;
 };
 
 class RingWriter {
@@ -78,10 +82,13 @@ private:
 };
 
 // The whole shared region of a connection: the client-to-server ring and
-// the server-to-client ring.
+// the server-to-client ring. Making a view reads the ring's key.
 constexpr size_t kRegionBytes = 2 * kRingControlBytes + 2 * kRingBytes + 64;
 RingView RequestRing(char* region);
 RingView ReplyRing(char* region);
+// Sets the key of the ring whose control block this is; for the maker of
+// the region, before the other side can see it.
+void SetRingKey(char* control, uint64 key);
 
 // Waiting without sleeping is worth it only when the peer can run at the
 // same time: at least two CPUs online and allowed to this process.

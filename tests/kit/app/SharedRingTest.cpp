@@ -2,6 +2,7 @@
 // a full ring, the doorbell handshake, and every impossible value the
 // other process could leave in the shared indices or data.
 #include "internal/SharedRing.h"
+#include "internal/SharedRegion.h"
 
 #include <Message.h>
 
@@ -9,7 +10,9 @@
 
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -140,4 +143,20 @@ TEST(SharedRing, AWriterTellsWhetherItsLastFrameWasTaken)
         ASSERT_EQ(reader.Next(&out), B_OK);
         EXPECT_TRUE(writer.LastFrameTaken()) << round;
     }
+}
+
+TEST(SharedRing, EveryRingOfEveryRegionHasItsOwnKey)
+{
+    int fds[2] = { -1, -1 };
+    std::unique_ptr<kit::SharedRegion> first = kit::SharedRegion::Create(&fds[0]);
+    std::unique_ptr<kit::SharedRegion> second = kit::SharedRegion::Create(&fds[1]);
+    ASSERT_TRUE(first && second);
+    close(fds[0]);
+    close(fds[1]);
+    std::set<uint64> keys;
+    for (kit::SharedRegion* region : { first.get(), second.get() }) {
+        keys.insert(kit::RequestRing(region->Base()).key);
+        keys.insert(kit::ReplyRing(region->Base()).key);
+    }
+    EXPECT_EQ(keys.size(), 4u);
 }
