@@ -1,6 +1,7 @@
 // The rings of the shared-memory path. Indices are free-running byte
-// counts; a frame is published by one store of the tail after its bytes,
-// and consumed by one store of the head after they were copied out.
+// counts, always on a slot boundary; a frame is published by a store of
+// its stamp after its bytes, then one of the tail, and consumed by one
+// store of the head after its bytes were copied out.
 #include "internal/SharedRing.h"
 
 #include <atomic>
@@ -13,7 +14,9 @@ namespace kit {
 namespace {
 
 constexpr uint64 kMask = kRingBytes - 1;
+constexpr uint64 kSlotMask = kRingSlotAlign - 1;
 static_assert((kRingBytes & kMask) == 0, "the ring size must be a power of two");
+static_assert(kRingBytes % kRingSlotAlign == 0, "a stamp must never wrap");
 static_assert(std::atomic_ref<uint64>::is_always_lock_free,
     "shared indices need lock-free atomics");
 
@@ -30,6 +33,22 @@ std::atomic_ref<uint64> Index(const RingView& view, size_t offset)
 std::atomic_ref<uint32> Sleeping(const RingView& view)
 {
     return std::atomic_ref<uint32>(*reinterpret_cast<uint32*>(view.control + kRingSleepingOffset));
+}
+
+std::atomic_ref<uint64> StampAt(const RingView& view, uint64 position)
+{
+    return Word(view.data + (position & kMask));
+}
+
+// Never 0, so a fresh zeroed ring holds no stamp whatever the key.
+uint64 ExpectedStamp(const RingView& view, uint64 position)
+{
+    return (position ^ view.key) | 1;
+}
+
+uint64 SlotSize(size_t frameSize)
+{
+    return (kRingStampBytes + frameSize + kSlotMask) & ~kSlotMask;
 }
 
 // The key is read here and nowhere else.
@@ -62,13 +81,14 @@ status_t RingWriter::Write(const char* frame, size_t size, bool* doorbell)
     *doorbell = false;
     uint64 head = Index(fView, kRingHeadOffset).load(std::memory_order_acquire);
     uint64 used = fTail - head;
-    if (head > fTail || used > kRingBytes)
+    if (head > fTail || used > kRingBytes || (head & kSlotMask) != 0)
         return B_BAD_DATA;
-    if (size > kRingBytes - used)
+    if (size > kRingBytes || SlotSize(size) > kRingBytes - used)
         return B_WOULD_BLOCK;
-    CopyIn(fView, fTail, frame, size);
+    CopyIn(fView, fTail + kRingStampBytes, frame, size);
+    StampAt(fView, fTail).store(ExpectedStamp(fView, fTail), std::memory_order_release);
     fLastStart = fTail;
-    fTail += size;
+    fTail += SlotSize(size);
     Index(fView, kRingTailOffset).store(fTail, std::memory_order_seq_cst);
     *doorbell = Sleeping(fView).load(std::memory_order_seq_cst) != 0;
     return B_OK;
@@ -84,29 +104,38 @@ bool RingWriter::LastFrameTaken() const
     return Index(fView, kRingHeadOffset).load(std::memory_order_acquire) != fLastStart;
 }
 
+// Only a missing stamp costs a read of the tail, so a spin stays on one line. A stamped
+// frame is checked against the ring, not the tail: copies are masked, so a lying peer can
+// hand us a garbage frame, as on the socket, but never make us read outside the ring.
 status_t RingReader::Next(std::vector<char>* out)
 {
-    uint64 tail = Index(fView, kRingTailOffset).load(std::memory_order_seq_cst);
-    if (tail == fHead)
-        return B_WOULD_BLOCK;
-    uint64 available = tail - fHead;
-    // Frames are published whole, so less than an envelope is as wrong as
-    // a tail behind the head or beyond the ring.
-    if (tail < fHead || available > kRingBytes || available < kFrameHeaderSize)
-        return B_BAD_DATA;
+    const uint64 expected = ExpectedStamp(fView, fHead);
+    uint64 stamp = StampAt(fView, fHead).load(std::memory_order_acquire);
+    if (stamp != expected) {
+        uint64 tail = Index(fView, kRingTailOffset).load(std::memory_order_seq_cst);
+        if (tail == fHead)
+            return B_WOULD_BLOCK;
+        if (tail < fHead || tail - fHead > kRingBytes || (tail & kSlotMask) != 0)
+            return B_BAD_DATA;
+        // The stamp was stored before the tail that publishes its slot.
+        stamp = StampAt(fView, fHead).load(std::memory_order_acquire);
+        if (stamp != expected)
+            return B_BAD_DATA;
+    }
     char envelope[kFrameHeaderSize];
-    CopyOut(fView, fHead, envelope, sizeof envelope);
+    CopyOut(fView, fHead + kRingStampBytes, envelope, sizeof envelope);
     FrameHeader header;
     if (DecodeFrameHeader(envelope, &header) != B_OK)
         return B_BAD_DATA;
     size_t frameSize = 4 + size_t(header.length);
-    if (frameSize > available)
+    uint64 slot = SlotSize(frameSize);
+    if (slot > kRingBytes)
         return B_BAD_DATA;
     out->resize(frameSize);
     std::memcpy(out->data(), envelope, sizeof envelope);
-    CopyOut(fView, fHead + sizeof envelope, out->data() + sizeof envelope,
+    CopyOut(fView, fHead + kRingStampBytes + sizeof envelope, out->data() + sizeof envelope,
         frameSize - sizeof envelope);
-    fHead += frameSize;
+    fHead += slot;
     Index(fView, kRingHeadOffset).store(fHead, std::memory_order_release);
     return B_OK;
 }
@@ -114,6 +143,11 @@ status_t RingReader::Next(std::vector<char>* out)
 bool RingReader::HasData() const
 {
     return Index(fView, kRingTailOffset).load(std::memory_order_seq_cst) != fHead;
+}
+
+bool RingReader::Ready() const
+{
+    return StampAt(fView, fHead).load(std::memory_order_acquire) == ExpectedStamp(fView, fHead);
 }
 
 void RingReader::SetSleeping(bool sleeping)

@@ -12,7 +12,13 @@
 //   128  sleeping u32  the consumer is about to wait on the socket and
 //                      wants a doorbell frame there
 //   136  key   u64   random, set once by the side that made the region
-// followed elsewhere by kRingBytes of data; frames wrap around its end.
+// followed elsewhere by kRingBytes of data. A frame goes in a slot that
+// starts on a 64-byte boundary: an 8-byte stamp, (position ^ key) | 1,
+// then the frame, padded to a multiple of 64; a slot may wrap round the
+// end of the data. The stamp is stored after the frame and before the
+// tail, so a consumer waiting on it gets the signal and the frame's first
+// bytes in one cache line; the position in it tells this lap's slot from
+// an earlier one's, the key tells it from the bytes of an old frame.
 // A producer owns its RingWriter, a consumer its RingReader; each is used
 // by one thread at a time.
 #pragma once
@@ -32,6 +38,8 @@ constexpr size_t kRingHeadOffset = 0;
 constexpr size_t kRingTailOffset = 64;
 constexpr size_t kRingSleepingOffset = 128;
 constexpr size_t kRingKeyOffset = 136;
+constexpr size_t kRingSlotAlign = 64;
+constexpr size_t kRingStampBytes = 8;
 
 // One ring inside a mapping: its control block, its data, and its key,
 // copied out once when the view is made so the peer cannot change it later.
@@ -65,11 +73,16 @@ public:
     // head: where this consumer starts (0 for a fresh ring).
     explicit RingReader(RingView view = {}, uint64 head = 0) : fView(view), fHead(head) {}
     // Copies the next frame into out and checks its envelope: B_OK,
-    // B_WOULD_BLOCK when nothing is published, B_BAD_DATA when the indices
-    // or the envelope are impossible.
+    // B_WOULD_BLOCK when nothing is published, B_BAD_DATA when the tail,
+    // a published slot's stamp or the envelope is impossible.
     status_t Next(std::vector<char>* out);
     // Whether something is published (one read of the producer's index).
     bool HasData() const;
+    // Whether the next slot carries its stamp: one read of the line the
+    // producer writes the frame into, and none of its index, so it is the
+    // check for a spin. A peer that publishes a bad slot never makes it
+    // true; that shows in Next() once the spin gives up.
+    bool Ready() const;
     // Says whether the consumer is about to sleep. Going to sleep is a
     // store of the flag then a re-check for data (both sequentially
     // consistent), matching the producer's publish-then-read-flag, so no

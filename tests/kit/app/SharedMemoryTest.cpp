@@ -200,6 +200,8 @@ protected:
         void* base = mmap(nullptr, kit::kRegionBytes, PROT_READ | PROT_WRITE, MAP_SHARED, memfd, 0);
         ASSERT_NE(base, MAP_FAILED);
         fBase = static_cast<char*>(base);
+        for (char* control : { kit::RequestRing(fBase).control, kit::ReplyRing(fBase).control })
+            std::memcpy(control + kit::kRingKeyOffset, &kKey, sizeof kKey);
         ASSERT_TRUE(SendWithFd(Control(1, kit::kFrameRingOffer), memfd));
         close(memfd);
         std::string ack;
@@ -215,12 +217,21 @@ protected:
             close(fFd);
     }
 
-    // Puts bytes in the request ring at its start and publishes `tail`.
-    void Publish(const std::string& bytes, uint64 tail)
+    // Puts bytes in the request ring's first slot, after the stamp a slot
+    // at position 0 carries (or a wrong one), and publishes `tail`.
+    void Publish(const std::string& bytes, uint64 tail, bool stamped = true)
     {
         kit::RingView ring = kit::RequestRing(fBase);
-        std::memcpy(ring.data, bytes.data(), bytes.size());
+        std::memcpy(ring.data + kit::kRingStampBytes, bytes.data(), bytes.size());
+        uint64 stamp = stamped ? (0 ^ kKey) | 1 : 0;
+        std::memcpy(ring.data, &stamp, sizeof stamp);
         std::memcpy(ring.control + kit::kRingTailOffset, &tail, sizeof tail);
+    }
+
+    // The tail that publishes bytes in the first slot and nothing more.
+    static uint64 SlotEnd(const std::string& bytes)
+    {
+        return (kit::kRingStampBytes + bytes.size() + 63) / 64 * 64;
     }
 
     static std::string Control(uint32 serial, uint32 flag)
@@ -236,6 +247,7 @@ protected:
             == ssize_t(bytes.size());
     }
 
+    static constexpr uint64 kKey = 0x0123456789abcdef;
     int fFd = -1;
     char* fBase = nullptr;
 };
@@ -245,7 +257,7 @@ TEST_F(HostileRing, AGoodFrameInTheRingIsAnsweredInTheReplyRing)
     testsupport::Watchdog watchdog(20s, "a request written into the ring by hand");
     Offer();
     std::string frame = rawsocket::Frame(EntryTitleRequest(8), 2, rawsocket::kWantsReply);
-    Publish(frame, frame.size());
+    Publish(frame, SlotEnd(frame));
     ASSERT_TRUE(rawsocket::WriteAll(fFd, Control(0, kit::kFrameDoorbell)));
     kit::RingReader replies(kit::ReplyRing(fBase));
     std::vector<char> out;
@@ -263,29 +275,39 @@ TEST_F(HostileRing, AnImpossibleRingClosesOnlyThatConnection)
 {
     testsupport::Watchdog watchdog(60s, "garbage in the request ring");
     std::string good = rawsocket::Frame(EntryTitleRequest(8), 2, rawsocket::kWantsReply);
+    const uint64 published = SlotEnd(good);
+    // A stamped frame is taken without a look at the tail, so one longer
+    // than what was published is read, padding and all, and must fail to
+    // decode; one longer than the ring must not be read at all.
     std::string longer = good;
     kit::PutU32(longer.data(), 4000);
+    std::string longest = good;
+    kit::PutU32(longest.data(), uint32(kit::kRingBytes));
+    std::string control = Control(2, kit::kFrameDoorbell);
     struct Case {
         const char* what;
         std::string ring;
+        bool stamped;
         uint64 tail;
         std::string socket;  // written after the doorbell
     } cases[] = {
-        { "tail far beyond the ring", good, uint64(1) << 40, "" },
-        { "tail behind the head", good, ~uint64(0), "" },
-        { "garbage envelope", std::string(64, '\xa5'), 64, "" },
-        { "length beyond the tail", longer, good.size(), "" },
-        { "control frame in the ring", Control(2, kit::kFrameDoorbell), 12, "" },
+        { "tail far beyond the ring", good, false, uint64(1) << 40, "" },
+        { "tail behind the head", good, false, ~uint64(63), "" },
+        { "wrong stamp behind a published tail", good, false, published, "" },
+        { "garbage envelope", std::string(64, '\xa5'), true, published, "" },
+        { "length beyond the tail", longer, true, published, "" },
+        { "length beyond the ring", longest, true, published, "" },
+        { "control frame in the ring", control, true, SlotEnd(control), "" },
         { "serial out of turn on both channels",
-            rawsocket::Frame(EntryTitleRequest(8), 5, rawsocket::kWantsReply), good.size(),
+            rawsocket::Frame(EntryTitleRequest(8), 5, rawsocket::kWantsReply), true, published,
             rawsocket::Frame(EntryTitleRequest(9), 3, rawsocket::kWantsReply) },
-        { "a second offer", good, good.size(), Control(3, kit::kFrameRingOffer) },
+        { "a second offer", good, true, published, Control(3, kit::kFrameRingOffer) },
     };
     for (const Case& c : cases) {
         Offer();
         if (HasFatalFailure())
             return;
-        Publish(c.ring, c.tail);
+        Publish(c.ring, c.tail, c.stamped);
         ASSERT_TRUE(rawsocket::WriteAll(fFd, Control(0, kit::kFrameDoorbell) + c.socket)) << c.what;
         EXPECT_TRUE(rawsocket::ClosedByPeer(fFd, 5000)) << c.what << ": connection left open";
         TearDown();
