@@ -113,7 +113,7 @@ status_t RingReader::Next(std::vector<char>* out)
     uint64 stamp = StampAt(fView, fHead).load(std::memory_order_acquire);
     if (stamp != expected) {
         uint64 tail = Index(fView, kRingTailOffset).load(std::memory_order_seq_cst);
-        if (tail == fHead)
+        if (!Published(tail))
             return B_WOULD_BLOCK;
         if (tail < fHead || tail - fHead > kRingBytes || (tail & kSlotMask) != 0)
             return B_BAD_DATA;
@@ -135,6 +135,7 @@ status_t RingReader::Next(std::vector<char>* out)
     std::memcpy(out->data(), envelope, sizeof envelope);
     CopyOut(fView, fHead + kRingStampBytes + sizeof envelope, out->data() + sizeof envelope,
         frameSize - sizeof envelope);
+    fLastStart = fHead;
     fHead += slot;
     Index(fView, kRingHeadOffset).store(fHead, std::memory_order_release);
     return B_OK;
@@ -142,7 +143,12 @@ status_t RingReader::Next(std::vector<char>* out)
 
 bool RingReader::HasData() const
 {
-    return Index(fView, kRingTailOffset).load(std::memory_order_seq_cst) != fHead;
+    return Published(Index(fView, kRingTailOffset).load(std::memory_order_seq_cst));
+}
+
+bool RingReader::Published(uint64 tail) const
+{
+    return tail != fHead && tail != fLastStart;
 }
 
 bool RingReader::Ready() const

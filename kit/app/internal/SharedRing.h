@@ -71,12 +71,16 @@ private:
 class RingReader {
 public:
     // head: where this consumer starts (0 for a fresh ring).
-    explicit RingReader(RingView view = {}, uint64 head = 0) : fView(view), fHead(head) {}
+    explicit RingReader(RingView view = {}, uint64 head = 0)
+        : fView(view), fHead(head), fLastStart(head)
+    {
+    }
     // Copies the next frame into out and checks its envelope: B_OK,
     // B_WOULD_BLOCK when nothing is published, B_BAD_DATA when the tail,
     // a published slot's stamp or the envelope is impossible.
     status_t Next(std::vector<char>* out);
-    // Whether something is published (one read of the producer's index).
+    // Whether something not yet taken is published (one read of the
+    // producer's index).
     bool HasData() const;
     // Whether the next slot carries its stamp: one read of the line the
     // producer writes the frame into, and none of its index, so it is the
@@ -90,8 +94,15 @@ public:
     void SetSleeping(bool sleeping);
 
 private:
+    // Says whether a tail is one that a new frame may lie behind.
+    bool Published(uint64 tail) const;
+
     RingView fView;
     uint64 fHead = 0;
+    // Where the last slot taken starts. A frame is taken by its stamp, and
+    // the tail store that follows the stamp may not be visible yet, so the
+    // tail can still read as this for a moment.
+    uint64 fLastStart = 0;
 };
 
 // The whole shared region of a connection: the client-to-server ring and

@@ -73,8 +73,9 @@ TEST(SharedRing, FramesArriveWholeAndInOrderAcrossTheWrap)
     EXPECT_EQ(reader.Next(&out), B_WOULD_BLOCK);
 }
 
-// Under the thread sanitizer this shows that the stamp orders a frame's
-// bytes: the consumer polls only the stamp, as a spin does.
+// The consumer looks as often as it can, so it meets frames taken by their
+// stamp before their tail shows; under the thread sanitizer this also shows
+// that the stamp orders a frame's bytes.
 TEST(SharedRing, AConsumerOnAnotherThreadSeesWholeFrames)
 {
     testsupport::Watchdog watchdog(60s, "frames between two threads");
@@ -103,10 +104,13 @@ TEST(SharedRing, AConsumerOnAnotherThreadSeesWholeFrames)
     });
     std::vector<char> out;
     for (uint32 serial = 1; serial <= kCount; serial++) {
-        while (!reader.Ready())
-            std::this_thread::yield();
-        if (reader.Next(&out) != B_OK || std::string(out.begin(), out.end()) != frameFor(serial)) {
-            ADD_FAILURE() << "frame " << serial;
+        status_t status;
+        for (uint32 turn = 1; (status = reader.Next(&out)) == B_WOULD_BLOCK; turn++) {
+            if (turn % 64 == 0)
+                std::this_thread::yield();
+        }
+        if (status != B_OK || std::string(out.begin(), out.end()) != frameFor(serial)) {
+            ADD_FAILURE() << "frame " << serial << ": " << status;
             break;
         }
     }
@@ -241,6 +245,29 @@ TEST(SharedRing, AFrameFromAnEarlierLapIsNotTakenForANewOne)
     EXPECT_TRUE(reader.Ready());
     EXPECT_EQ(reader.Next(&out), B_OK);
     EXPECT_FALSE(reader.Ready());
+}
+
+// A frame is taken by its stamp; the tail store after it can still be on
+// its way, so the consumer may see the tail where that frame began. That
+// is nothing new, not an impossible tail; one further back is impossible.
+TEST(SharedRing, ATailThatHasNotCaughtUpWithATakenFrameIsNotAnError)
+{
+    Region region;
+    kit::RingWriter writer(region.Ring());
+    kit::RingReader reader(region.Ring());
+    std::string frame = FrameOf(10, 1);
+    const uint64 slot = SlotOf(frame.size());
+    bool doorbell = false;
+    std::vector<char> out;
+    for (int i = 0; i < 2; i++) {
+        ASSERT_EQ(writer.Write(frame.data(), frame.size(), &doorbell), B_OK);
+        ASSERT_EQ(reader.Next(&out), B_OK);
+    }
+    region.Index(kit::kRingTailOffset) = slot;
+    EXPECT_FALSE(reader.HasData());
+    EXPECT_EQ(reader.Next(&out), B_WOULD_BLOCK);
+    region.Index(kit::kRingTailOffset) = 0;
+    EXPECT_EQ(reader.Next(&out), B_BAD_DATA);
 }
 
 // An old frame body can hold any 8 bytes at a slot boundary; only the key
