@@ -255,7 +255,11 @@ status_t ClientConnection::ReadReply(uint32 serial, bigtime_t deadline, BMessage
             }
             if (status != B_WOULD_BLOCK)
                 return B_BAD_REPLY;
-            if (spin.Again())
+            // The spin looks at the reply's stamp alone: one cache line,
+            // which the server's write brings over with the reply in it.
+            bool ready = false;
+            while (!(ready = fReplies.Ready()) && spin.Again()) {}
+            if (ready)
                 continue;
             fReplies.SetSleeping(true);
             if (fReplies.HasData()) {

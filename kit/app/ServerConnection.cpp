@@ -149,9 +149,10 @@ bool ServerConnection::Process(const FrameHandler& handler)
 
 bool ServerConnection::SpinForRequest()
 {
+    // On the next request's stamp only, the line its frame arrives in.
     BoundedSpin spin(kSpinTime);
     do {
-        if (fRequests.HasData())
+        if (fRequests.Ready())
             return true;
     } while (spin.Again());
     return false;
