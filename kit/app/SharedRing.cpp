@@ -104,9 +104,10 @@ bool RingWriter::LastFrameTaken() const
     return Index(fView, kRingHeadOffset).load(std::memory_order_acquire) != fLastStart;
 }
 
-// Only a missing stamp costs a read of the tail, so a spin stays on one line. A stamped
-// frame is checked against the ring, not the tail: copies are masked, so a lying peer can
-// hand us a garbage frame, as on the socket, but never make us read outside the ring.
+// Only a missing stamp costs a read of the tail, so a spin stays on one
+// line. A stamped frame is checked against the ring, not the tail: copies
+// are masked, so a lying peer can hand us a garbage frame, as on the
+// socket, but never make us read outside the ring.
 status_t RingReader::Next(std::vector<char>* out)
 {
     const uint64 expected = ExpectedStamp(fView, fHead);
