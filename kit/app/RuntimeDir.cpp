@@ -51,7 +51,8 @@ bool StillChosen(const std::string& directory)
         return directory.size() == length + kOwn.size() && directory.compare(0, length, xdg) == 0
             && directory.compare(length, kOwn.size(), kOwn) == 0;
     }
-    std::string fallback;
+    // Kept, like the sender's own strings, so that a send allocates nothing.
+    thread_local std::string fallback;
     ChooseDirectory(fallback);
     return directory == fallback;
 }

@@ -122,7 +122,7 @@ constexpr bigtime_t kSpinTime = 50;
 
 // A wait that spins for at most a time limit (none when it is 0). The
 // clock is read only every few turns: a read costs several turns, and it
-// is the peer's index, read every turn, that ends most spins.
+// is the next frame's stamp, read every turn, that ends most spins.
 class BoundedSpin {
 public:
     explicit BoundedSpin(bigtime_t limit)
