@@ -5,6 +5,7 @@
 #include "InkBlend.h"
 
 #include <algorithm>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -223,13 +224,18 @@ void BlendInkRow(const uint32_t* ink, uint32_t* pixels, int count, rgb_color low
     BlendInkRowWith(fastest, ink, pixels, count, low);
 }
 
-bool WriteOver(cairo_surface_t* target, cairo_surface_t* ink, int originX, int originY,
-    const std::vector<cairo_rectangle_int_t>& rects, rgb_color low)
+bool IsPixelSurface(cairo_surface_t* target)
 {
     if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE)
         return false;
     const cairo_format_t format = cairo_image_surface_get_format(target);
-    if (format != CAIRO_FORMAT_RGB24 && format != CAIRO_FORMAT_ARGB32)
+    return format == CAIRO_FORMAT_RGB24 || format == CAIRO_FORMAT_ARGB32;
+}
+
+bool WriteOver(cairo_surface_t* target, cairo_surface_t* ink, int originX, int originY,
+    const std::vector<cairo_rectangle_int_t>& rects, rgb_color low)
+{
+    if (!IsPixelSurface(target))
         return false;
     cairo_surface_flush(target);
     unsigned char* to = cairo_image_surface_get_data(target);
@@ -255,6 +261,190 @@ bool WriteOver(cairo_surface_t* target, cairo_surface_t* ink, int originX, int o
                 = reinterpret_cast<const uint32_t*>(from + (y - originY) * fromStride);
             auto* pixels = reinterpret_cast<uint32_t*>(to + y * toStride);
             BlendInkRow(source + (x0 - originX), pixels + x0, x1 - x0, low);
+        }
+        cairo_surface_mark_dirty_rectangle(target, x0, y0, x1 - x0, y1 - y0);
+    }
+    return true;
+}
+
+namespace {
+
+// Branch-free per pixel, as BlendPlain, for the same reason.
+void ShadePlain(const uint8_t* coverage, uint32_t* pixels, int count, const uint32_t* shades)
+{
+    for (int x = 0; x < count; ++x) {
+        const uint32_t alpha = coverage[x];
+        const uint32_t covered = 0u - uint32_t(alpha != 0);
+        pixels[x] = (shades[alpha] & covered) | (pixels[x] & ~covered);
+    }
+}
+
+void ShadePlainRow(const uint8_t* coverage, uint32_t* pixels, int count, const uint32_t* shades)
+{
+    int x = 0;
+    for (; x + kSpan <= count; x += kSpan) {
+        uint64_t halves[2];
+        std::memcpy(halves, coverage + x, sizeof halves);
+        if ((halves[0] | halves[1]) != 0)
+            ShadePlain(coverage + x, pixels + x, kSpan, shades);
+    }
+    ShadePlain(coverage + x, pixels + x, count - x, shades);
+}
+
+#if defined(KIT_INK_AVX2)
+
+#define KIT_AVX2 __attribute__((target("avx2")))
+
+// Four pixels' coverage, each in all four 16-bit lanes of its pixel.
+KIT_AVX2 inline __m256i AlphaLanes(uint32_t four)
+{
+    const __m256i wide = _mm256_cvtepu8_epi64(_mm_cvtsi32_si128(int(four)));
+    return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(wide, 0), 0);
+}
+
+// Shades of four pixels in 16-bit lanes, before the cut at 255.
+KIT_AVX2 inline __m256i ShadeLanes(__m256i alpha, __m256i highLanes, __m256i lowLanes)
+{
+    const __m256i rest = _mm256_sub_epi16(_mm256_set1_epi16(255), alpha);
+    return _mm256_add_epi16(Div255Lanes8(_mm256_mullo_epi16(alpha, highLanes)),
+        Div255Lanes8(_mm256_mullo_epi16(rest, lowLanes)));
+}
+
+// The shades of eight pixels worked out in lanes, the same arithmetic as
+// Shades::Make; packing cuts each channel at 255 as BlendPlain does.
+KIT_AVX2 void ShadeAvx2Row(const uint8_t* coverage, uint32_t* pixels, int count,
+    const uint32_t* shades, rgb_color high, rgb_color low)
+{
+    static_assert(kSpan % 8 == 0);
+    const __m256i highLanes = _mm256_setr_epi16(short(high.blue), short(high.green),
+        short(high.red), 0, short(high.blue), short(high.green), short(high.red), 0,
+        short(high.blue), short(high.green), short(high.red), 0, short(high.blue),
+        short(high.green), short(high.red), 0);
+    const __m256i lowLanes = _mm256_setr_epi16(short(low.blue), short(low.green), short(low.red), 0,
+        short(low.blue), short(low.green), short(low.red), 0, short(low.blue), short(low.green),
+        short(low.red), 0, short(low.blue), short(low.green), short(low.red), 0);
+    int x = 0;
+    for (; x + kSpan <= count; x += kSpan) {
+        const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coverage + x));
+        if (_mm_testz_si128(sixteen, sixteen))
+            continue;
+        for (int i = 0; i < kSpan; i += 8) {
+            uint32_t firstFour, lastFour;
+            std::memcpy(&firstFour, coverage + x + i, 4);
+            std::memcpy(&lastFour, coverage + x + i + 4, 4);
+            const __m256i packed
+                = _mm256_packus_epi16(ShadeLanes(AlphaLanes(firstFour), highLanes, lowLanes),
+                    ShadeLanes(AlphaLanes(lastFour), highLanes, lowLanes));
+            // Packing works within each half: pixels 0 1 4 5 | 2 3 6 7 back in order.
+            const __m256i shade = _mm256_or_si256(_mm256_permute4x64_epi64(packed, 0xd8),
+                _mm256_set1_epi32(int(0xff000000u)));
+            const __m256i alpha = _mm256_cvtepu8_epi32(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(coverage + x + i)));
+            auto* at = reinterpret_cast<__m256i*>(pixels + x + i);
+            const __m256i bare = _mm256_cmpeq_epi32(alpha, _mm256_setzero_si256());
+            _mm256_storeu_si256(at, _mm256_blendv_epi8(shade, _mm256_loadu_si256(at), bare));
+        }
+    }
+    ShadePlain(coverage + x, pixels + x, count - x, shades);
+}
+
+#undef KIT_AVX2
+
+#endif
+
+void ShadeRow(const uint8_t* coverage, uint32_t* pixels, int count, const Shades& shades)
+{
+    static const InkBlendPath fastest = FastestInkBlendPath();
+    ShadeRowWith(fastest, coverage, pixels, count, shades);
+}
+
+}  // namespace
+
+void ShadeRowWith(InkBlendPath path, const uint8_t* coverage, uint32_t* pixels, int count,
+    const Shades& shades)
+{
+#if defined(KIT_INK_AVX2)
+    if (path == InkBlendPath::Avx2) {
+        ShadeAvx2Row(coverage, pixels, count, shades.pixel, shades.high, shades.low);
+        return;
+    }
+#endif
+    ShadePlainRow(coverage, pixels, count, shades.pixel);
+}
+
+void Shades::Make(Shades& shades, rgb_color high, rgb_color low)
+{
+    shades.high = high;
+    shades.low = low;
+    for (uint32_t alpha = 0; alpha < 256; ++alpha) {
+        // As cairo inks a glyph's coverage: each channel premultiplied and rounded.
+        const uint32_t ink = (alpha << 24) | (Div255(high.red * alpha) << 16)
+            | (Div255(high.green * alpha) << 8) | Div255(high.blue * alpha);
+        uint32_t pixel = 0;
+        BlendPlain(&ink, &pixel, 1, low);
+        shades.pixel[alpha] = pixel;
+    }
+}
+
+bool WriteCoverage(cairo_surface_t* target, cairo_surface_t* coverage, int originX, int originY,
+    const std::vector<cairo_rectangle_int_t>& rects, const Shades& shades)
+{
+    if (!IsPixelSurface(target) || cairo_image_surface_get_format(coverage) != CAIRO_FORMAT_A8)
+        return false;
+    cairo_surface_flush(target);
+    unsigned char* to = cairo_image_surface_get_data(target);
+    const unsigned char* from = cairo_image_surface_get_data(coverage);
+    if (to == nullptr || from == nullptr)
+        return false;
+    const int toStride = cairo_image_surface_get_stride(target);
+    const int fromStride = cairo_image_surface_get_stride(coverage);
+    const int targetWidth = cairo_image_surface_get_width(target);
+    const int targetHeight = cairo_image_surface_get_height(target);
+    const int coverageWidth = cairo_image_surface_get_width(coverage);
+    const int coverageHeight = cairo_image_surface_get_height(coverage);
+    for (const cairo_rectangle_int_t& rect : rects) {
+        const int x0 = std::max({ rect.x, 0, originX });
+        const int y0 = std::max({ rect.y, 0, originY });
+        const int x1 = std::min({ rect.x + rect.width, targetWidth, originX + coverageWidth });
+        const int y1 = std::min({ rect.y + rect.height, targetHeight, originY + coverageHeight });
+        if (x1 <= x0 || y1 <= y0)
+            continue;
+        for (int y = y0; y < y1; ++y) {
+            const auto* source
+                = reinterpret_cast<const uint8_t*>(from + (y - originY) * fromStride);
+            auto* pixels = reinterpret_cast<uint32_t*>(to + y * toStride);
+            ShadeRow(source + (x0 - originX), pixels + x0, x1 - x0, shades);
+        }
+        cairo_surface_mark_dirty_rectangle(target, x0, y0, x1 - x0, y1 - y0);
+    }
+    return true;
+}
+
+bool WriteRuns(cairo_surface_t* target, const CoverageRuns& runs, int originX, int originY,
+    const std::vector<cairo_rectangle_int_t>& rects, const Shades& shades)
+{
+    if (!IsPixelSurface(target))
+        return false;
+    cairo_surface_flush(target);
+    unsigned char* to = cairo_image_surface_get_data(target);
+    if (to == nullptr)
+        return false;
+    const int toStride = cairo_image_surface_get_stride(target);
+    const int targetWidth = cairo_image_surface_get_width(target);
+    const int targetHeight = cairo_image_surface_get_height(target);
+    for (const cairo_rectangle_int_t& rect : rects) {
+        const int x0 = std::max({ rect.x, 0, originX });
+        const int y0 = std::max({ rect.y, 0, originY });
+        const int x1 = std::min({ rect.x + rect.width, targetWidth, originX + runs.Width() });
+        const int y1 = std::min({ rect.y + rect.height, targetHeight, originY + runs.Height() });
+        if (x1 <= x0 || y1 <= y0)
+            continue;
+        for (int y = y0; y < y1; ++y) {
+            auto* pixels = reinterpret_cast<uint32_t*>(to + y * toStride);
+            runs.ForEachStretch(y - originY, x0 - originX, x1 - originX,
+                [&](int x, const uint8_t* coverage, int count) {
+                    ShadeRow(coverage, pixels + originX + x, count, shades);
+                });
         }
         cairo_surface_mark_dirty_rectangle(target, x0, y0, x1 - x0, y1 - y0);
     }

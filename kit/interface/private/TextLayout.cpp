@@ -1,6 +1,7 @@
 #include "TextLayout.h"
 
 #include <glib.h>
+#include <hb-ot.h>
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +29,15 @@ PangoFontDescription* DescriptionOf(const BFont& font)
     PangoFontDescription* description = pango_font_description_from_string(font.Family_().c_str());
     pango_font_description_set_absolute_size(description, double(font.Size()) * PANGO_SCALE);
     return description;
+}
+
+bool FontHasColourGlyphs(PangoFont* font)
+{
+    hb_font_t* shaping = font ? pango_font_get_hb_font(font) : nullptr;
+    if (shaping == nullptr)
+        return false;
+    hb_face_t* face = hb_font_get_face(shaping);
+    return hb_ot_color_has_png(face) || hb_ot_color_has_layers(face) || hb_ot_color_has_svg(face);
 }
 
 }  // namespace
@@ -80,8 +90,9 @@ TextLayout::TextLayout()
     // A line reads left to right as the Be API draws it, whatever script
     // it starts with; right-to-left runs inside it keep their own order.
     pango_context_set_base_dir(fContext, PANGO_DIRECTION_LTR);
-    fLines.reserve(kKeptLines);
-    fLayout = LineToReuse().layout.get();
+    fLines.reserve(kKeptLines);  // never more, so a Line stays where it is
+    fLine = &LineToReuse();
+    fLayout = fLine->layout.get();
 }
 
 TextLayout::~TextLayout()
@@ -109,12 +120,17 @@ void TextLayout::Set(const BFont& font, std::string_view text)
     for (Line& line : fLines) {
         if (line.text == text && line.font.Is(font)) {
             line.lastUse = fUses;
+            fLine = &line;
             fLayout = line.layout.get();
             return;
         }
     }
     Line& line = LineToReuse();
     line.lastUse = fUses;
+    line.colour = Line::Colour::Unknown;
+    fCoverageBytes -= line.coverage.Bytes();
+    line.coverage.Clear();
+    fLine = &line;
     fLayout = line.layout.get();
     if (!line.font.Is(font)) {
         PangoFontDescription* description = DescriptionOf(font);
@@ -158,38 +174,110 @@ void TextLayout::Draw(cairo_t* cairo) const
     pango_cairo_show_layout_line(cairo, pango_layout_get_line_readonly(fLayout, 0));
 }
 
-cairo_surface_t* TextLayout::DrawInk(double x, double y, int width, int height, rgb_color color)
+cairo_surface_t* TextLayout::KeptSurface(SurfacePtr& kept, cairo_format_t format, int width,
+    int height)
 {
-    width = std::max(width, 1);
-    height = std::max(height, 1);
-    const bool fits = fInk && cairo_image_surface_get_width(fInk.get()) >= width
-        && cairo_image_surface_get_height(fInk.get()) == height;
-    if (!fits) {
-        // A surface over the kept pixels, as wide as they allow at this
-        // height, so the next lines of the same height fit it as well.
-        const int widest = std::max(width, InkStripWidth(height));
-        const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, widest);
-        if (stride > 0 && size_t(stride) * size_t(height) <= size_t(kInkBytes)) {
-            if (!fInkPixels)
-                fInkPixels = std::make_unique<unsigned char[]>(size_t(kInkBytes));
-            fInk.reset(cairo_image_surface_create_for_data(fInkPixels.get(), CAIRO_FORMAT_ARGB32,
-                widest, height, stride));
-        } else {
-            fInk.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
-        }
+    const bool fits = kept && cairo_image_surface_get_width(kept.get()) >= width
+        && cairo_image_surface_get_height(kept.get()) == height;
+    if (fits)
+        return kept.get();
+    // A surface over the kept pixels, as wide as they allow at this height,
+    // so the next lines of the same height fit it as well.
+    const int widest = std::max(width, InkStripWidth(height));
+    const int stride = cairo_format_stride_for_width(format, widest);
+    if (stride > 0 && size_t(stride) * size_t(height) <= size_t(kInkBytes)) {
+        if (!fInkPixels)
+            fInkPixels = std::make_unique<unsigned char[]>(size_t(kInkBytes));
+        // Both kinds share the pixels: only one is drawn at a time.
+        fInk.reset();
+        fCoverage.reset();
+        kept.reset(
+            cairo_image_surface_create_for_data(fInkPixels.get(), format, widest, height, stride));
+    } else {
+        kept.reset(cairo_image_surface_create(format, width, height));
     }
-    cairo_t* cairo = cairo_create(fInk.get());
+    return kept.get();
+}
+
+void TextLayout::DrawLine(cairo_surface_t* surface, double x, double y, int width, int height,
+    rgb_color color, cairo_operator_t op) const
+{
+    cairo_t* cairo = cairo_create(surface);
     cairo_rectangle(cairo, 0, 0, width, height);
     cairo_clip(cairo);
     cairo_set_operator(cairo, CAIRO_OPERATOR_CLEAR);
     cairo_paint(cairo);
-    cairo_set_operator(cairo, CAIRO_OPERATOR_OVER);
+    cairo_set_operator(cairo, op);
     cairo_set_source_rgb(cairo, color.red / 255.0, color.green / 255.0, color.blue / 255.0);
     cairo_move_to(cairo, x, y);
     Draw(cairo);
     cairo_destroy(cairo);
-    cairo_surface_flush(fInk.get());
-    return fInk.get();
+    cairo_surface_flush(surface);
+}
+
+cairo_surface_t* TextLayout::DrawInk(double x, double y, int width, int height, rgb_color color)
+{
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    cairo_surface_t* ink = KeptSurface(fInk, CAIRO_FORMAT_ARGB32, width, height);
+    DrawLine(ink, x, y, width, height, color, CAIRO_OPERATOR_OVER);
+    return ink;
+}
+
+cairo_surface_t* TextLayout::DrawCoverage(double x, double y, int width, int height)
+{
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    cairo_surface_t* coverage = KeptSurface(fCoverage, CAIRO_FORMAT_A8, width, height);
+    DrawLine(coverage, x, y, width, height, make_color(0, 0, 0), CAIRO_OPERATOR_ADD);
+    return coverage;
+}
+
+const CoverageRuns* TextLayout::KeptCoverage(double x, double y, int width, int height)
+{
+    CoverageRuns& kept = fLine->coverage;
+    if (kept.Width() == width && kept.Height() == height && fLine->coverageX == x
+        && fLine->coverageY == y)
+        return &kept;
+    if (width <= 0 || height <= 0 || size_t(width) * size_t(height) > size_t(kInkBytes))
+        return nullptr;
+    cairo_surface_t* drawn = DrawCoverage(x, y, width, height);
+    fCoverageBytes -= kept.Bytes();
+    if (!kept.Pack(cairo_image_surface_get_data(drawn), cairo_image_surface_get_stride(drawn),
+            width, height))
+        return nullptr;
+    fLine->coverageX = x;
+    fLine->coverageY = y;
+    fCoverageBytes += kept.Bytes();
+    while (fCoverageBytes > kKeptCoverageBytes) {
+        Line* oldest = nullptr;
+        for (Line& line : fLines) {
+            if (&line != fLine && line.coverage.Bytes() != 0
+                && (oldest == nullptr || line.lastUse < oldest->lastUse))
+                oldest = &line;
+        }
+        if (oldest == nullptr)
+            break;
+        fCoverageBytes -= oldest->coverage.Bytes();
+        oldest->coverage.Clear();
+    }
+    return &kept;
+}
+
+bool TextLayout::HasColourGlyphs()
+{
+    if (fLine->colour == Line::Colour::Unknown) {
+        fLine->colour = Line::Colour::None;
+        PangoLayoutLine* line = pango_layout_get_line_readonly(fLayout, 0);
+        for (GSList* run = line ? line->runs : nullptr; run != nullptr; run = run->next) {
+            const auto* item = static_cast<const PangoGlyphItem*>(run->data);
+            if (FontHasColourGlyphs(item->item->analysis.font)) {
+                fLine->colour = Line::Colour::Some;
+                break;
+            }
+        }
+    }
+    return fLine->colour == Line::Colour::Some;
 }
 
 int TextLayout::InkStripWidth(int height)

@@ -6,6 +6,8 @@
 // stay laid out, since a redraw mostly sets the same texts again.
 #pragma once
 
+#include "CoverageRuns.h"
+
 #include <Font.h>
 
 #include <GraphicsDefs.h>
@@ -56,6 +58,16 @@ public:
     // by how much of it they cover. The surface is the layout's own, that
     // high and maybe wider; it is drawn over by the next call.
     cairo_surface_t* DrawInk(double x, double y, int width, int height, rgb_color color);
+    // Whether a glyph of the line comes from a font with glyphs of their own
+    // colours, which only DrawInk keeps.
+    bool HasColourGlyphs();
+    // The line's coverage alone, as DrawInk's alpha: an A8 surface, the
+    // layout's own, drawn over by the next call.
+    cairo_surface_t* DrawCoverage(double x, double y, int width, int height);
+    // DrawCoverage's pixels kept with the line, so that drawing it again at
+    // the same place within a pixel costs no glyph drawing; nullptr when
+    // the box is too large to keep.
+    const CoverageRuns* KeptCoverage(double x, double y, int width, int height);
     // How wide a DrawInk of this height may be for its surface to stay small.
     static int InkStripWidth(int height);
 
@@ -77,24 +89,38 @@ private:
         FontKey font;
         std::string text;
         unsigned long lastUse = 0;
+        enum class Colour { Unknown, None, Some } colour = Colour::Unknown;
+        CoverageRuns coverage;
+        double coverageX = 0;  // where the kept coverage has the baseline's left end
+        double coverageY = 0;
     };
     // About two screens of list rows with their cut variants; a line costs
-    // a few kilobytes.
+    // a few kilobytes, and its kept coverage a few more.
     static constexpr size_t kKeptLines = 48;
+    // All lines' kept coverage together at most, the least recently used
+    // dropped first.
+    static constexpr size_t kKeptCoverageBytes = 768 * 1024;
 
     TextLayout();
     Line& LineToReuse();
+    // A surface of format over the kept pixels with room for width x height.
+    cairo_surface_t* KeptSurface(SurfacePtr& kept, cairo_format_t format, int width, int height);
+    void DrawLine(cairo_surface_t* surface, double x, double y, int width, int height,
+        rgb_color color, cairo_operator_t op) const;
 
     PangoContext* fContext = nullptr;
     PangoLayout* fLayout = nullptr;  // the current line's, owned by fLines
+    Line* fLine = nullptr;
     std::vector<Line> fLines;
     unsigned long fUses = 0;
+    size_t fCoverageBytes = 0;
     std::vector<std::pair<FontKey, font_height>> fMetrics;
     // The pixels of every ink surface that fits them, kept between drawings:
     // fresh ones each time would cost page faults.
     static constexpr int kInkBytes = 256 * 1024;
     std::unique_ptr<unsigned char[]> fInkPixels;
     SurfacePtr fInk;
+    SurfacePtr fCoverage;
 };
 
 // A mask as large as ink that covers fully every pixel ink touches at all.

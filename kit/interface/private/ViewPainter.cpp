@@ -279,6 +279,24 @@ void ViewPainter::DrawText(const BView* view, BPoint pen, TextLayout& text)
         return;
     PayViewColor(box);  // the untouched pixels of the box get the view colour first
     const BView::State& state = *view->fState;
+    // Lines in one colour are drawn from their coverage alone, a quarter of
+    // the bytes of their ink.
+    cairo_surface_t* target = cairo_get_target(fCairo);
+    const bool shaded = !text.HasColourGlyphs() && IsPixelSurface(target);
+    if (shaded
+        && (!fShades || fShades->high != state.highColor || fShades->low != state.lowColor)) {
+        if (!fShades)
+            fShades = std::make_unique<Shades>();
+        Shades::Make(*fShades, state.highColor, state.lowColor);
+    }
+    if (shaded) {
+        if (const CoverageRuns* kept
+            = text.KeptCoverage(x - box.x, baseline - box.y, box.width, box.height)) {
+            WriteRuns(target, *kept, box.x, box.y, area.Rects(), *fShades);
+            Touched(box, clip, outside);
+            return;
+        }
+    }
     // Inked in strips of a bounded size: a title band across a 1080p screen
     // would otherwise keep a megabyte of ink between drawings.
     const int stripWidth = TextLayout::InkStripWidth(inked.height);
@@ -289,10 +307,15 @@ void ViewPainter::DrawText(const BView* view, BPoint pen, TextLayout& text)
         part.IntersectWith(strip);
         if (part.IsEmpty())
             continue;
+        if (shaded) {
+            cairo_surface_t* coverage
+                = text.DrawCoverage(x - left, baseline - inked.y, strip.width, strip.height);
+            WriteCoverage(target, coverage, left, inked.y, part.Rects(), *fShades);
+            continue;
+        }
         cairo_surface_t* ink = text.DrawInk(x - left, baseline - inked.y, strip.width, strip.height,
             state.highColor);
-        if (!WriteOver(cairo_get_target(fCairo), ink, left, inked.y, part.Rects(),
-                state.lowColor)) {
+        if (!WriteOver(target, ink, left, inked.y, part.Rects(), state.lowColor)) {
             // The same in two cairo steps: the low colour under every touched
             // pixel, then the ink over it (both clipped to the strip's area).
             const SurfacePtr touched = TouchedBy(ink);

@@ -9,9 +9,12 @@
 
 #include <cairo.h>
 
+#include <memory>
+
 namespace kit {
 
 class TextLayout;
+struct Shades;
 
 class ViewPainter {
 public:
@@ -62,6 +65,7 @@ private:
     PixelRegion fOwedViewColor;
     rgb_color fViewColor {};
     PixelRegion fDamage;
+    std::unique_ptr<Shades> fShades;  // of the last colours text was drawn in
 };
 
 }  // namespace kit

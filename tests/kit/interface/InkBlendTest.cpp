@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -102,6 +103,59 @@ TEST(InkBlend, RowsOfEveryLengthFollowTheRule)
                     ASSERT_EQ(pixels[i], Expected(ink[i], before[i], low))
                         << "width " << width << ", pixel " << x << ", ink " << std::hex << ink[i];
                 }
+            }
+        }
+    }
+}
+
+// A line's coverage shaded into a row: each covered pixel takes the high
+// colour over the low one by its coverage, as ink of that colour would be
+// written; bare pixels keep what they had.
+TEST(Shades, RowsOfEveryLengthFollowTheRule)
+{
+    auto expected = [](uint8_t alpha, uint32_t target, rgb_color high, rgb_color low) {
+        if (alpha == 0)
+            return target;
+        auto channel = [&](int shift, uint32_t over, uint32_t under) {
+            const uint32_t value
+                = (over * alpha + 127) / 255 + (under * (255u - alpha) + 127) / 255;
+            return std::min(value, 255u) << shift;
+        };
+        return 0xff000000u | channel(16, high.red, low.red) | channel(8, high.green, low.green)
+            | channel(0, high.blue, low.blue);
+    };
+    for (const kit::InkBlendPath path : kit::InkBlendPathsHere()) {
+        SCOPED_TRACE(NameOf(path));
+        std::mt19937 random(11);
+        std::uniform_int_distribution<uint32_t> any;
+        auto shades = std::make_unique<kit::Shades>();
+        for (int width = 0; width <= 70; ++width) {
+            for (int round = 0; round < 20; ++round) {
+                const uint32_t bits = any(random);
+                // Extremes as well as any colour: white on white, black on white.
+                const rgb_color high = round == 0 ? rgb_color { 255, 255, 255, 255 }
+                    : round == 1
+                    ? rgb_color { 0, 0, 0, 255 }
+                    : rgb_color { uint8(bits >> 16), uint8(bits >> 8), uint8(bits), 255 };
+                const rgb_color low = round < 2
+                    ? rgb_color { 255, 255, 255, 255 }
+                    : rgb_color { uint8(bits >> 24), uint8(bits >> 4), uint8(bits >> 12), 255 };
+                kit::Shades::Make(*shades, high, low);
+                const size_t count = size_t(width);
+                std::vector<uint8_t> coverage(count);
+                for (uint8_t& alpha : coverage)
+                    alpha = any(random) % 3 == 0 ? uint8_t(any(random)) : 0;
+                if (count > 0 && round == 2)
+                    coverage[count - 1] = 255;
+                std::vector<uint32_t> pixels(count);
+                for (uint32_t& pixel : pixels)
+                    pixel = any(random);
+                const std::vector<uint32_t> before = pixels;
+                kit::ShadeRowWith(path, coverage.data(), pixels.data(), width, *shades);
+                for (size_t i = 0; i < count; ++i)
+                    ASSERT_EQ(pixels[i], expected(coverage[i], before[i], high, low))
+                        << "width " << width << ", pixel " << i << ", coverage "
+                        << int(coverage[i]);
             }
         }
     }

@@ -155,7 +155,86 @@ TEST(TextDrawing, ALineWithRightToLeftTextStillReadsLeftToRight)
     }
 }
 
+// What coverage alpha of high over low writes, channel by channel.
+rgb_color Shade(uint8_t alpha, rgb_color high, rgb_color low)
+{
+    auto channel = [alpha](uint8 over, uint8 under) {
+        const int value = (over * alpha + 127) / 255 + (under * (255 - alpha) + 127) / 255;
+        return uint8(std::min(value, 255));
+    };
+    return make_color(channel(high.red, low.red), channel(high.green, low.green),
+        channel(high.blue, low.blue));
+}
+
 }  // namespace
+
+// The same line drawn at four places within a pixel, then again in another
+// colour through an update that cuts through its glyphs: every pixel is
+// what the line's coverage at its place gives, whatever was kept of it from
+// an earlier drawing.
+TEST(TextDrawing, ALineDrawnAgainIsRightAtEveryPlaceWithinAPixelAndInsideItsUpdate)
+{
+    testsupport::Watchdog watchdog(std::chrono::seconds(20), "a line drawn again");
+    constexpr float kPens[] = { 6, 6.25f, 6.5f, 6.75f };
+    constexpr int kBand = 60;
+    constexpr int kWidth = 400;
+    constexpr int kHeight = kBand * 4;
+    constexpr int kCut = 120;  // inside the sample's third letter
+    HeadlessScreen screen(kWidth, kHeight);
+    auto window = MakeWindow(BRect(0, 0, kWidth - 1, kHeight - 1));
+    auto* view = new ProbeView(BRect(0, 0, kWidth - 1, kHeight - 1), kBackground);
+    const BFont font = SampleFont();
+    view->SetFont(&font, B_FONT_ALL);
+    view->SetLowColor(kBackground);
+    rgb_color color = kWhite;  // changed on the window thread only
+    view->onDraw = [&color, kPens](ProbeView* probe, BRect) {
+        probe->SetHighColor(color);
+        for (int band = 0; band < 4; ++band)
+            probe->DrawString(kSample, BPoint(kPens[band], kPenY + float(kBand * band)));
+    };
+    window->AddChild(view);
+    window->Run();
+    window->Show();
+    const kit::CapturedImage first = Screen(window.get());
+    OnWindowThread(window.get(), [&] {
+        color = kDim;
+        view->Invalidate(BRect(0, 0, kCut, kHeight - 1));
+    });
+    const kit::CapturedImage second = Screen(window.get());
+
+    kit::TextLayout& layout = kit::TextLayout::ForThisThread();
+    layout.Set(font, kSample);
+    for (int band = 0; band < 4; ++band) {
+        SCOPED_TRACE(testing::Message() << "pen at " << kPens[band]);
+        // The baseline sits at the bottom of the pen's row.
+        cairo_surface_t* coverage = layout.DrawCoverage(kPens[band], kPenY + 1, kWidth, kBand);
+        const unsigned char* data = cairo_image_surface_get_data(coverage);
+        const int stride = cairo_image_surface_get_stride(coverage);
+        int differing = 0;
+        int inked = 0;
+        for (int y = 0; y < kBand; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const uint8_t alpha = data[y * stride + x];
+                inked += alpha != 0;
+                auto want = [&](rgb_color high) {
+                    return alpha == 0 ? kBackground : Shade(alpha, high, kBackground);
+                };
+                const int at = y + kBand * band;
+                if (first.At(x, at) != want(kWhite) && differing++ < 5)
+                    ADD_FAILURE() << "first drawing at (" << x << ", " << at
+                                  << "): " << ColorText(first.At(x, at)) << ", not "
+                                  << ColorText(want(kWhite));
+                const rgb_color again = want(x <= kCut ? kDim : kWhite);
+                if (second.At(x, at) != again && differing++ < 5)
+                    ADD_FAILURE() << "second drawing at (" << x << ", " << at
+                                  << "): " << ColorText(second.At(x, at)) << ", not "
+                                  << ColorText(again);
+            }
+        }
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(inked, 1000) << "the sample drew next to nothing";
+    }
+}
 
 // A line too tall and wide for one small ink surface is inked strip by
 // strip; the result must equal the whole line inked at once and written
