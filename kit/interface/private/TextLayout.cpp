@@ -187,7 +187,8 @@ cairo_surface_t* TextLayout::KeptSurface(SurfacePtr& kept, cairo_format_t format
     const int stride = cairo_format_stride_for_width(format, widest);
     if (stride > 0 && size_t(stride) * size_t(height) <= size_t(kInkBytes)) {
         if (!fInkPixels)
-            fInkPixels = std::make_unique<unsigned char[]>(size_t(kInkBytes));
+            // Left untouched, so that only the pages drawn on become resident.
+            fInkPixels = std::make_unique_for_overwrite<unsigned char[]>(size_t(kInkBytes));
         // Both kinds share the pixels: only one is drawn at a time.
         fInk.reset();
         fCoverage.reset();
@@ -241,26 +242,20 @@ const CoverageRuns* TextLayout::KeptCoverage(double x, double y, int width, int 
         return &kept;
     if (width <= 0 || height <= 0 || size_t(width) * size_t(height) > size_t(kInkBytes))
         return nullptr;
-    cairo_surface_t* drawn = DrawCoverage(x, y, width, height);
+    // The line's coverage at another place goes in any case. Once the budget
+    // is spent, lines are drawn without keeping: dropping others instead
+    // would, on a screen with more rows than the budget holds, keep none.
     fCoverageBytes -= kept.Bytes();
+    kept.Clear();
+    if (fCoverageBytes >= kKeptCoverageBytes)
+        return nullptr;
+    cairo_surface_t* drawn = DrawCoverage(x, y, width, height);
     if (!kept.Pack(cairo_image_surface_get_data(drawn), cairo_image_surface_get_stride(drawn),
             width, height))
         return nullptr;
     fLine->coverageX = x;
     fLine->coverageY = y;
     fCoverageBytes += kept.Bytes();
-    while (fCoverageBytes > kKeptCoverageBytes) {
-        Line* oldest = nullptr;
-        for (Line& line : fLines) {
-            if (&line != fLine && line.coverage.Bytes() != 0
-                && (oldest == nullptr || line.lastUse < oldest->lastUse))
-                oldest = &line;
-        }
-        if (oldest == nullptr)
-            break;
-        fCoverageBytes -= oldest->coverage.Bytes();
-        oldest->coverage.Clear();
-    }
     return &kept;
 }
 

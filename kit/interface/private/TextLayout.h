@@ -66,8 +66,12 @@ public:
     cairo_surface_t* DrawCoverage(double x, double y, int width, int height);
     // DrawCoverage's pixels kept with the line, so that drawing it again at
     // the same place within a pixel costs no glyph drawing; nullptr when
-    // the box is too large to keep.
+    // the box is too large to keep or the lines' budget is spent.
     const CoverageRuns* KeptCoverage(double x, double y, int width, int height);
+    // Lines' coverage is kept while all of it together is below this (a
+    // screen of list rows at 1080p keeps about 400 KB).
+    static constexpr size_t kKeptCoverageBytes = 768 * 1024;
+    size_t KeptCoverageBytes() const { return fCoverageBytes; }
     // How wide a DrawInk of this height may be for its surface to stay small.
     static int InkStripWidth(int height);
 
@@ -97,9 +101,6 @@ private:
     // About two screens of list rows with their cut variants; a line costs
     // a few kilobytes, and its kept coverage a few more.
     static constexpr size_t kKeptLines = 48;
-    // All lines' kept coverage together at most, the least recently used
-    // dropped first.
-    static constexpr size_t kKeptCoverageBytes = 768 * 1024;
 
     TextLayout();
     Line& LineToReuse();

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 using namespace interfacetest;
 
@@ -236,10 +238,43 @@ TEST(TextDrawing, ALineDrawnAgainIsRightAtEveryPlaceWithinAPixelAndInsideItsUpda
     }
 }
 
-// A line too tall and wide for one small ink surface is inked strip by
-// strip; the result must equal the whole line inked at once and written
-// over the low colour, with no seam where two strips meet.
-TEST(TextDrawing, ALargeLineInkedInStripsEqualsItInkedWhole)
+// Lines' kept coverage stays within its budget however many lines are
+// drawn, and a line that is not kept is still drawn.
+TEST(TextDrawing, KeptLinesStayWithinTheirBudget)
+{
+    ASSERT_EQ(init_fonts(), B_OK);
+    kit::TextLayout& layout = kit::TextLayout::ForThisThread();
+    BFont font(be_bold_font);
+    font.SetSize(60);
+    constexpr int kWidth = 1400;
+    constexpr int kHeight = 80;
+    size_t largest = 0;
+    int kept = 0;
+    int refused = 0;
+    for (int i = 0; i < 200; ++i) {
+        const std::string text = "Line " + std::to_string(i) + " of many, all of them different";
+        layout.Set(font, text);
+        const size_t before = layout.KeptCoverageBytes();
+        const kit::CoverageRuns* runs = layout.KeptCoverage(2, 60, kWidth, kHeight);
+        if (runs != nullptr) {
+            ++kept;
+            largest = std::max(largest, runs->Bytes());
+            EXPECT_EQ(runs->Width(), kWidth);
+        } else {
+            ++refused;
+            EXPECT_EQ(layout.KeptCoverageBytes(), before) << "a line not kept still holds memory";
+        }
+        ASSERT_LE(layout.KeptCoverageBytes(), kit::TextLayout::kKeptCoverageBytes + largest)
+            << "after " << i + 1 << " lines";
+    }
+    EXPECT_GT(kept, 5);
+    EXPECT_GT(refused, 0) << "the lines never filled the budget; make them larger";
+}
+
+// A line too tall and wide for one small surface is drawn strip by strip;
+// the result must equal the whole line's coverage written over the low
+// colour at once, with no seam where two strips meet.
+TEST(TextDrawing, ALargeLineDrawnInStripsEqualsItDrawnWhole)
 {
     testsupport::Watchdog watchdog(std::chrono::seconds(20), "a large line");
     ASSERT_EQ(init_fonts(), B_OK);
@@ -264,32 +299,22 @@ TEST(TextDrawing, ALargeLineInkedInStripsEqualsItInkedWhole)
     window->Show();
     const kit::CapturedImage image = Screen(window.get());
 
-    // The whole line in one surface, its baseline where the view puts it.
+    // The whole line's coverage in one surface, its baseline where the view puts it.
     kit::TextLayout& layout = kit::TextLayout::ForThisThread();
     layout.Set(font, kSample);
-    cairo_surface_t* ink = layout.DrawInk(kPenX, kLargePenY + 1, kWidth, kHeight, kWhite);
-    const unsigned char* data = cairo_image_surface_get_data(ink);
-    const int stride = cairo_image_surface_get_stride(ink);
-    const auto blend = [](uint32_t value, uint8_t low, uint32_t rest) {
-        uint32_t x = low * rest + 128;
-        return uint8_t(value + ((x + (x >> 8)) >> 8));
-    };
+    cairo_surface_t* coverage = layout.DrawCoverage(kPenX, kLargePenY + 1, kWidth, kHeight);
+    const unsigned char* data = cairo_image_surface_get_data(coverage);
+    const int stride = cairo_image_surface_get_stride(coverage);
     int differing = 0;
     int inked = 0;
     for (int y = 0; y < kHeight; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);
         for (int x = 0; x < kWidth; ++x) {
-            const uint32_t pixel = row[x];
-            const uint32_t rest = 255 - (pixel >> 24);
-            const rgb_color expected = (pixel >> 24) == 0
-                ? kRed
-                : make_color(blend((pixel >> 16) & 0xff, kBackground.red, rest),
-                    blend((pixel >> 8) & 0xff, kBackground.green, rest),
-                    blend(pixel & 0xff, kBackground.blue, rest));
-            inked += (pixel >> 24) != 0;
+            const uint8_t alpha = data[y * stride + x];
+            const rgb_color expected = alpha == 0 ? kRed : Shade(alpha, kWhite, kBackground);
+            inked += alpha != 0;
             if (image.At(x, y) != expected && differing++ < 5)
                 ADD_FAILURE() << "at (" << x << ", " << y << "): " << ColorText(image.At(x, y))
-                              << ", inked whole " << ColorText(expected);
+                              << ", drawn whole " << ColorText(expected);
         }
     }
     EXPECT_EQ(differing, 0);
