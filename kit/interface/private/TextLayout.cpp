@@ -230,6 +230,8 @@ cairo_surface_t* TextLayout::DrawCoverage(double x, double y, int width, int hei
     width = std::max(width, 1);
     height = std::max(height, 1);
     cairo_surface_t* coverage = KeptSurface(fCoverage, CAIRO_FORMAT_A8, width, height);
+    // Glyphs are added up, as cairo itself gathers them into a mask: pixman
+    // draws OVER into A8 along a path several times slower.
     DrawLine(coverage, x, y, width, height, make_color(0, 0, 0), CAIRO_OPERATOR_ADD);
     return coverage;
 }

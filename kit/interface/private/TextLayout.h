@@ -3,7 +3,8 @@
 // has its own layouts (Pango objects are not shared between threads); every
 // thread's layouts are set up with the same font options, so a width measured
 // on one thread is the width drawn on another. The lines set most recently
-// stay laid out, since a redraw mostly sets the same texts again.
+// stay laid out, and keep their drawn coverage, since a redraw mostly sets
+// the same texts again.
 #pragma once
 
 #include "CoverageRuns.h"
