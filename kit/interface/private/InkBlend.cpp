@@ -232,39 +232,53 @@ bool IsPixelSurface(cairo_surface_t* target)
     return format == CAIRO_FORMAT_RGB24 || format == CAIRO_FORMAT_ARGB32;
 }
 
-bool WriteOver(cairo_surface_t* target, cairo_surface_t* ink, int originX, int originY,
-    const std::vector<cairo_rectangle_int_t>& rects, rgb_color low)
+namespace {
+
+// Calls write(row, y, x0, x1) for the pixels x0..x1 - 1 of row y (row is
+// target's) inside each rect, on target and inside the width x height box
+// at origin, so that every index is bounded whatever the rectangles say;
+// marks them written. False when target is not a 32-bit image surface.
+template <typename Write>
+bool ForEachRowInside(cairo_surface_t* target, int originX, int originY, int width, int height,
+    const std::vector<cairo_rectangle_int_t>& rects, Write&& write)
 {
     if (!IsPixelSurface(target))
         return false;
     cairo_surface_flush(target);
     unsigned char* to = cairo_image_surface_get_data(target);
-    const unsigned char* from = cairo_image_surface_get_data(ink);
-    if (to == nullptr || from == nullptr)
+    if (to == nullptr)
         return false;
-    const int toStride = cairo_image_surface_get_stride(target);
-    const int fromStride = cairo_image_surface_get_stride(ink);
+    const int stride = cairo_image_surface_get_stride(target);
     const int targetWidth = cairo_image_surface_get_width(target);
     const int targetHeight = cairo_image_surface_get_height(target);
-    const int inkWidth = cairo_image_surface_get_width(ink);
-    const int inkHeight = cairo_image_surface_get_height(ink);
     for (const cairo_rectangle_int_t& rect : rects) {
-        // Both surfaces bound every index, whatever the rectangles say.
         const int x0 = std::max({ rect.x, 0, originX });
         const int y0 = std::max({ rect.y, 0, originY });
-        const int x1 = std::min({ rect.x + rect.width, targetWidth, originX + inkWidth });
-        const int y1 = std::min({ rect.y + rect.height, targetHeight, originY + inkHeight });
+        const int x1 = std::min({ rect.x + rect.width, targetWidth, originX + width });
+        const int y1 = std::min({ rect.y + rect.height, targetHeight, originY + height });
         if (x1 <= x0 || y1 <= y0)
             continue;
-        for (int y = y0; y < y1; ++y) {
-            const auto* source
-                = reinterpret_cast<const uint32_t*>(from + (y - originY) * fromStride);
-            auto* pixels = reinterpret_cast<uint32_t*>(to + y * toStride);
-            BlendInkRow(source + (x0 - originX), pixels + x0, x1 - x0, low);
-        }
+        for (int y = y0; y < y1; ++y)
+            write(reinterpret_cast<uint32_t*>(to + y * stride), y, x0, x1);
         cairo_surface_mark_dirty_rectangle(target, x0, y0, x1 - x0, y1 - y0);
     }
     return true;
+}
+
+}  // namespace
+
+bool WriteOver(cairo_surface_t* target, cairo_surface_t* ink, int originX, int originY,
+    const std::vector<cairo_rectangle_int_t>& rects, rgb_color low)
+{
+    const unsigned char* from = cairo_image_surface_get_data(ink);
+    if (from == nullptr)
+        return false;
+    const int stride = cairo_image_surface_get_stride(ink);
+    return ForEachRowInside(target, originX, originY, cairo_image_surface_get_width(ink),
+        cairo_image_surface_get_height(ink), rects, [&](uint32_t* row, int y, int x0, int x1) {
+            const auto* source = reinterpret_cast<const uint32_t*>(from + (y - originY) * stride);
+            BlendInkRow(source + (x0 - originX), row + x0, x1 - x0, low);
+        });
 }
 
 namespace {
@@ -389,66 +403,27 @@ void Shades::Make(Shades& shades, rgb_color high, rgb_color low)
 bool WriteCoverage(cairo_surface_t* target, cairo_surface_t* coverage, int originX, int originY,
     const std::vector<cairo_rectangle_int_t>& rects, const Shades& shades)
 {
-    if (!IsPixelSurface(target) || cairo_image_surface_get_format(coverage) != CAIRO_FORMAT_A8)
-        return false;
-    cairo_surface_flush(target);
-    unsigned char* to = cairo_image_surface_get_data(target);
     const unsigned char* from = cairo_image_surface_get_data(coverage);
-    if (to == nullptr || from == nullptr)
+    if (from == nullptr || cairo_image_surface_get_format(coverage) != CAIRO_FORMAT_A8)
         return false;
-    const int toStride = cairo_image_surface_get_stride(target);
-    const int fromStride = cairo_image_surface_get_stride(coverage);
-    const int targetWidth = cairo_image_surface_get_width(target);
-    const int targetHeight = cairo_image_surface_get_height(target);
-    const int coverageWidth = cairo_image_surface_get_width(coverage);
-    const int coverageHeight = cairo_image_surface_get_height(coverage);
-    for (const cairo_rectangle_int_t& rect : rects) {
-        const int x0 = std::max({ rect.x, 0, originX });
-        const int y0 = std::max({ rect.y, 0, originY });
-        const int x1 = std::min({ rect.x + rect.width, targetWidth, originX + coverageWidth });
-        const int y1 = std::min({ rect.y + rect.height, targetHeight, originY + coverageHeight });
-        if (x1 <= x0 || y1 <= y0)
-            continue;
-        for (int y = y0; y < y1; ++y) {
-            const auto* source
-                = reinterpret_cast<const uint8_t*>(from + (y - originY) * fromStride);
-            auto* pixels = reinterpret_cast<uint32_t*>(to + y * toStride);
-            ShadeRow(source + (x0 - originX), pixels + x0, x1 - x0, shades);
-        }
-        cairo_surface_mark_dirty_rectangle(target, x0, y0, x1 - x0, y1 - y0);
-    }
-    return true;
+    const int stride = cairo_image_surface_get_stride(coverage);
+    return ForEachRowInside(target, originX, originY, cairo_image_surface_get_width(coverage),
+        cairo_image_surface_get_height(coverage), rects, [&](uint32_t* row, int y, int x0, int x1) {
+            const auto* source = reinterpret_cast<const uint8_t*>(from + (y - originY) * stride);
+            ShadeRow(source + (x0 - originX), row + x0, x1 - x0, shades);
+        });
 }
 
 bool WriteRuns(cairo_surface_t* target, const CoverageRuns& runs, int originX, int originY,
     const std::vector<cairo_rectangle_int_t>& rects, const Shades& shades)
 {
-    if (!IsPixelSurface(target))
-        return false;
-    cairo_surface_flush(target);
-    unsigned char* to = cairo_image_surface_get_data(target);
-    if (to == nullptr)
-        return false;
-    const int toStride = cairo_image_surface_get_stride(target);
-    const int targetWidth = cairo_image_surface_get_width(target);
-    const int targetHeight = cairo_image_surface_get_height(target);
-    for (const cairo_rectangle_int_t& rect : rects) {
-        const int x0 = std::max({ rect.x, 0, originX });
-        const int y0 = std::max({ rect.y, 0, originY });
-        const int x1 = std::min({ rect.x + rect.width, targetWidth, originX + runs.Width() });
-        const int y1 = std::min({ rect.y + rect.height, targetHeight, originY + runs.Height() });
-        if (x1 <= x0 || y1 <= y0)
-            continue;
-        for (int y = y0; y < y1; ++y) {
-            auto* pixels = reinterpret_cast<uint32_t*>(to + y * toStride);
+    return ForEachRowInside(target, originX, originY, runs.Width(), runs.Height(), rects,
+        [&](uint32_t* row, int y, int x0, int x1) {
             runs.ForEachStretch(y - originY, x0 - originX, x1 - originX,
                 [&](int x, const uint8_t* coverage, int count) {
-                    ShadeRow(coverage, pixels + originX + x, count, shades);
+                    ShadeRow(coverage, row + (originX + x), count, shades);
                 });
-        }
-        cairo_surface_mark_dirty_rectangle(target, x0, y0, x1 - x0, y1 - y0);
-    }
-    return true;
+        });
 }
 
 }  // namespace kit
