@@ -28,7 +28,7 @@ std::vector<InkBlendPath> InkBlendPathsHere();
 void BlendInkRowWith(InkBlendPath path, const uint32_t* ink, uint32_t* pixels, int count,
     rgb_color low);
 
-// Whether WriteOver and WriteCoverage can write into target.
+// Whether the writers below can write into target.
 bool IsPixelSurface(cairo_surface_t* target);
 
 // Writes ink (its (0, 0) at origin on target) over the opaque colour low

@@ -62,8 +62,9 @@ public:
     // Whether a glyph of the line comes from a font with glyphs of their own
     // colours, which only DrawInk keeps.
     bool HasColourGlyphs();
-    // The line's coverage alone, as DrawInk's alpha: an A8 surface, the
-    // layout's own, drawn over by the next call.
+    // The line's coverage alone (DrawInk's alpha, but where glyphs overlap
+    // their coverage adds up): an A8 surface, the layout's own, drawn over
+    // by the next call.
     cairo_surface_t* DrawCoverage(double x, double y, int width, int height);
     // DrawCoverage's pixels kept with the line, so that drawing it again at
     // the same place within a pixel costs no glyph drawing; nullptr when

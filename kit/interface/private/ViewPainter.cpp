@@ -279,17 +279,16 @@ void ViewPainter::DrawText(const BView* view, BPoint pen, TextLayout& text)
         return;
     PayViewColor(box);  // the untouched pixels of the box get the view colour first
     const BView::State& state = *view->fState;
-    // Lines in one colour are drawn from their coverage alone, a quarter of
-    // the bytes of their ink.
+    // Lines in one colour are drawn from their coverage alone, which a line
+    // keeps from one drawing to the next; colour glyphs need their ink.
     cairo_surface_t* target = cairo_get_target(fCairo);
     const bool shaded = !text.HasColourGlyphs() && IsPixelSurface(target);
-    if (shaded
-        && (!fShades || fShades->high != state.highColor || fShades->low != state.lowColor)) {
-        if (!fShades)
-            fShades = std::make_unique<Shades>();
-        Shades::Make(*fShades, state.highColor, state.lowColor);
-    }
     if (shaded) {
+        if (!fShades || fShades->high != state.highColor || fShades->low != state.lowColor) {
+            if (!fShades)
+                fShades = std::make_unique<Shades>();
+            Shades::Make(*fShades, state.highColor, state.lowColor);
+        }
         if (const CoverageRuns* kept
             = text.KeptCoverage(x - box.x, baseline - box.y, box.width, box.height)) {
             WriteRuns(target, *kept, box.x, box.y, area.Rects(), *fShades);
