@@ -21,12 +21,16 @@
 // spread. --mpd is set against --playlist round by round: the two runs of
 // a round meet the machine in much the same state, which two medians of
 // runs drawn apart do not (each run lands near one of two levels, so a
-// median can land on either).
+// median can land on either). Left to the scheduler, a fresh --mpd player
+// (with MPD's threads about) lands on the slower level more often than a
+// --playlist one, so the whole bench, its players and MPD are held on two
+// CPUs: both runs of a round meet the same pair.
 //
-//   frontend_key_bench [--quick] [--entries N] [--runs R]
+//   frontend_key_bench [--quick] [--entries N] [--runs R] [--anywhere]
 //     --quick: 1,000 entries, one run; --entries: that size only;
 //     --runs: rounds, a fresh player of each source in every one
 //             (default 15, 3 at 100,000)
+//     --anywhere: every process on whichever CPUs the scheduler picks
 #include "BenchPlayers.h"
 #include "InProcessFrontEnd.h"
 
@@ -36,6 +40,8 @@
 #include <QuorvantProtocol.h>
 #include <TestSupport.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -43,6 +49,7 @@
 #include <cstring>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -115,7 +122,33 @@ struct Rounds {
 struct Choice {
     std::vector<int32> sizes = { 1000, 16384, 100000 };
     int runs = 0;  // 0: by size
+    bool anywhere = false;
 };
+
+// Holds this process, and every process it starts from now on, on the
+// first two CPUs it may use; their numbers, or nullopt where it may use
+// fewer than two.
+std::optional<std::pair<int, int>> HoldOnTwoCpus()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return std::nullopt;
+    std::vector<int> cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE && cpus.size() < 2; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed))
+            cpus.push_back(cpu);
+    }
+    if (cpus.size() < 2)
+        return std::nullopt;
+    cpu_set_t pair;
+    CPU_ZERO(&pair);
+    CPU_SET(cpus[0], &pair);
+    CPU_SET(cpus[1], &pair);
+    if (sched_setaffinity(0, sizeof pair, &pair) != 0)
+        return std::nullopt;
+    return std::pair { cpus[0], cpus[1] };
+}
 
 // 100,000 entries take a few seconds a run, so they get fewer runs, but
 // still more than one: a single run is whatever placement it drew.
@@ -180,8 +213,15 @@ std::optional<Figures> MeasureRun(keybench::InProcessFrontEnd& frontEnd, const R
     return figures;
 }
 
-void PrintHeader()
+void PrintHeader(const std::optional<std::pair<int, int>>& cpus)
 {
+    if (cpus)
+        std::printf("CPUs: this process, every player and MPD held on CPUs %d and %d, so that\n"
+                    "the two runs of a round meet the same pair (--anywhere: where the scheduler\n"
+                    "puts them).\n",
+            cpus->first, cpus->second);
+    else
+        std::printf("CPUs: wherever the scheduler puts each process.\n");
     std::printf(
         "Top-level Down, from sending the key until the front end's window has presented the\n"
         "frame it leads to, headless 1920x1080, against quorvant-player (a separate process).\n"
@@ -230,14 +270,15 @@ void PrintRow(const Run& run, const Rounds& rounds, const Rounds* playlist)
     std::fflush(stdout);
 }
 
-int Drive(keybench::InProcessFrontEnd& frontEnd, const Choice& choice)
+int Drive(keybench::InProcessFrontEnd& frontEnd, const Choice& choice,
+    const std::optional<std::pair<int, int>>& cpus)
 {
     if (!testsupport::WaitUntil([] { return BMessenger(kFrontEndSignature).IsValid(); }, 10000ms)
         || frontEnd.KeyToPresented(kKeyOk) < 0) {
         std::fprintf(stderr, "frontend_key_bench: the window never showed\n");
         return 1;
     }
-    PrintHeader();
+    PrintHeader(cpus);
     int status = 0;
     for (const int32 entries : choice.sizes) {
         const double target = entries == 1000 ? 5 : entries == 16384 ? 50 : 300;
@@ -301,6 +342,8 @@ std::optional<Choice> ParseArguments(int argc, char** argv)
             if (runs < 1 || runs > 1000)
                 break;
             choice.runs = int(runs);
+        } else if (std::strcmp(argv[i], "--anywhere") == 0) {
+            choice.anywhere = true;
         } else {
             break;
         }
@@ -310,7 +353,8 @@ std::optional<Choice> ParseArguments(int argc, char** argv)
     if (argc == 1)
         return choice;
     std::fprintf(stderr,
-        "usage: frontend_key_bench [--quick] [--entries 1-1000000] [--runs 1-1000]\n");
+        "usage: frontend_key_bench [--quick] [--entries 1-1000000] [--runs 1-1000] "
+        "[--anywhere]\n");
     return std::nullopt;
 }
 
@@ -321,6 +365,9 @@ int main(int argc, char** argv)
     const std::optional<Choice> choice = ParseArguments(argc, argv);
     if (!choice)
         return 2;
+    // Before any thread starts: threads and children take the mask they are started with.
+    const std::optional<std::pair<int, int>> cpus
+        = choice->anywhere ? std::nullopt : HoldOnTwoCpus();
     testsupport::ScopedRuntimeDir runtime;
     testsupport::ScopedEnv display("QUORVANT_DISPLAY", "headless");
     testsupport::ScopedEnv screen("QUORVANT_SCREEN", "1920x1080");
@@ -329,7 +376,7 @@ int main(int argc, char** argv)
     keybench::InProcessFrontEnd frontEnd;
     int status = 0;
     std::thread driver([&] {
-        status = Drive(frontEnd, *choice);
+        status = Drive(frontEnd, *choice, cpus);
         frontEnd.PostMessage(B_QUIT_REQUESTED);
     });
     frontEnd.Run();
