@@ -23,8 +23,9 @@
 // runs drawn apart do not (each run lands near one of two levels, so a
 // median can land on either). Left to the scheduler, a fresh --mpd player
 // (with MPD's threads about) lands on the slower level more often than a
-// --playlist one, so the whole bench, its players and MPD are held on two
-// CPUs: both runs of a round meet the same pair.
+// --playlist one, so while a size is measured on both, the bench, its
+// players and MPD are held on two CPUs: both runs of a round meet the
+// same pair.
 //
 //   frontend_key_bench [--quick] [--entries N] [--runs R] [--anywhere]
 //     --quick: 1,000 entries, one run; --entries: that size only;
@@ -41,15 +42,16 @@
 #include <TestSupport.h>
 
 #include <sched.h>
+#include <sys/types.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <thread>
-#include <utility>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -125,30 +127,46 @@ struct Choice {
     bool anywhere = false;
 };
 
-// Holds this process, and every process it starts from now on, on the
-// first two CPUs it may use; their numbers, or nullopt where it may use
-// fewer than two.
-std::optional<std::pair<int, int>> HoldOnTwoCpus()
-{
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
-        return std::nullopt;
-    std::vector<int> cpus;
-    for (int cpu = 0; cpu < CPU_SETSIZE && cpus.size() < 2; ++cpu) {
-        if (CPU_ISSET(cpu, &allowed))
-            cpus.push_back(cpu);
+// The CPUs the bench lets its threads and the processes it starts use:
+// every CPU it was given, or two of them while a size is measured on both
+// players, so that the two runs of a round meet the same pair.
+class CpuHold {
+public:
+    CpuHold()
+    {
+        CPU_ZERO(&fAll);
+        CPU_ZERO(&fPair);
+        if (sched_getaffinity(0, sizeof fAll, &fAll) != 0)
+            return;
+        for (int cpu = 0; cpu < CPU_SETSIZE && fPicked.size() < 2; ++cpu) {
+            if (CPU_ISSET(cpu, &fAll))
+                fPicked.push_back(cpu);
+        }
+        for (const int cpu : fPicked)
+            CPU_SET(cpu, &fPair);
     }
-    if (cpus.size() < 2)
-        return std::nullopt;
-    cpu_set_t pair;
-    CPU_ZERO(&pair);
-    CPU_SET(cpus[0], &pair);
-    CPU_SET(cpus[1], &pair);
-    if (sched_setaffinity(0, sizeof pair, &pair) != 0)
-        return std::nullopt;
-    return std::pair { cpus[0], cpus[1] };
-}
+
+    // The two CPUs, or an empty list where fewer than two are given.
+    std::vector<int> Pair() const { return fPicked.size() == 2 ? fPicked : std::vector<int> {}; }
+
+    // Every thread of this process, and every process started from then on,
+    // on the pair (when there is one) or on all the CPUs given.
+    void Hold(bool onPair) const
+    {
+        const cpu_set_t& cpus = onPair && fPicked.size() == 2 ? fPair : fAll;
+        std::error_code error;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+            const pid_t thread = pid_t(std::strtol(task.path().filename().c_str(), nullptr, 10));
+            if (thread > 0)
+                sched_setaffinity(thread, sizeof cpus, &cpus);
+        }
+    }
+
+private:
+    cpu_set_t fAll;
+    cpu_set_t fPair;
+    std::vector<int> fPicked;
+};
 
 // 100,000 entries take a few seconds a run, so they get fewer runs, but
 // still more than one: a single run is whatever placement it drew.
@@ -213,13 +231,14 @@ std::optional<Figures> MeasureRun(keybench::InProcessFrontEnd& frontEnd, const R
     return figures;
 }
 
-void PrintHeader(const std::optional<std::pair<int, int>>& cpus)
+void PrintHeader(const std::vector<int>& pair)
 {
-    if (cpus)
-        std::printf("CPUs: this process, every player and MPD held on CPUs %d and %d, so that\n"
-                    "the two runs of a round meet the same pair (--anywhere: where the scheduler\n"
-                    "puts them).\n",
-            cpus->first, cpus->second);
+    if (!pair.empty())
+        std::printf("CPUs: while a size is measured on both players, this process, the players\n"
+                    "and MPD are held on CPUs %d and %d, so that the two runs of a round meet the\n"
+                    "same pair; a size measured on --playlist alone runs where the scheduler puts\n"
+                    "it, as everything does with --anywhere.\n",
+            pair[0], pair[1]);
     else
         std::printf("CPUs: wherever the scheduler puts each process.\n");
     std::printf(
@@ -270,21 +289,22 @@ void PrintRow(const Run& run, const Rounds& rounds, const Rounds* playlist)
     std::fflush(stdout);
 }
 
-int Drive(keybench::InProcessFrontEnd& frontEnd, const Choice& choice,
-    const std::optional<std::pair<int, int>>& cpus)
+int Drive(keybench::InProcessFrontEnd& frontEnd, const Choice& choice, const CpuHold* hold)
 {
     if (!testsupport::WaitUntil([] { return BMessenger(kFrontEndSignature).IsValid(); }, 10000ms)
         || frontEnd.KeyToPresented(kKeyOk) < 0) {
         std::fprintf(stderr, "frontend_key_bench: the window never showed\n");
         return 1;
     }
-    PrintHeader(cpus);
+    PrintHeader(hold ? hold->Pair() : std::vector<int> {});
     int status = 0;
     for (const int32 entries : choice.sizes) {
         const double target = entries == 1000 ? 5 : entries == 16384 ? 50 : 300;
         std::vector<Run> runs = { { "--playlist", entries, target } };
         if (entries < 100000)
             runs.push_back({ "--mpd", entries, 0 });
+        if (hold != nullptr)
+            hold->Hold(runs.size() > 1);
         std::vector<Rounds> rounds(runs.size());
         std::vector<std::string> problems(runs.size());
         const int count = RoundsFor(entries, choice);
@@ -365,9 +385,7 @@ int main(int argc, char** argv)
     const std::optional<Choice> choice = ParseArguments(argc, argv);
     if (!choice)
         return 2;
-    // Before any thread starts: threads and children take the mask they are started with.
-    const std::optional<std::pair<int, int>> cpus
-        = choice->anywhere ? std::nullopt : HoldOnTwoCpus();
+    const CpuHold hold;
     testsupport::ScopedRuntimeDir runtime;
     testsupport::ScopedEnv display("QUORVANT_DISPLAY", "headless");
     testsupport::ScopedEnv screen("QUORVANT_SCREEN", "1920x1080");
@@ -376,7 +394,7 @@ int main(int argc, char** argv)
     keybench::InProcessFrontEnd frontEnd;
     int status = 0;
     std::thread driver([&] {
-        status = Drive(frontEnd, *choice, cpus);
+        status = Drive(frontEnd, *choice, choice->anywhere ? nullptr : &hold);
         frontEnd.PostMessage(B_QUIT_REQUESTED);
     });
     frontEnd.Run();
