@@ -40,6 +40,11 @@ status_t MpdPlayer::CurrentTitle(std::string* title) const
     return fMirror.CurrentTitle(title);
 }
 
+bool MpdPlayer::SourceAway(std::string* line) const
+{
+    return fMirror.AwayLine(line);
+}
+
 status_t MpdPlayer::Play(int32 index)
 {
     // The mirror answers an impossible index without asking MPD; MPD still

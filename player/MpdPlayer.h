@@ -3,7 +3,8 @@
 // waited for at most a command limit (2 s by default), after which the
 // reply says B_TIMED_OUT even though MPD may still carry the command out;
 // a termination signal ends the wait at once (B_CANCELED).
-// While MPD is not connected every request fails with B_NO_INIT at once.
+// While MPD is not connected every request fails with B_NO_INIT at once,
+// and once the session knows why, the source is away with a line saying so.
 //
 // Application thread only (the MPD thread lives inside the session).
 #pragma once
@@ -30,6 +31,7 @@ public:
     status_t Play(int32 index) override;
     status_t RemoveCurrent() override;
     status_t Command(Transport command) override;
+    bool SourceAway(std::string* line) const override;
 
     const QueueMirror& Mirror() const { return fMirror; }
 

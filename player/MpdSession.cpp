@@ -22,6 +22,15 @@ void PrintLine(const std::string& line)
 
 }  // namespace
 
+std::string MpdAwayLine(const MpdAddress& address, bool refused)
+{
+    const std::string where = "MPD at " + address.Describe();
+    if (!refused)
+        return where + " is not reachable";
+    return address.password.empty() ? where + " wants a password"
+                                    : where + " refused the password";
+}
+
 MpdSession::MpdSession(MpdAddress address, QueueMirror& mirror, Timing timing,
     OutageReport::Sink report)
     : fAddress(std::move(address)),
@@ -80,6 +89,7 @@ void MpdSession::Connect()
             fReport.Refused(connection.Failure());
         else
             fReport.Unreachable(connection.Failure());
+        fMirror.Away(MpdAwayLine(fAddress, connection.Refused()));
         FailPendingCommands(B_NO_INIT);
         return;
     }
@@ -87,7 +97,10 @@ void MpdSession::Connect()
     SetLiveFd(connection.Fd());
     const Ending ending = Serve(connection);
     SetLiveFd(-1);
-    fMirror.Disconnect();
+    if (ending == Ending::Stopped)
+        fMirror.Disconnect();
+    else
+        fMirror.Away(MpdAwayLine(fAddress, ending == Ending::Refused));
     // Only a connection that lasted counts as a recovery; one that keeps
     // failing soon after it synchronized goes on backing off.
     if (fSynchronizedAt >= 0 && system_time() - fSynchronizedAt >= fBackoff.Cap())

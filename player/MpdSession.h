@@ -32,6 +32,10 @@ namespace player {
 
 class MpdConnection;
 
+// The line the viewer reads while MPD is away: not reachable, or refusing
+// us (a password missing, or the one given refused).
+std::string MpdAwayLine(const MpdAddress& address, bool refused);
+
 class MpdSession {
 public:
     struct Timing {

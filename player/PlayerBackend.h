@@ -30,6 +30,13 @@ public:
     virtual status_t RemoveCurrent() = 0;
     virtual status_t Command(Transport command) = 0;
 
+    // While the source the backend mirrors is away (MPD not reachable or
+    // refusing us, the playlist file gone), one plain line for the viewer
+    // saying so and naming what to check, and true; false while it is
+    // there. The request table then answers the current title with that
+    // line and the playlist as empty.
+    virtual bool SourceAway(std::string* /*line*/) const { return false; }
+
     // A backend that acts on its own over time (the demo's auto-advance)
     // names the next moment it wants to run; the application's loop calls
     // TimerExpired then.

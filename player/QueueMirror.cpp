@@ -44,6 +44,7 @@ void QueueMirror::Publish(std::shared_ptr<const TitleList> titles, int32 current
     std::shared_ptr<const TitleList> old;
     std::lock_guard lock(fLock);
     old = std::exchange(fTitles, std::move(titles));
+    fAwayLine.clear();
     fCurrent = fTitles && current >= 0 && size_t(current) < fTitles->size() ? current : -1;
     // The old list may be the last reference; it is freed after unlocking.
 }
@@ -51,6 +52,22 @@ void QueueMirror::Publish(std::shared_ptr<const TitleList> titles, int32 current
 void QueueMirror::Disconnect()
 {
     Publish(nullptr, -1);
+}
+
+void QueueMirror::Away(std::string line)
+{
+    Publish(nullptr, -1);
+    std::lock_guard lock(fLock);
+    fAwayLine = std::move(line);
+}
+
+bool QueueMirror::AwayLine(std::string* line) const
+{
+    std::lock_guard lock(fLock);
+    if (fTitles || fAwayLine.empty())
+        return false;
+    *line = fAwayLine;
+    return true;
 }
 
 status_t QueueMirror::TitleLocked(int32 index, std::string* title) const

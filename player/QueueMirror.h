@@ -1,7 +1,9 @@
 // A copy of MPD's queue (titles in queue order) and its current position,
 // published by the MPD thread and read by the application thread, so a
 // title request never waits on MPD. While MPD is not connected the mirror
-// is empty and every read fails with B_NO_INIT.
+// is empty and every read fails with B_NO_INIT; once the MPD thread knows
+// why (MPD not reachable, our password refused), the mirror also holds the
+// line that tells the viewer so.
 //
 // Any thread may call any method; a mutex guards the published state.
 #pragma once
@@ -29,6 +31,10 @@ public:
     // MPD thread: the queue as it is now; current is -1 when there is none.
     void Publish(std::shared_ptr<const TitleList> titles, int32 current);
     void Disconnect();
+    // Disconnected, with the line for the viewer saying why.
+    void Away(std::string line);
+    // True, with that line, while MPD is away for a known reason.
+    bool AwayLine(std::string* line) const;
 
 private:
     status_t TitleLocked(int32 index, std::string* title) const;
@@ -36,6 +42,7 @@ private:
     mutable std::mutex fLock;
     std::shared_ptr<const TitleList> fTitles;  // null while disconnected
     int32 fCurrent = -1;
+    std::string fAwayLine;  // empty unless away for a known reason
 };
 
 // The queue after a change: cut or grown to newLength, then each changed

@@ -45,8 +45,11 @@ struct Route {
     Handler handler;
 };
 
-status_t CountEntries(PlayerBackend& backend, int32, BMessage* reply, RequestScratch&)
+status_t CountEntries(PlayerBackend& backend, int32, BMessage* reply, RequestScratch& scratch)
 {
+    // An absent source has nothing to show but the line that says so.
+    if (backend.SourceAway(&scratch.title))
+        return reply->AddInt32(kFieldResult, 0);
     int32 count = 0;
     const status_t status = backend.Count(&count);
     return status == B_OK ? reply->AddInt32(kFieldResult, count) : status;
@@ -56,6 +59,8 @@ status_t GetEntryTitle(PlayerBackend& backend, int32 index, BMessage* reply,
     RequestScratch& scratch)
 {
     std::string& title = scratch.title;
+    if (backend.SourceAway(&title))
+        return index == kCurrentEntryIndex ? reply->AddString(kFieldTitle, title) : B_BAD_INDEX;
     const status_t status
         = index == kCurrentEntryIndex ? backend.CurrentTitle(&title) : backend.Title(index, &title);
     return status == B_OK ? reply->AddString(kFieldTitle, title) : status;

@@ -27,20 +27,19 @@ using testsupport::WaitUntil;
 
 namespace {
 
-// Every request the front end sends; while MPD cannot be used each one is
-// answered at once, with only an error in it.
+// Every request the front end sends but the two a viewer sees: while MPD
+// is away each one is answered at once, with only an error in it.
 const struct {
     uint32 what;
     Target target;
     int32 index;
-} kEveryRequest[] = {
-    { B_COUNT_PROPERTIES, Target::Entries, 0 },
-    { B_GET_PROPERTY, Target::Entry, 0 },
-    { B_GET_PROPERTY, Target::Entry, kCurrentEntryIndex },
-    { B_EXECUTE_PROPERTY, Target::Entry, 0 },
-    { B_DELETE_PROPERTY, Target::Entry, kCurrentEntryIndex },
-    { kTransportPlay, Target::Player, 0 },
-    { kTransportNext, Target::Player, 0 },
+    status_t error;
+} kEveryCommand[] = {
+    { B_GET_PROPERTY, Target::Entry, 0, B_BAD_INDEX },
+    { B_EXECUTE_PROPERTY, Target::Entry, 0, B_NO_INIT },
+    { B_DELETE_PROPERTY, Target::Entry, kCurrentEntryIndex, B_NO_INIT },
+    { kTransportPlay, Target::Player, 0, B_NO_INIT },
+    { kTransportNext, Target::Player, 0, B_NO_INIT },
 };
 
 constexpr const char* kPassword = "hunter2";
@@ -83,15 +82,25 @@ protected:
         return reply.sendStatus == B_OK && reply.error && !reply.result && !reply.title;
     }
 
-    static void ExpectEveryRequestRefused(const std::string& when)
+    // The playlist is empty, the title is the line saying why, and every
+    // other request is refused.
+    static void ExpectAway(const std::string& line, const std::string& when)
     {
-        for (const auto& request : kEveryRequest) {
+        ASSERT_TRUE(WaitUntil([&] { return playertest::FetchCurrentTitle() == line; }, 5s))
+            << when << ": the title is " << playertest::FetchCurrentTitle().value_or("(none)");
+        EXPECT_EQ(SendRequest(B_COUNT_PROPERTIES, Target::Entries).result, 0) << when;
+        for (const auto& request : kEveryCommand) {
             const auto reply = SendRequest(request.what, request.target, request.index);
             EXPECT_TRUE(Refused(reply))
                 << when << ": what " << request.what << ", index " << request.index;
-            EXPECT_EQ(reply.error, B_NO_INIT)
+            EXPECT_EQ(reply.error, request.error)
                 << when << ": what " << request.what << ", index " << request.index;
         }
+    }
+
+    static std::string Unreachable(const MpdServer& server)
+    {
+        return "MPD at " + server.Socket() + " is not reachable";
     }
 
     testsupport::ScopedRuntimeDir fRuntime;
@@ -106,7 +115,7 @@ TEST_F(MpdProgramTest, WaitsForAnMpdThatIsNotUpYet)
     MpdServer server(playertest::StandardSongs());
     PlayerProgram program({ "--mpd", server.Socket() });
     ASSERT_TRUE(program.WaitUntilServing()) << program.Stderr();
-    ExpectEveryRequestRefused("before MPD is up");
+    ExpectAway(Unreachable(server), "before MPD is up");
 
     std::string problem;
     ASSERT_TRUE(server.Start(&problem)) << problem;
@@ -132,9 +141,7 @@ TEST_F(MpdProgramTest, RecoversWhenMpdIsKilledAndRestartedMidSession)
     EXPECT_EQ(Lines(program.Stderr()), std::vector<std::string> { connected });
 
     server.Kill();
-    ASSERT_TRUE(
-        WaitUntil([] { return Refused(SendRequest(B_COUNT_PROPERTIES, Target::Entries)); }, 10s));
-    ExpectEveryRequestRefused("MPD killed");
+    ExpectAway(Unreachable(server), "MPD killed");
 
     ASSERT_TRUE(server.Start(&problem)) << problem;
     ASSERT_TRUE(WaitUntil(
@@ -200,7 +207,7 @@ TEST_F(MpdProgramTest, LogsInWithAPasswordAndNeverPrintsIt)
         PlayerProgram wrong({ "--mpd", "wrong-secret@" + server.Socket() });
         ASSERT_TRUE(wrong.WaitUntilServing());
         EXPECT_TRUE(WaitUntil([&] { return !wrong.Stderr().empty(); }, 10s));
-        EXPECT_TRUE(Refused(SendRequest(B_COUNT_PROPERTIES, Target::Entries)));
+        ExpectAway("MPD at " + server.Socket() + " refused the password", "wrong password");
         EXPECT_EQ(wrong.Stderr().find("wrong-secret"), std::string::npos) << wrong.Stderr();
     }
 }
@@ -297,9 +304,11 @@ TEST_F(MpdProgramTest, AnMpdThatRefusesUsGetsOneLineWithTheHintAndTheBackOff)
         const char* name;
         std::string address;
         const char* why;
+        const char* shown;
     } cases[] = {
-        { "no password", server.Socket(), "you don't have permission" },
-        { "wrong password", "wrong-secret@" + server.Socket(), "incorrect password" },
+        { "no password", server.Socket(), "you don't have permission", " wants a password" },
+        { "wrong password", "wrong-secret@" + server.Socket(), "incorrect password",
+            " refused the password" },
     };
     for (const auto& c : cases) {
         const int before = server.ConnectionsOpened();
@@ -309,7 +318,7 @@ TEST_F(MpdProgramTest, AnMpdThatRefusesUsGetsOneLineWithTheHintAndTheBackOff)
         ASSERT_TRUE(WaitUntil([&] { return !program.Stderr().empty(); }, 10s)) << c.name;
         // Long enough for a dozen tries at the floor, a handful with back-off.
         std::this_thread::sleep_for(2500ms);
-        ExpectEveryRequestRefused(c.name);
+        ExpectAway("MPD at " + server.Socket() + c.shown, c.name);
         const int connections = server.ConnectionsOpened() - before;
         const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
             std::chrono::steady_clock::now() - start);

@@ -248,3 +248,59 @@ TEST(RequestTable, ArbitraryRequestsGetAWellFormedAnswer)
         ASSERT_LE(count, 3) << round;
     }
 }
+
+namespace {
+
+// A player whose source is away: everything but the away line fails as an
+// unreachable player does, so an answer that reaches the backend shows.
+class AwayPlayer final : public player::PlayerBackend {
+public:
+    status_t Count(int32*) const override { return B_NO_INIT; }
+    status_t Title(int32, std::string*) const override { return B_NO_INIT; }
+    status_t CurrentTitle(std::string*) const override { return B_NO_INIT; }
+    status_t Play(int32) override { return B_NO_INIT; }
+    status_t RemoveCurrent() override { return B_NO_INIT; }
+    status_t Command(player::Transport) override { return B_NO_INIT; }
+    bool SourceAway(std::string* line) const override
+    {
+        *line = "MPD at localhost:6600 is not reachable";
+        return true;
+    }
+};
+
+}  // namespace
+
+TEST(RequestTable, AnAwaySourceShowsItsLineAsTheTitleOverAnEmptyPlaylist)
+{
+    AwayPlayer player;
+    BMessage reply;
+    BMessage countRequest = PlaylistRequest(B_COUNT_PROPERTIES, std::nullopt);
+    AnswerRequest(countRequest, player, &reply);
+    int32 count = -1;
+    ASSERT_EQ(reply.FindInt32(kFieldResult, &count), B_OK);
+    EXPECT_EQ(count, 0);
+
+    BMessage titleRequest = PlaylistRequest(B_GET_PROPERTY, kCurrentEntryIndex);
+    AnswerRequest(titleRequest, player, &reply);
+    std::string title;
+    ASSERT_EQ(reply.FindString(kFieldTitle, &title), B_OK);
+    EXPECT_EQ(title, "MPD at localhost:6600 is not reachable");
+
+    const struct {
+        BMessage request;
+        status_t error;
+    } refused[] = {
+        { PlaylistRequest(B_GET_PROPERTY, 0), B_BAD_INDEX },
+        { PlaylistRequest(B_EXECUTE_PROPERTY, 0), B_NO_INIT },
+        { PlaylistRequest(B_DELETE_PROPERTY, kCurrentEntryIndex), B_NO_INIT },
+        { PlayerRequest(kTransportNext), B_NO_INIT },
+    };
+    for (const auto& c : refused) {
+        BMessage request = c.request;
+        AnswerRequest(request, player, &reply);
+        int32 error = B_OK;
+        EXPECT_EQ(reply.FindInt32(kFieldError, &error), B_OK) << c.request.what;
+        EXPECT_EQ(error, c.error) << c.request.what;
+        EXPECT_FALSE(reply.HasField(kFieldTitle)) << c.request.what;
+    }
+}
