@@ -12,7 +12,7 @@ programs=(quorvant-player quorvant quorvant-remote)
 build_programs() {  # dir
   local dir=$1 log="$1/configure.log" p missing=()
   mkdir -p "$dir"
-  cmake -S . -B "$dir" -G Ninja -DQUORVANT_TESTS=OFF -DQUORVANT_BENCH=OFF "${sdl_cmake_args[@]}" \
+  cmake -S . -B "$dir" -G Ninja -DQUORVANT_TESTS=OFF -DQUORVANT_BENCH=OFF \
     >"$log" 2>&1 \
     || { cat "$log"; echo "run-demo: configure failed (log: $log)" >&2; return 1; }
   local known

@@ -37,7 +37,7 @@ banner() { printf '\n===== %s =====\n' "$*"; }
 
 configure_and_build() {  # dir cmake-args...
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja "${sdl_cmake_args[@]}" "$@" >"$dir/configure.log" 2>&1 \
+  cmake -S . -B "$dir" -G Ninja "$@" >"$dir/configure.log" 2>&1 \
     || { cat "$dir/configure.log"; echo "configure failed (log: $dir/configure.log)"; return 1; }
   cmake --build "$dir" -j "$JOBS" || { echo "build failed in $dir"; return 1; }
 }
