@@ -1,16 +1,18 @@
-// What the real front end costs at rest: its resident memory at 1920x1080
+// What the real front end costs at rest: its memory at 1920x1080
 // with 16,384 playlist entries after a few keys, headless and sdl (under an
 // Xvfb of its own, skipped when that is not installed), and its CPU over a
-// minute while hidden with the demo player.
+// minute while hidden with the demo player. The memory bound is on the
+// front end's own share (PSS): the libraries it maps beside other programs
+// (libc, SDL, cairo) count once between them, not once per program. The
+// resident set (RSS) is printed beside it.
 //
 // References, measured in the same run: for memory the same front end,
 // screen and keys with a one-entry playlist, and the platform's floor (the
 // same libraries and one painted screen without the kit, see
 // PlatformFloor.cpp); for CPU the player over the same minute, which
-// answers the front end's every title request. The share of the memory in
-// libraries that only SDL's audio back ends bring in is printed beside it:
-// none with the video-only SDL of scripts/build-sdl, some 1.5 MB with
-// Debian's libSDL2.
+// answers the front end's every title request. The share of the resident
+// memory in libraries that only SDL's audio back ends bring in (Debian's
+// libSDL2 links them though the front end opens no audio) is printed too.
 //
 //     frontend_footprint_bench [--cpu-seconds S] [--bin DIR]
 //
@@ -142,6 +144,7 @@ const std::set<std::string> kSdlOpensAnyway { "libdbus-1.so.3" };
 
 struct Resident {
     int64_t kib = 0;
+    int64_t proportionalKiB = 0;
     std::optional<soak::LibraryShare> sdlAudio;
 };
 
@@ -163,7 +166,7 @@ std::optional<Resident> ResidentAfterKeys(int entries,
     const auto sample = soak::SampleProcess(programs.FrontEnd());
     if (!sample)
         return std::nullopt;
-    return Resident { sample->residentKiB,
+    return Resident { sample->residentKiB, sample->proportionalKiB,
         soak::ResidentBehind(programs.FrontEnd(), kSdlAudioSonames, kSdlOpensAnyway) };
 }
 
@@ -203,11 +206,22 @@ void ReportMemory(const char* backend, const std::string& floorBackend,
         return;
     }
     const auto megabytes = [](int64_t kib) { return double(kib) * 1024 / 1e6; };
-    std::printf("%-9s resident memory 1920x1080, %d entries, 5 keys  %7.1f MB   reference %7.1f "
-                "MB (1 entry)"
-                "   ratio %5.2f   bound %.0f MB (%.1f MiB)\n",
+    if (full->proportionalKiB > 0 && reference->proportionalKiB > 0) {
+        std::printf("%-9s own share (PSS) 1920x1080, %d entries, 5 keys  %7.1f MB   reference "
+                    "%7.1f MB (1 entry)"
+                    "   ratio %5.2f   bound %.0f MB (%.1f MiB)\n",
+            backend, kEntries, megabytes(full->proportionalKiB),
+            megabytes(reference->proportionalKiB),
+            double(full->proportionalKiB) / double(reference->proportionalKiB), kMemoryBoundMB,
+            kMemoryBoundMB * 1e6 / 1048576);
+    } else {
+        std::printf("%-9s own share (PSS): not measured (no /proc/PID/smaps_rollup)\n", backend);
+    }
+    std::printf("%-9s resident memory (RSS) 1920x1080, %d entries, 5 keys  %7.1f MB   reference "
+                "%7.1f MB (1 entry)"
+                "   ratio %5.2f   bound none\n",
         backend, kEntries, megabytes(full->kib), megabytes(reference->kib),
-        double(full->kib) / double(reference->kib), kMemoryBoundMB, kMemoryBoundMB * 1e6 / 1048576);
+        double(full->kib) / double(reference->kib));
     if (full->sdlAudio) {
         std::printf("%-9s of that, in %d libraries only SDL's audio back ends link  %7.1f MB   "
                     "reference %7.1f MB (the whole front end)   ratio %5.2f   bound none\n",

@@ -33,6 +33,10 @@ std::optional<ProcessSample> SampleProcess(pid_t pid)
 
     ProcessSample sample;
     sample.residentKiB = std::stoll(status.substr(rss + 6));
+    const std::string rollup = ReadProc(pid, "smaps_rollup");
+    const size_t pss = rollup.find("\nPss:");
+    if (pss != std::string::npos)
+        sample.proportionalKiB = std::stoll(rollup.substr(pss + 5));
     std::istringstream fields(stat.substr(nameEnd + 2));
     std::string field, state;
     unsigned long long user = 0, system = 0;

@@ -11,6 +11,9 @@ namespace soak {
 
 struct ProcessSample {
     int64_t residentKiB = 0;
+    // The process's own share: each shared page divided among the processes
+    // mapping it (Pss of smaps_rollup); 0 where the kernel does not give it.
+    int64_t proportionalKiB = 0;
     double cpuSeconds = 0;  // user + system
 };
 
