@@ -4,6 +4,7 @@
 
 #include <mpd/client.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -36,7 +37,8 @@ MpdSession::MpdSession(MpdAddress address, QueueMirror& mirror, Timing timing,
     : fAddress(std::move(address)),
       fMirror(mirror),
       fTiming(timing),
-      fReport(fAddress.Describe(), report ? std::move(report) : PrintLine),
+      fSay(report ? std::move(report) : PrintLine),
+      fReport(fAddress.Describe(), fSay),
       fBackoff(timing.firstRetry, timing.longestRetry)
 {
     // libmpdclient writes without MSG_NOSIGNAL; a dead MPD must not kill us.
@@ -180,9 +182,15 @@ bool MpdSession::Synchronize(MpdConnection& connection)
         return false;
     }
     const unsigned version = mpd_status_get_queue_version(status);
-    const unsigned length = mpd_status_get_queue_length(status);
+    const unsigned claimed = mpd_status_get_queue_length(status);
     const int current = mpd_status_get_song_pos(status);
     mpd_status_free(status);
+    const unsigned length = std::min(claimed, kMaxQueueEntries);
+    if (claimed > length && !fQueueCutSaid) {
+        fSay("MPD at " + fAddress.Describe() + " has a queue of " + std::to_string(claimed)
+            + " entries; showing the first " + std::to_string(length));
+    }
+    fQueueCutSaid = claimed > length;
 
     if (!fTitles || version != fQueueVersion) {
         const unsigned since = fTitles ? fQueueVersion : 0;

@@ -83,15 +83,24 @@ status_t QueueMirror::TitleLocked(int32 index, std::string* title) const
 void ApplyQueueChanges(TitleList* titles, unsigned newLength,
     const std::vector<ChangedEntry>& changed)
 {
-    // Every new position comes with its song, so the list grows no further
-    // than the entries sent: a length MPD announces but never fills (or a
-    // bogus one) costs no memory.
-    size_t reached = titles->size();
-    for (const ChangedEntry& entry : changed)
-        reached = std::max(reached, size_t(entry.position) + 1);
-    titles->resize(std::min(size_t(newLength), reached));
+    const size_t length = std::min(newLength, kMaxQueueEntries);
+    const size_t kept = std::min(titles->size(), length);
+    std::vector<unsigned> added;
     for (const ChangedEntry& entry : changed) {
-        if (entry.position < newLength)
+        if (entry.position >= kept && entry.position < length)
+            added.push_back(entry.position);
+    }
+    std::sort(added.begin(), added.end());
+    size_t reached = kept;
+    for (const unsigned position : added) {
+        if (position > reached)
+            break;  // a gap: nothing past it was sent whole
+        if (position == reached)
+            reached++;
+    }
+    titles->resize(reached);
+    for (const ChangedEntry& entry : changed) {
+        if (entry.position < reached)
             (*titles)[entry.position] = entry.title;
     }
 }

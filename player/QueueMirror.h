@@ -45,10 +45,17 @@ private:
     std::string fAwayLine;  // empty unless away for a known reason
 };
 
-// The queue after a change: cut or grown to newLength, then each changed
-// (position, title) written in. MPD reports changed and added positions
-// but not removed ones, hence the cut; positions past the new length are
-// ignored, and it grows only as far as the changed positions reach.
+// The most entries the mirror holds, as many as the front end shows; a
+// longer queue is mirrored up to here.
+constexpr unsigned kMaxQueueEntries = 1u << 20;
+
+// The queue after a change: cut or grown to newLength (at most
+// kMaxQueueEntries), then each changed (position, title) written in. MPD
+// reports changed and added positions but not removed ones, hence the cut.
+// Every position a queue gains comes with its song, so it grows only over
+// positions actually sent, up to the first one missing: memory follows the
+// entries received, never the length claimed. Positions past the new
+// length are ignored.
 struct ChangedEntry {
     unsigned position;
     std::string title;

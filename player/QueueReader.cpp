@@ -50,13 +50,22 @@ bool QueueReader::ReadBlock(MpdConnection& connection, unsigned since, unsigned 
         connection.TakeError();
         return false;
     }
+    // Every song received counts towards the answer's size, but only songs
+    // in the range asked for are kept, and no more than it has positions,
+    // so a peer that sends others or repeats one costs no memory.
+    const size_t room = end - start;
+    size_t kept = 0;
     size_t entries = 0;
     size_t bytes = 0;
     while (mpd_song* song = mpd_recv_song(c)) {
         entries++;
         bytes += AnswerBytes(song);
-        changed->push_back({ mpd_song_get_pos(song),
-            SongTitle(mpd_song_get_tag(song, MPD_TAG_TITLE, 0), mpd_song_get_uri(song)) });
+        const unsigned position = mpd_song_get_pos(song);
+        if (position >= start && position < end && kept < room) {
+            kept++;
+            changed->push_back({ position,
+                SongTitle(mpd_song_get_tag(song, MPD_TAG_TITLE, 0), mpd_song_get_uri(song)) });
+        }
         mpd_song_free(song);
     }
     if (connection.TakeError() != B_OK)

@@ -2,7 +2,7 @@
 // synchronisation: the failure repeats, so the pauses must grow as for
 // an MPD that cannot be reached, not start over at each short connection.
 #include "MpdSession.h"
-#include "FlakyMpd.h"
+#include "ScriptedMpd.h"
 #include "MpdServer.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@ using player::MpdSession;
 TEST(MpdSession, AFailureAfterEverySynchronizationStillBacksOff)
 {
     testsupport::Watchdog watchdog(30s, "MpdSession");
-    playertest::FlakyMpd mpd;
+    playertest::ScriptedMpd mpd(playertest::FailsAfterSynchronizing());
     ASSERT_TRUE(mpd.Listening());
     player::MpdAddress address;
     address.host = mpd.Socket();

@@ -26,12 +26,24 @@ TEST(QueueMirror, AppliesChangesTheWayPlchangesReportsThem)
         { "stale position past the end", { "a" }, 1, { { 5, "x" } }, { "a" } },
         { "length beyond the entries sent", { "a", "b" }, 1000000, { { 2, "c" } },
             { "a", "b", "c" } },
+        { "a gap ends the growth", { "a" }, 5, { { 3, "d" }, { 1, "b" } }, { "a", "b" } },
+        { "one song claimed at the far end", {}, 200000000, { { 199999999, "z" } }, {} },
+        { "a repeated position", {}, 2, { { 0, "a" }, { 0, "b" }, { 1, "c" } }, { "b", "c" } },
     };
     for (const auto& c : cases) {
         TitleList titles = c.before;
         ApplyQueueChanges(&titles, c.length, c.changed);
         EXPECT_EQ(titles, c.after) << c.name;
     }
+}
+
+TEST(QueueMirror, HoldsNoMoreThanTheCapWhateverTheLengthSays)
+{
+    TitleList titles(player::kMaxQueueEntries - 1);
+    ApplyQueueChanges(&titles, UINT32_MAX,
+        { { player::kMaxQueueEntries - 1, "last" }, { player::kMaxQueueEntries, "over" } });
+    ASSERT_EQ(titles.size(), player::kMaxQueueEntries);
+    EXPECT_EQ(titles.back(), "last");
 }
 
 TEST(QueueMirror, TitleIsTheTagElseTheFileName)

@@ -1,7 +1,8 @@
-#include "FlakyMpd.h"
+#include "ScriptedMpd.h"
 
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -27,7 +28,8 @@ bool WriteAll(int fd, std::string_view text)
 
 }  // namespace
 
-FlakyMpd::FlakyMpd() : fSocket(fDir.File("socket"))
+ScriptedMpd::ScriptedMpd(Script script)
+    : fScript(std::move(script)), fSocket(fDir.File("socket"))
 {
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
@@ -42,7 +44,7 @@ FlakyMpd::FlakyMpd() : fSocket(fDir.File("socket"))
     }
 }
 
-FlakyMpd::~FlakyMpd()
+ScriptedMpd::~ScriptedMpd()
 {
     fStopping = true;
     if (fThread.joinable())
@@ -51,7 +53,7 @@ FlakyMpd::~FlakyMpd()
         close(fListener);
 }
 
-void FlakyMpd::Serve()
+void ScriptedMpd::Serve()
 {
     while (!fStopping) {
         pollfd listener { fListener, POLLIN, 0 };
@@ -66,8 +68,8 @@ void FlakyMpd::Serve()
     }
 }
 
-// Answers line by line until the client asks to idle (or goes quiet).
-void FlakyMpd::Converse(int client)
+// Answers line by line until the script hangs up (or the client goes quiet).
+void ScriptedMpd::Converse(int client)
 {
     if (!WriteAll(client, "OK MPD 0.23.5\n"))
         return;
@@ -83,16 +85,22 @@ void FlakyMpd::Converse(int client)
         pending.append(buffer, size_t(got));
         for (size_t end; (end = pending.find('\n')) != std::string::npos;
              pending.erase(0, end + 1)) {
-            const std::string_view line(pending.data(), end);
-            if (line.starts_with("idle"))
-                return;
-            const bool answered = line == "status"
-                ? WriteAll(client, "playlist: 7\nplaylistlength: 0\nstate: stop\nOK\n")
-                : WriteAll(client, "OK\n");
-            if (!answered)
+            const std::optional<std::string> answer = fScript(std::string_view(pending.data(), end));
+            if (!answer || !WriteAll(client, *answer))
                 return;
         }
     }
+}
+
+ScriptedMpd::Script FailsAfterSynchronizing()
+{
+    return [](std::string_view line) -> std::optional<std::string> {
+        if (line.starts_with("idle"))
+            return std::nullopt;
+        if (line == "status")
+            return "playlist: 7\nplaylistlength: 0\nstate: stop\nOK\n";
+        return "OK\n";
+    };
 }
 
 }  // namespace playertest
