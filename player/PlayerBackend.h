@@ -12,6 +12,9 @@ namespace player {
 
 enum class Transport { Previous, Play, Pause, Stop, Next };
 
+// The most entries a backend offers: as many rows as the front end shows.
+constexpr unsigned kMaxEntries = 1u << 20;
+
 // Status values a backend returns besides B_OK. They travel to the front end
 // in the reply's "error" field.
 //   B_BAD_INDEX    no entry at that index, or no current entry

@@ -102,8 +102,10 @@ bool Parser::Option(int code, const char* value)
         return Choose(PlayerOptions::Source::Mpd) && (value == nullptr || MpdAddressFrom(value));
     case kAdvanceEvery:
         fAdvanceGiven = true;
-        return ParseSeconds(value, &fParsed.advancePeriod)
-            || Fail("--advance-every needs a number of seconds (0 turns it off)");
+        // Faster than ten a second would only burn the processor.
+        return (ParseSeconds(value, &fParsed.advancePeriod)
+                   && (fParsed.advancePeriod == 0 || fParsed.advancePeriod >= 100000))
+            || Fail("--advance-every needs a number of seconds, at least 0.1 (0 turns it off)");
     case kHelp:
         fParsed.help = true;
         return true;
@@ -204,7 +206,8 @@ std::string UsageText()
            "                         /path/to/socket or @abstract-socket; without it\n"
            "                         MPD_HOST and MPD_PORT are used as mpc uses them\n"
            "  --advance-every SECONDS  move to the next entry this often while\n"
-           "                         playing (--demo, --playlist; default 20, 0 = never)\n"
+           "                         playing (--demo, --playlist; default 20,\n"
+           "                         at least 0.1, 0 = never)\n"
            "  --help                 this text\n"
            "  --version              the version of Quorvant\n";
 }

@@ -1,9 +1,12 @@
 #include "PlaylistFile.h"
 
+#include "PlayerBackend.h"
+
 #include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace player {
@@ -89,14 +92,59 @@ std::vector<std::string> ParsePlaylist(std::string_view text)
     return titles;
 }
 
+namespace {
+
+const char* KindOf(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "a directory";
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISBLK(mode))
+        return "a block device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "not a plain file";
+}
+
+std::string TooLarge()
+{
+    return "larger than " + std::to_string(kMaxPlaylistBytes >> 20)
+        + " MiB; give a smaller file of one title a line";
+}
+
+}  // namespace
+
 status_t LoadPlaylistFile(const std::string& path, std::vector<std::string>* titles,
     std::string* reason)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so a FIFO with no writer is refused instead of hanging
+    // the open; a regular file reads as ever.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         *reason = std::strerror(errno);
         return B_IO_ERROR;
     }
+    struct stat info {};
+    if (fstat(fd, &info) != 0) {
+        *reason = std::strerror(errno);
+        close(fd);
+        return B_IO_ERROR;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        *reason = std::string("it is ") + KindOf(info.st_mode)
+            + ", not a regular file; give a text file of one title a line";
+        close(fd);
+        return B_BAD_VALUE;
+    }
+    if (info.st_size > off_t(kMaxPlaylistBytes)) {
+        *reason = TooLarge();
+        close(fd);
+        return B_BAD_VALUE;
+    }
+    // The file may grow while it is read: the bound holds for what is read.
     std::string content;
     char buffer[65536];
     ssize_t got;
@@ -108,10 +156,21 @@ status_t LoadPlaylistFile(const std::string& path, std::vector<std::string>* tit
             close(fd);
             return B_IO_ERROR;
         }
+        if (content.size() + size_t(got) > kMaxPlaylistBytes) {
+            *reason = TooLarge();
+            close(fd);
+            return B_BAD_VALUE;
+        }
         content.append(buffer, size_t(got));
     }
     close(fd);
-    *titles = ParsePlaylist(content);
+    std::vector<std::string> parsed = ParsePlaylist(content);
+    if (parsed.size() > kMaxEntries) {
+        *reason = "more than " + std::to_string(kMaxEntries)
+            + " titles, the most the front end shows; give a shorter file";
+        return B_BAD_VALUE;
+    }
+    *titles = std::move(parsed);
     return B_OK;
 }
 

@@ -1,5 +1,9 @@
 // Titles from a text file, one per line, for the in-memory player.
 //
+// Only a regular file is read (a FIFO or a device could block or never
+// end), of at most kMaxPlaylistBytes and kMaxEntries titles; anything else
+// is refused whole, with the reason.
+//
 // Lines end at '\n'; a trailing '\r' is dropped, and so are empty lines. A
 // title may be any length. Bytes that are not valid UTF-8 (and NUL, which a
 // message string cannot carry) are replaced by U+FFFD each, so they show
@@ -14,7 +18,9 @@
 
 namespace player {
 
-// B_OK, or the errno-based reason the file could not be read (in *reason).
+constexpr size_t kMaxPlaylistBytes = 64u << 20;
+
+// B_OK, or why the file could not be read or was refused (in *reason).
 status_t LoadPlaylistFile(const std::string& path, std::vector<std::string>* titles,
     std::string* reason);
 

@@ -8,6 +8,8 @@
 // Any thread may call any method; a mutex guards the published state.
 #pragma once
 
+#include "PlayerBackend.h"
+
 #include <SupportDefs.h>
 
 #include <memory>
@@ -45,9 +47,8 @@ private:
     std::string fAwayLine;  // empty unless away for a known reason
 };
 
-// The most entries the mirror holds, as many as the front end shows; a
-// longer queue is mirrored up to here.
-constexpr unsigned kMaxQueueEntries = 1u << 20;
+// The most entries the mirror holds; a longer queue is mirrored up to here.
+constexpr unsigned kMaxQueueEntries = kMaxEntries;
 
 // The queue after a change: cut or grown to newLength (at most
 // kMaxQueueEntries), then each changed (position, title) written in. MPD

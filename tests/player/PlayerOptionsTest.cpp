@@ -90,6 +90,8 @@ TEST(PlayerOptions, RefusesWhatItDoesNotKnowWithOneLineSayingWhat)
         { { "--advance-every", "soon" }, "number of seconds" },
         { { "--advance-every", "nan" }, "number of seconds" },
         { { "--advance-every", "1e300" }, "number of seconds" },
+        { { "--advance-every", "0.000001" }, "at least 0.1" },
+        { { "--advance-every", "0.09" }, "at least 0.1" },
         { { "--demo=yes" }, "--demo takes no value" },
         { { "--version=2" }, "--version takes no value" },
     };

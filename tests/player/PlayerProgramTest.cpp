@@ -2,6 +2,8 @@
 // outside as the front end and a service manager see it.
 #include "PlayerProgram.h"
 
+#include <PlayerBackend.h>
+
 #include <QuorvantProtocol.h>
 #include <QuorvantVersion.h>
 
@@ -12,6 +14,10 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 using namespace quorvant;
@@ -78,13 +84,49 @@ TEST_F(PlayerProgramTest, BadOptionsGiveOneLineAndExitTwo)
     }
 }
 
-TEST_F(PlayerProgramTest, AnUnreadablePlaylistGivesOneLineAndExitsOne)
+// Refused before the player's place is taken, at once: a FIFO with no
+// writer must not hang the start, nor /dev/zero fill the memory.
+TEST_F(PlayerProgramTest, APlaylistThatIsNotAReadableTextFileGivesOneLineAndExitsOne)
 {
-    PlayerProgram program({ "--playlist", fDir.File("missing.txt") });
-    EXPECT_EQ(ExitCodeOf(program), 1);
-    const std::string errors = program.Stderr();
-    EXPECT_EQ(LineCount(errors), 1u) << errors;
-    EXPECT_NE(errors.find("missing.txt"), std::string::npos) << errors;
+    const std::string fifo = fDir.File("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string large = fDir.File("large.txt");
+    {
+        std::FILE* file = std::fopen(large.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(ftruncate(fileno(file), 100 << 20), 0);  // sparse: no disk
+        ASSERT_EQ(std::fclose(file), 0);
+    }
+    const std::string many = fDir.File("many.txt");
+    {
+        std::FILE* file = std::fopen(many.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        for (unsigned i = 0; i <= player::kMaxEntries; i++)
+            std::fputs("x\n", file);
+        ASSERT_EQ(std::fclose(file), 0);
+    }
+    const struct {
+        std::string path;
+        const char* why;
+    } cases[] = {
+        { fDir.File("missing.txt"), "No such file" },
+        { "/dev/zero", "a character device, not a regular file" },
+        { fifo, "a FIFO, not a regular file" },
+        { fDir.Path(), "a directory, not a regular file" },
+        { large, "larger than 64 MiB" },
+        { many, "more than 1048576 titles" },
+    };
+    for (const auto& c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        PlayerProgram program({ "--playlist", c.path });
+        EXPECT_EQ(ExitCodeOf(program), 1) << c.path;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << c.path;
+        const std::string errors = program.Stderr();
+        EXPECT_EQ(LineCount(errors), 1u) << errors;
+        EXPECT_TRUE(errors.starts_with("quorvant-player: cannot read playlist " + c.path + ": "))
+            << errors;
+        EXPECT_NE(errors.find(c.why), std::string::npos) << errors;
+    }
 }
 
 TEST_F(PlayerProgramTest, ASecondPlayerSaysAnotherOneServesAndExitsOne)
