@@ -33,7 +33,7 @@ int CreateTemporary(const std::string& target, std::string* name)
 {
     for (const std::string& candidate : SnapshotTemporaryNames(target)) {
         const int fd
-            = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
             *name = candidate;
             return fd;

@@ -1,7 +1,8 @@
 // Writing a screen as a PNG file without trusting the directory it goes
 // to: the picture goes into a temporary file beside the target, created
 // fresh (never opened through a symlink or an existing file), written
-// through its own descriptor and then renamed over the target. Used on the
+// through its own descriptor and then renamed over the target. The file is
+// its owner's alone (mode 0600): it shows what is playing. Used on the
 // window thread of a headless display.
 #pragma once
 

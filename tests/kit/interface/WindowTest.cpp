@@ -5,6 +5,8 @@
 #include <DisplayBackend.h>
 #include <Message.h>
 #include <SnapshotFile.h>
+
+#include <sys/stat.h>
 #include <TestSupport.h>
 #include <WindowImpl.h>
 
@@ -262,6 +264,26 @@ TEST(Window, SignalWritesTheScreenAsPngBlackWhileHidden)
     cairo_surface_destroy(hidden);
     for (const std::string& temporary : kit::display::SnapshotTemporaryNames(path))
         EXPECT_EQ(access(temporary.c_str(), F_OK), -1) << "temporary file left: " << temporary;
+}
+
+// A snapshot shows what is playing: only its owner may read it, whatever
+// the umask, and a file it replaces loses its wider mode.
+TEST(Window, SnapshotsAreReadableByTheirOwnerOnly)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.File("screen.png");
+    ASSERT_EQ(close(open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644)), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 4, 4);
+    const mode_t saved = umask(0);
+    std::string error;
+    const bool written = kit::display::WriteSnapshotFile(image, path, &error);
+    umask(saved);
+    cairo_surface_destroy(image);
+    ASSERT_TRUE(written) << error;
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
 }
 
 TEST(Window, SignalThatCameBeforeTheDisplayStillGivesASnapshot)
