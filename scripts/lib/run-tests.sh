@@ -172,6 +172,48 @@ run_fuzz_stage() {  # dir cmake-args...
   record fuzz "$passed" "$failed" 0 "(fuzzers, ${FUZZ_SECONDS}s each)"
 }
 
+# The guest stage: the programs of the normal build, run inside a qemu
+# guest with the kernel's own display and CEC drivers (tests/vm/). Each
+# check prints a PASS:, FAIL: or SKIP: line; a guest that cannot be built
+# here (no qemu, no archive) is one named skip.
+run_vm_stage() {  # dir cmake-args...
+  local dir=$1; shift
+  banner "vm build ($dir)"
+  mkdir -p "$dir"
+  if ! configure_and_build "$dir" "$@"; then
+    record vm 0 1 0 "(did not build)"
+    return
+  fi
+  banner "vm guest"
+  local guest status log=$dir/vm.log
+  guest=$(tests/vm/build-guest "$dir/bin")
+  status=$?
+  if ((status == 77)); then
+    skips+=("$(printf '%-7s %s' vm: "${guest#SKIP: }")")
+    record vm 0 0 1 "(no guest)"
+    return
+  elif ((status != 0)); then
+    record vm 0 1 0 "(the guest did not build)"
+    return
+  fi
+  banner "vm checks"
+  tests/vm/run-checks --bin "$dir/bin" --guest "$guest" --work "$dir/vm" 2>&1 | tee "$log"
+  status=${PIPESTATUS[0]}
+  local passed failed skipped line
+  passed=$(grep -c '^PASS: ' "$log")
+  failed=$(grep -c '^FAIL: ' "$log")
+  skipped=$(grep -c '^SKIP: ' "$log")
+  while IFS= read -r line; do
+    skips+=("$(printf '%-7s %s' vm: "${line#SKIP: }")")
+  done < <(grep '^SKIP: ' "$log")
+  # A run that ended without a line for its checks (the guest hung, the
+  # driver crashed) must not read clean.
+  if ((status != 0 && failed == 0)) || ((passed + failed + skipped == 0)); then
+    failed=$((failed + 1))
+  fi
+  record vm "$passed" "$failed" "$skipped" "(checks in a qemu guest)"
+}
+
 print_summary() {
   banner summary
   printf '%s\n' "${summary[@]}"
