@@ -9,12 +9,16 @@
 #include <csignal>
 #include <cstdio>
 
+#include <malloc.h>
 #include <poll.h>
 #include <sys/socket.h>
 
 namespace player {
 
 namespace {
+
+// Reads smaller than this leave too little behind to be worth a trim.
+constexpr size_t kTrimAfterEntries = 4096;
 
 void PrintLine(const std::string& line)
 {
@@ -192,18 +196,26 @@ bool MpdSession::Synchronize(MpdConnection& connection)
     }
     fQueueCutSaid = claimed > length;
 
+    size_t entriesRead = 0;
     if (!fTitles || version != fQueueVersion) {
         const unsigned since = fTitles ? fQueueVersion : 0;
         std::vector<ChangedEntry> changed;
         if (!fReader.ReadChanges(connection, since, length, &changed))
             return false;
+        entriesRead = changed.size();
         auto titles
             = fTitles ? std::make_shared<TitleList>(*fTitles) : std::make_shared<TitleList>();
-        ApplyQueueChanges(titles.get(), length, changed);
+        ApplyQueueChanges(titles.get(), length, std::move(changed));
         fTitles = std::move(titles);
         fQueueVersion = version;
     }
     fMirror.Publish(fTitles, current);
+    // The answers of a large read and the list it replaced are freed by
+    // now, mostly in this thread's arena, which the allocator keeps for
+    // good unless asked: 131,072 changed entries left 140 MB where the
+    // mirror needs 45.
+    if (entriesRead >= kTrimAfterEntries)
+        malloc_trim(0);
     return true;
 }
 

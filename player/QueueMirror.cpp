@@ -80,8 +80,7 @@ status_t QueueMirror::TitleLocked(int32 index, std::string* title) const
     return B_OK;
 }
 
-void ApplyQueueChanges(TitleList* titles, unsigned newLength,
-    const std::vector<ChangedEntry>& changed)
+void ApplyQueueChanges(TitleList* titles, unsigned newLength, std::vector<ChangedEntry> changed)
 {
     const size_t length = std::min(newLength, kMaxQueueEntries);
     const size_t kept = std::min(titles->size(), length);
@@ -99,9 +98,9 @@ void ApplyQueueChanges(TitleList* titles, unsigned newLength,
             reached++;
     }
     titles->resize(reached);
-    for (const ChangedEntry& entry : changed) {
+    for (ChangedEntry& entry : changed) {
         if (entry.position < reached)
-            (*titles)[entry.position] = entry.title;
+            (*titles)[entry.position] = std::move(entry.title);
     }
 }
 

@@ -61,8 +61,7 @@ struct ChangedEntry {
     unsigned position;
     std::string title;
 };
-void ApplyQueueChanges(TitleList* titles, unsigned newLength,
-    const std::vector<ChangedEntry>& changed);
+void ApplyQueueChanges(TitleList* titles, unsigned newLength, std::vector<ChangedEntry> changed);
 
 // A song's title: its Title tag, else the last part of its URI.
 std::string SongTitle(const char* titleTag, const char* uri);

@@ -68,7 +68,7 @@ void ScriptedMpd::Serve()
     }
 }
 
-// Answers line by line until the script hangs up (or the client goes quiet).
+// Answers line by line until the script hangs up or the client does.
 void ScriptedMpd::Converse(int client)
 {
     if (!WriteAll(client, "OK MPD 0.23.5\n"))
@@ -77,8 +77,11 @@ void ScriptedMpd::Converse(int client)
     char buffer[512];
     while (!fStopping) {
         pollfd fd { client, POLLIN, 0 };
-        if (poll(&fd, 1, kPollMs * 50) <= 0)
+        const int ready = poll(&fd, 1, kPollMs);
+        if (ready < 0)
             return;
+        if (ready == 0)
+            continue;
         const ssize_t got = recv(client, buffer, sizeof buffer, 0);
         if (got <= 0)
             return;
