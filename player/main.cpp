@@ -52,19 +52,6 @@ std::unique_ptr<player::PlayerBackend> MakeBackend(const player::PlayerOptions& 
     return nullptr;
 }
 
-const char* StartFailure(status_t status)
-{
-    switch (status) {
-    case B_NAME_IN_USE:
-        return "another quorvant-player already serves this user's front end";
-    case B_PERMISSION_DENIED:
-        return "the runtime directory (QUORVANT_RUNTIME_DIR or XDG_RUNTIME_DIR) is not private to "
-               "this user";
-    default:
-        return "cannot take the player's place in the runtime directory";
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -98,7 +85,7 @@ int main(int argc, char** argv)
     status_t status = B_OK;
     player::PlayerApp app(&status);
     if (status != B_OK) {
-        std::fprintf(stderr, "quorvant-player: %s\n", StartFailure(status));
+        std::fprintf(stderr, "quorvant-player: %s\n", app.StartProblem());
         return kExitCannotStart;
     }
     app.SetBackend(MakeBackend(options, std::move(titles)));

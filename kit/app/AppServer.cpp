@@ -2,7 +2,10 @@
 // "<socket>.lock" for as long as it lives, which makes start-up race-free:
 // whoever holds the lock owns the socket. Without the lock, a socket that
 // still answers a connect belongs to a live server (refused); one that
-// refuses is left from a killed instance and is replaced.
+// refuses is left from a killed instance and is replaced. A clean stop
+// removes both files; a lock taken on a file that was removed meanwhile is
+// given up and taken again on the new file, so two instances never hold
+// locks on different files of one name.
 //
 // Access: the runtime directory is private to the user, the socket file is
 // 0600, and every accepted peer's uid (SO_PEERCRED) must be ours, so a
@@ -30,20 +33,50 @@ namespace kit {
 
 namespace {
 
-int OpenLock(const std::string& path, status_t* status)
+void Describe(std::string* problem, const std::string& text)
 {
-    int fd = open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        *status = B_PERMISSION_DENIED;
-        return -1;
-    }
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (problem != nullptr)
+        *problem = text;
+}
+
+std::string AnotherRuns()
+{
+    return std::string("another ") + program_invocation_short_name + " is already running";
+}
+
+bool StillNamed(int fd, const std::string& path)
+{
+    struct stat held {}, named {};
+    return fstat(fd, &held) == 0 && lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev
+        && held.st_ino == named.st_ino;
+}
+
+int OpenLock(const std::string& path, status_t* status, std::string* problem)
+{
+    const std::string lockPath = path + ".lock";
+    // Each retry means an instance stopped between our open and our lock.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) {
+            Describe(problem, "cannot open " + lockPath + ": " + std::strerror(errno));
+            *status = B_PERMISSION_DENIED;
+            return -1;
+        }
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            close(fd);
+            Describe(problem, AnotherRuns() + " (it holds " + lockPath + "); stop it first");
+            *status = B_NAME_IN_USE;
+            return -1;
+        }
+        if (StillNamed(fd, lockPath)) {
+            *status = B_OK;
+            return fd;
+        }
         close(fd);
-        *status = B_NAME_IN_USE;
-        return -1;
     }
-    *status = B_OK;
-    return fd;
+    Describe(problem, "cannot hold " + lockPath + ": it keeps being replaced");
+    *status = B_BUSY;
+    return -1;
 }
 
 bool SomeoneAnswers(const std::string& path)
@@ -55,19 +88,22 @@ bool SomeoneAnswers(const std::string& path)
     return status == B_OK || status == B_BUSY;
 }
 
-int Listen(const std::string& path, status_t* status)
+int Listen(const std::string& path, status_t* status, std::string* problem)
 {
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
+        Describe(problem, std::string("cannot make a socket: ") + std::strerror(errno));
         *status = B_NO_MEMORY;
         return -1;
     }
     if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0
         || chmod(path.c_str(), 0600) != 0 || listen(fd, 64) != 0) {
-        *status = errno == EADDRINUSE ? B_NAME_IN_USE : B_PERMISSION_DENIED;
+        const int error = errno;
+        Describe(problem, "cannot listen on " + path + ": " + std::strerror(error));
+        *status = error == EADDRINUSE ? B_NAME_IN_USE : B_PERMISSION_DENIED;
         close(fd);
         return -1;
     }
@@ -88,22 +124,28 @@ AppServer::AppServer(std::string path, int listenFd, int lockFd)
 AppServer::~AppServer()
 {
     Shutdown();
-    if (fLockFd >= 0)
+    // Removed while still held, so a starting instance that opened it
+    // meanwhile sees it gone and takes the new file's lock instead.
+    if (fLockFd >= 0) {
+        unlink((fPath + ".lock").c_str());
         close(fLockFd);
+    }
 }
 
-status_t AppServer::Claim(const std::string& path, std::unique_ptr<AppServer>* server)
+status_t AppServer::Claim(const std::string& path, std::unique_ptr<AppServer>* server,
+    std::string* problem)
 {
     status_t status = B_OK;
-    int lockFd = OpenLock(path, &status);
+    int lockFd = OpenLock(path, &status, problem);
     if (lockFd < 0)
         return status;
     if (SomeoneAnswers(path)) {
         close(lockFd);
+        Describe(problem, AnotherRuns() + " (it answers on " + path + ")");
         return B_NAME_IN_USE;
     }
     unlink(path.c_str());
-    int listenFd = Listen(path, &status);
+    int listenFd = Listen(path, &status, problem);
     if (listenFd < 0) {
         close(lockFd);
         return status;

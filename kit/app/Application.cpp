@@ -13,9 +13,11 @@
 #include "internal/RuntimeDir.h"
 #include "internal/ThreadState.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <poll.h>
 #include <pthread.h>
 #include <string>
@@ -27,6 +29,7 @@ BApplication* be_app = nullptr;
 struct BApplication::Impl {
     std::string signature;
     status_t status = B_NO_INIT;
+    std::string startProblem;
     std::unique_ptr<kit::AppServer> server;
     int signalFd = -1;
     std::unique_ptr<kit::QuitNotice> quitNotice;
@@ -45,20 +48,6 @@ struct BApplication::Impl {
 };
 
 namespace {
-
-const char* DescribeFailure(status_t status)
-{
-    switch (status) {
-    case B_NAME_IN_USE:
-        return "another instance is already running";
-    case B_BAD_VALUE:
-        return "the signature is not valid";
-    case B_PERMISSION_DENIED:
-        return "the runtime directory is not private to this user";
-    default:
-        return "cannot listen on its socket";
-    }
-}
 
 status_t TakeOverTerminationSignals(int* signalFd, sigset_t* previous)
 {
@@ -84,12 +73,15 @@ BApplication::BApplication(const char* signature, status_t* error)
     fImpl->signature = signature != nullptr ? signature : "";
     signal(SIGPIPE, SIG_IGN);
     std::string path;
-    status_t status = kit::SocketPathFor(signature, true, &path);
+    std::string& problem = fImpl->startProblem;
+    status_t status = kit::SocketPathFor(signature, true, &path, &problem);
     if (status == B_OK)
-        status = kit::AppServer::Claim(path, &fImpl->server);
+        status = kit::AppServer::Claim(path, &fImpl->server, &problem);
     if (status == B_OK) {
         status = TakeOverTerminationSignals(&fImpl->signalFd, &fImpl->previousMask);
         fImpl->maskChanged = true;
+        if (status != B_OK)
+            problem = std::string("cannot take over SIGINT and SIGTERM: ") + std::strerror(errno);
     }
     if (status == B_OK) {
         fImpl->quitNotice = std::make_unique<kit::QuitNotice>(fImpl->signalFd);
@@ -111,10 +103,15 @@ BApplication::BApplication(const char* signature, status_t* error)
             });
     }
     fImpl->status = status;
+    if (status != B_OK && problem.empty())
+        problem = "cannot start (status " + std::to_string(status) + ")";
+    if (status == B_OK)
+        problem.clear();
     if (error != nullptr) {
         *error = status;
     } else if (status != B_OK) {
-        std::fprintf(stderr, "%s: %s\n", fImpl->signature.c_str(), DescribeFailure(status));
+        // In the program's own voice: users know its name, not its signature.
+        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, problem.c_str());
         std::exit(1);
     }
 }
@@ -136,6 +133,11 @@ status_t BApplication::InitCheck() const
 const char* BApplication::Signature() const
 {
     return fImpl->signature.c_str();
+}
+
+const char* BApplication::StartProblem() const
+{
+    return fImpl->startProblem.c_str();
 }
 
 thread_id BApplication::Run()

@@ -18,7 +18,8 @@ QuitNotice* QuitNoticeOfApplication();
 class BApplication : public BLooper {
 public:
     // When the signature is malformed or already served by a running
-    // process, says so on stderr and exits the process with status 1.
+    // process, or the runtime directory cannot be used, says so on stderr
+    // (the program's name, the path, the reason) and exits with status 1.
     explicit BApplication(const char* signature);
     // The same, reporting through *error instead of exiting.
     BApplication(const char* signature, status_t* error);
@@ -26,6 +27,9 @@ public:
 
     status_t InitCheck() const;
     const char* Signature() const;
+    // Why the application could not start: the file or directory and the
+    // reason, without the program's name; empty once it started.
+    const char* StartProblem() const;
 
     // Loops on the calling thread: ReadyToRun once, then messages, until
     // Quit or a termination signal. Before returning, quits and joins every

@@ -4,6 +4,7 @@
 #include "internal/RuntimeDir.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -59,13 +60,31 @@ bool StillChosen(const std::string& directory)
 
 }  // namespace
 
-status_t CheckDirectory(const std::string& path)
+status_t CheckDirectory(const std::string& path, std::string* problem)
 {
+    const auto refuse = [&](status_t status, const std::string& why) {
+        if (problem != nullptr)
+            *problem = "runtime directory " + path + ": " + why;
+        return status;
+    };
     struct stat info {};
-    if (lstat(path.c_str(), &info) != 0)
-        return errno == ENOENT ? B_BAD_PORT_ID : B_PERMISSION_DENIED;
-    if (!S_ISDIR(info.st_mode) || info.st_uid != geteuid() || (info.st_mode & 077) != 0)
-        return B_PERMISSION_DENIED;
+    if (lstat(path.c_str(), &info) != 0) {
+        const int error = errno;
+        return refuse(error == ENOENT ? B_BAD_PORT_ID : B_PERMISSION_DENIED, std::strerror(error));
+    }
+    if (!S_ISDIR(info.st_mode))
+        return refuse(B_PERMISSION_DENIED,
+            std::string(std::strerror(ENOTDIR)) + " (remove it, or set QUORVANT_RUNTIME_DIR)");
+    if (info.st_uid != geteuid())
+        return refuse(B_PERMISSION_DENIED,
+            "owned by uid " + std::to_string(info.st_uid) + ", not by this user (uid "
+                + std::to_string(geteuid()) + "); set QUORVANT_RUNTIME_DIR to a directory of yours");
+    if ((info.st_mode & 077) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", unsigned(info.st_mode & 07777));
+        return refuse(B_PERMISSION_DENIED,
+            std::string("mode ") + mode + " lets other users in (chmod 700 " + path + ")");
+    }
     return B_OK;
 }
 
@@ -88,13 +107,17 @@ status_t SocketNameFor(const char* signature, std::string* name)
     return B_OK;
 }
 
-status_t RuntimeDirectory(bool create, std::string* path)
+status_t RuntimeDirectory(bool create, std::string* path, std::string* problem)
 {
     std::string directory;
     ChooseDirectory(directory);
-    if (create && mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST)
-        return errno == ENOENT ? B_BAD_PORT_ID : B_PERMISSION_DENIED;
-    status_t status = CheckDirectory(directory);
+    if (create && mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) {
+        const int error = errno;
+        if (problem != nullptr)
+            *problem = "cannot make runtime directory " + directory + ": " + std::strerror(error);
+        return error == ENOENT ? B_BAD_PORT_ID : B_PERMISSION_DENIED;
+    }
+    status_t status = CheckDirectory(directory, problem);
     if (status == B_OK)
         *path = std::move(directory);
     return status;
@@ -126,19 +149,28 @@ status_t SocketPathUnchecked(const char* signature, std::string* path)
     return B_OK;
 }
 
-status_t SocketPathFor(const char* signature, bool create, std::string* path)
+status_t SocketPathFor(const char* signature, bool create, std::string* path,
+    std::string* problem)
 {
     std::string name;
     status_t status = SocketNameFor(signature, &name);
-    if (status != B_OK)
+    if (status != B_OK) {
+        if (problem != nullptr)
+            *problem = std::string("application signature '")
+                + (signature != nullptr ? signature : "") + "' is not valid";
         return status;
+    }
     std::string directory;
-    status = RuntimeDirectory(create, &directory);
+    status = RuntimeDirectory(create, &directory, problem);
     if (status != B_OK)
         return status;
     std::string full = directory + "/" + name;
-    if (full.size() >= sizeof(sockaddr_un::sun_path))
+    if (full.size() >= sizeof(sockaddr_un::sun_path)) {
+        if (problem != nullptr)
+            *problem = "socket path " + full + ": " + std::strerror(ENAMETOOLONG)
+                + " (set QUORVANT_RUNTIME_DIR to a shorter directory)";
         return B_BAD_VALUE;
+    }
     *path = std::move(full);
     return B_OK;
 }

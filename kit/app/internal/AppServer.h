@@ -39,8 +39,10 @@ public:
 
     // Takes over path for this process. B_NAME_IN_USE when another running
     // process serves it. A socket file left by a process that died is
-    // replaced.
-    static status_t Claim(const std::string& path, std::unique_ptr<AppServer>* server);
+    // replaced. On failure *problem, when given, names the file and the
+    // reason, for the program to print.
+    static status_t Claim(const std::string& path, std::unique_ptr<AppServer>* server,
+        std::string* problem = nullptr);
 
     // Starts accepting; watch/unwatch add descriptors to the loop.
     status_t Start(Watcher watch, Unwatcher unwatch, Deliver deliver);

@@ -21,14 +21,16 @@ status_t SocketNameFor(const char* signature, std::string* name);
 // $XDG_RUNTIME_DIR/quorvant, else /tmp/quorvant-<uid>. With create, a
 // missing directory is made 0700. It must be a real directory owned by us
 // with no group or other permission bits (B_PERMISSION_DENIED otherwise,
-// B_BAD_PORT_ID when it is missing and not created).
-status_t RuntimeDirectory(bool create, std::string* path);
+// B_BAD_PORT_ID when it is missing and not created). On failure *problem,
+// when given, says which directory and why, for the program to print.
+status_t RuntimeDirectory(bool create, std::string* path, std::string* problem = nullptr);
 
 // B_OK for a real directory owned by us with no group or other bits.
-status_t CheckDirectory(const std::string& path);
+status_t CheckDirectory(const std::string& path, std::string* problem = nullptr);
 
 // Both together; B_BAD_VALUE when the path does not fit a socket address.
-status_t SocketPathFor(const char* signature, bool create, std::string* path);
+status_t SocketPathFor(const char* signature, bool create, std::string* path,
+    std::string* problem = nullptr);
 // The same path without looking at the directory (for finding a connection
 // already made; the directory was checked when it was made).
 status_t SocketPathUnchecked(const char* signature, std::string* path);

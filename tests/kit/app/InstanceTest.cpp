@@ -8,6 +8,7 @@
 #include <Messenger.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include <csignal>
 #include <sys/socket.h>
@@ -73,8 +74,10 @@ TEST_F(Instance, TerminationSignalsEndTheLoopCleanly)
         auto status = fPeer.Wait(5s);
         ASSERT_TRUE(status.has_value()) << "signal " << signal << " did not end the loop";
         EXPECT_EQ(testsupport::ChildProcess::ExitCode(*status), 0) << signal;
-        // The socket is gone with it, so senders fail at once.
+        // The socket is gone with it, so senders fail at once, and its lock
+        // too: a clean stop leaves nothing in the runtime directory.
         EXPECT_FALSE(BMessenger(kPeerSignature).IsValid());
+        EXPECT_TRUE(std::filesystem::is_empty(fRuntime.Path())) << signal;
         StartPeer();
     }
 }
@@ -93,5 +96,9 @@ TEST(InstanceStart, BadSignatureExitsWithAMessage)
         ASSERT_TRUE(status.has_value()) << signature;
         EXPECT_EQ(testsupport::ChildProcess::ExitCode(*status), 1) << signature;
     }
-    EXPECT_NE(testsupport::ReadFile(output.File("err")).find("not valid"), std::string::npos);
+    const std::string err = testsupport::ReadFile(output.File("err"));
+    // In the program's voice: its name first, not the signature it was given.
+    EXPECT_EQ(err.rfind(std::filesystem::path(QUORVANT_TEST_PEER).filename().string() + ": ", 0), 0u)
+        << err;
+    EXPECT_NE(err.find("not valid"), std::string::npos);
 }
