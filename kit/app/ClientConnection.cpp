@@ -11,6 +11,11 @@
 // socket, where the other side writes a doorbell frame when it finds the
 // flag set. Replies are read into buffers that live as long as the
 // connection, so a round trip allocates nothing here once they have grown.
+//
+// A reply that misses its deadline stays owed: the connection is kept, and
+// until that reply arrives (the peer reading again) nothing more is sent on
+// it, so a stopped peer costs the sender one deadline, not one per request,
+// and a late reply can never be taken for the answer to a later request.
 #include "internal/ClientConnection.h"
 
 #include "internal/RuntimeDir.h"
@@ -109,6 +114,11 @@ status_t ClientConnection::Send(std::string& frame, bool wantsReply, bigtime_t d
 {
     if (Quitting())
         return B_CANCELED;
+    if (fLateSerial != 0) {
+        status_t status = TakeLateReply();
+        if (status != B_OK)
+            return status;
+    }
     if (wantsReply && !fOffered)
         OfferRegion();
     *serial = ++fSerial;
@@ -154,6 +164,8 @@ bool ClientConnection::PeerHungUp() const
 
 bool ClientConnection::PeerStillThere()
 {
+    if (fLateSerial != 0)
+        return TakeLateReply() != B_BAD_PORT_ID;
     pollfd entry { fFd, POLLIN, 0 };
     if (poll(&entry, 1, 0) <= 0)
         return true;
@@ -224,7 +236,44 @@ status_t ClientConnection::ReadSocket(bigtime_t deadline, bool wait)
     }
 }
 
+status_t ClientConnection::TakeLateReply()
+{
+    for (;;) {
+        Frame frame;
+        status_t status = NextSocketFrame(&frame);
+        FrameHeader header;
+        if (status == B_OK) {
+            header = frame.header;
+            fReader.Consume();
+        } else if (status != B_WOULD_BLOCK) {
+            return B_BAD_PORT_ID;
+        } else if (fRingsActive && (status = fReplies.Next(&fRingFrame)) != B_WOULD_BLOCK) {
+            if (status != B_OK)
+                return B_BAD_PORT_ID;
+            DecodeFrameHeader(fRingFrame.data(), &header);  // checked by the ring
+        } else {
+            status = ReadSocket(0, false);
+            if (status == B_OK)
+                continue;
+            return status == B_TIMED_OUT ? B_WOULD_BLOCK : B_BAD_PORT_ID;
+        }
+        if (MatchReply(header, fLateSerial) != B_OK)
+            return B_BAD_PORT_ID;
+        fLateSerial = 0;
+        fLastAnswer = system_time();
+        return B_OK;
+    }
+}
+
 status_t ClientConnection::ReadReply(uint32 serial, bigtime_t deadline, BMessage* reply)
+{
+    status_t status = WaitForReply(serial, deadline, reply);
+    if (status == B_TIMED_OUT)
+        fLateSerial = serial;
+    return status;
+}
+
+status_t ClientConnection::WaitForReply(uint32 serial, bigtime_t deadline, BMessage* reply)
 {
     const bool onRing = fSentOnRing;
     // A server that had to be woken answers after its own wake-up, tens of

@@ -36,4 +36,19 @@ void ConnectionCache::Drop(const std::string& path)
     }
 }
 
+void ConnectionCache::MarkRingRefused(const std::string& path)
+{
+    if (!RefusesRing(path))
+        fRingRefused.push_back(path);
+}
+
+bool ConnectionCache::RefusesRing(const std::string& path) const
+{
+    for (const std::string& refused : fRingRefused) {
+        if (refused == path)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace kit

@@ -6,9 +6,11 @@
 // A cached connection whose peer has closed gives EPIPE on write: the
 // frame is sent once more on a fresh connection (the peer cannot have seen
 // it). An end of file while waiting for a reply is an error and is never
-// resent, since the peer may have acted on the request. After a timeout the
-// connection is dropped, so a late reply cannot be taken for the answer to
-// a later request. Once the application is asked to quit (Quit, SIGINT,
+// resent, since the peer may have acted on the request. After a reply
+// timeout the connection is kept with that reply owed, and sends to the
+// same signature from this thread fail at once with B_TIMED_OUT until it
+// arrives (see ClientConnection.h). A peer that closes on the ring offer
+// is reconnected to once, without it. Once the application is asked to quit (Quit, SIGINT,
 // SIGTERM) every send fails with B_CANCELED, and a send already waiting
 // returns so, whatever its timeouts.
 #include <Messenger.h>
@@ -48,6 +50,8 @@ status_t Deliver(const std::string& path, std::string& frame, bool wantsReply, b
             status_t status = kit::ClientConnection::OpenChecked(path, &opened, deadline);
             if (status != B_OK)
                 return status;
+            if (cache.RefusesRing(path))
+                opened->SkipRingOffer();
             connection = cache.Add(path, std::move(opened));
         }
         status_t status = connection->Send(frame, wantsReply, deadline, serial);
@@ -55,6 +59,11 @@ status_t Deliver(const std::string& path, std::string& frame, bool wantsReply, b
             *out = connection;
             return B_OK;
         }
+        // The peer has not answered an earlier request yet: nothing went out.
+        if (status == B_WOULD_BLOCK)
+            return B_TIMED_OUT;
+        if (status == B_BAD_PORT_ID && connection->OfferUnanswered())
+            cache.MarkRingRefused(path);
         cache.Drop(path);
         if (status != B_BAD_PORT_ID || fresh)
             return status == B_BAD_PORT_ID ? B_IO_ERROR : status;
@@ -89,8 +98,12 @@ status_t Send(const std::string& signature, const BMessage& message, BMessage* r
     if (status != B_OK || reply == nullptr)
         return status;
     status = connection->ReadReply(serial, kit::DeadlineAfter(replyTimeout), reply);
-    if (status != B_OK)
-        kit::ConnectionCache::ForThisThread().Drop(path);
+    if (status != B_OK && status != B_TIMED_OUT) {
+        kit::ConnectionCache& cache = kit::ConnectionCache::ForThisThread();
+        if (status == B_IO_ERROR && connection->OfferUnanswered())
+            cache.MarkRingRefused(path);
+        cache.Drop(path);
+    }
     return status;
 }
 

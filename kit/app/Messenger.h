@@ -33,7 +33,10 @@ public:
     // fails at once with B_BAD_PORT_ID; when the receiver drops the request
     // unanswered the reply's what is B_NO_REPLY; when the receiver dies
     // before answering it returns an error at once (B_IO_ERROR). A finite
-    // reply timeout gives B_TIMED_OUT. From the thread that runs (or, before
+    // reply timeout gives B_TIMED_OUT, and then every send from this thread
+    // to the same signature fails at once with B_TIMED_OUT, sending
+    // nothing, until the late reply has come (the receiver reading again)
+    // or the receiver has gone. From the thread that runs (or, before
     // Run, made) the target application it returns B_MESSAGE_TO_SELF at
     // once instead of waiting for itself. Once this process's application
     // is asked to quit, any send (waiting or new) fails with B_CANCELED. On

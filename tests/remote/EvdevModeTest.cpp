@@ -200,8 +200,15 @@ TEST_F(RemoteEvdev, AStuckFrontEndCannotHoldTheLoop)
     ASSERT_TRUE(remote.WaitForErr("no answer in time")) << remote.Err();
     Receiver().Process().Signal(SIGCONT);
 
-    writer.Write(Button(KEY_BACK, kPress));
-    ASSERT_TRUE(remote.WaitForErr("sending keys again")) << remote.Err();
+    // Until the front end has answered the key it is late with, the remote
+    // sends nothing more; once it has, the next press goes through.
+    bool again = false;
+    for (int press = 0; press < 100 && !again; press++) {
+        writer.Write(Button(KEY_BACK, kPress));
+        ASSERT_TRUE(writer.WaitUntilRead()) << remote.Err();
+        again = remote.WaitForErr("sending keys again", 100ms);
+    }
+    ASSERT_TRUE(again) << remote.Err();
     EXPECT_EQ(CountOf(remote.Err(), "cannot reach the front end"), 1u) << remote.Err();
     // The keys it gave up on may still arrive late; the new one comes last.
     EXPECT_TRUE(testsupport::WaitUntil(

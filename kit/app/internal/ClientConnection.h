@@ -40,14 +40,23 @@ public:
 
     // Stamps frame (a whole frame from AppendFrame) with the next serial
     // and sends it, through the ring when it fits. B_BAD_PORT_ID when the
-    // peer had already closed, B_CANCELED when the application quits.
+    // peer had already closed, B_CANCELED when the application quits,
+    // B_WOULD_BLOCK (nothing sent) while a reply that came too late for
+    // its request is still owed: a peer that has stopped reading is not
+    // given more to wait on until it answers that one.
     status_t Send(std::string& frame, bool wantsReply, bigtime_t deadline, uint32* serial);
     // Waits for the reply to serial. B_IO_ERROR when the peer closes first,
-    // B_TIMED_OUT at the deadline, B_CANCELED once the application is asked
-    // to quit, B_BAD_REPLY for anything but that reply (a damaged ring too).
+    // B_TIMED_OUT at the deadline (the reply is then owed, see Send),
+    // B_CANCELED once the application is asked to quit, B_BAD_REPLY for
+    // anything but that reply (a damaged ring too).
     status_t ReadReply(uint32 serial, bigtime_t deadline, BMessage* reply);
     // False once the peer has hung up (checked without waiting).
     bool PeerStillThere();
+    // For a peer that closed on the ring offer: requests go on the socket.
+    void SkipRingOffer() { fOffered = true; }
+    // Whether the peer closed after the ring offer without ever taking it
+    // or answering anything: an older or stricter peer that refuses it.
+    bool OfferUnanswered() const { return fRegion && !fRingsActive && fLastAnswer == 0; }
 
     // For tests: the shared region once the server has taken it, else null.
     char* SharedBase() const;
@@ -64,6 +73,12 @@ private:
     bool PeerHungUp() const;
     // One read from the socket into the reader: B_OK, B_IO_ERROR at the end.
     status_t ReadSocket(bigtime_t deadline, bool wait);
+    // Takes the late reply if it has come meanwhile (without waiting): B_OK,
+    // B_WOULD_BLOCK while it is still owed, B_BAD_PORT_ID when the peer has
+    // gone or sent something else (nothing went out since, so a fresh
+    // connection may carry the next frame).
+    status_t TakeLateReply();
+    status_t WaitForReply(uint32 serial, bigtime_t deadline, BMessage* reply);
 
     int fFd;
     uint32 fSerial = 0;
@@ -75,6 +90,7 @@ private:
     bool fRangDoorbell = false;  // for the frame sent last
     bool fSpin = false;
     bigtime_t fLastAnswer = 0;
+    uint32 fLateSerial = 0;  // the request whose reply did not come in time
     RingWriter fRequests;
     RingReader fReplies;
     std::vector<char> fRingFrame;
@@ -87,9 +103,14 @@ public:
     ClientConnection* Find(const std::string& path);
     ClientConnection* Add(const std::string& path, std::unique_ptr<ClientConnection> connection);
     void Drop(const std::string& path);
+    // A peer that closed on the ring offer is not offered it again: the
+    // connections that follow to path stay on the socket.
+    void MarkRingRefused(const std::string& path);
+    bool RefusesRing(const std::string& path) const;
 
 private:
     std::vector<std::pair<std::string, std::unique_ptr<ClientConnection>>> fConnections;
+    std::vector<std::string> fRingRefused;
 };
 
 }  // namespace kit

@@ -227,7 +227,7 @@ TEST_F(RoundTrip, EverythingAClientSentBeforeLeavingIsHandled)
         << seen << " of " << kCount << " handled";
 }
 
-TEST_F(RoundTrip, ReplyTimeoutDropsTheLateReply)
+TEST_F(RoundTrip, AfterAReplyTimeoutNothingIsSentUntilTheLateReply)
 {
     testsupport::Watchdog watchdog(20s, "reply timeout");
     BMessage slow(kPeerSlow);
@@ -238,12 +238,23 @@ TEST_F(RoundTrip, ReplyTimeoutDropsTheLateReply)
         B_TIMED_OUT);
     EXPECT_GE(system_time() - start, 50000);
     EXPECT_TRUE(reply.IsEmpty());
-    // The next request gets its own answer, not the late one.
+    // While the peer owes the late reply, requests and notes fail without
+    // going out: the note below never reaches it.
+    BMessage note(kPeerNote);
+    note.AddInt32("n", 7);
+    EXPECT_EQ(BMessenger(kPeerSignature).SendMessage(&note), B_TIMED_OUT);
     BMessage request = EntryTitleRequest(5);
-    ASSERT_EQ(BMessenger(kPeerSignature).SendMessage(&request, &reply), B_OK);
+    EXPECT_EQ(BMessenger(kPeerSignature).SendMessage(&request, &reply), B_TIMED_OUT);
+    EXPECT_TRUE(reply.IsEmpty());
+    // Once it has answered, the next request gets its own answer, not the
+    // late one, on the same connection.
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] { return BMessenger(kPeerSignature).SendMessage(&request, &reply) == B_OK; }, 10s));
     const char* title = nullptr;
     ASSERT_EQ(reply.FindString("title", &title), B_OK);
     EXPECT_STREQ(title, "Entry 5 of Playlist");
+    ASSERT_EQ(BMessenger(kPeerSignature).SendMessage(kPeerNotes, &reply), B_OK);
+    EXPECT_FALSE(reply.HasField("n")) << "a note went out while the late reply was owed";
 }
 
 TEST_F(RoundTrip, MessengersShareOneConnection)
