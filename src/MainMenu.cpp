@@ -3,6 +3,7 @@
 #include "FrontEndDefs.h"
 #include "ItemChooser.h"
 #include "PlayerMenu.h"
+#include "PlayerTimeout.h"
 #include "Playlist.h"
 #include "ScrollTitle.h"
 
@@ -27,7 +28,7 @@ int32 CountEntries()
     BMessage request = CountEntriesRequest();
     BMessage reply;
     BMessenger(kPlayerSignature)
-        .SendMessage(&request, &reply, B_INFINITE_TIMEOUT, B_INFINITE_TIMEOUT);
+        .SendMessage(&request, &reply, frontend::PlayerTimeout(), frontend::PlayerTimeout());
     return EntryCountOf(reply);
 }
 

@@ -1,5 +1,7 @@
 #include "PlayerMenu.h"
 
+#include "PlayerTimeout.h"
+
 #include <Font.h>
 #include <Message.h>
 #include <Messenger.h>
@@ -22,7 +24,7 @@ void SendToPlayer(BMessage* request)
 {
     BMessage reply;
     BMessenger(kPlayerSignature)
-        .SendMessage(request, &reply, B_INFINITE_TIMEOUT, B_INFINITE_TIMEOUT);
+        .SendMessage(request, &reply, frontend::PlayerTimeout(), frontend::PlayerTimeout());
 }
 
 }  // namespace

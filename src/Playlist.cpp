@@ -1,6 +1,7 @@
 #include "Playlist.h"
 
 #include "FrontEndDefs.h"
+#include "PlayerTimeout.h"
 #include "PlaylistEntry.h"
 
 #include <Font.h>
@@ -30,7 +31,7 @@ int32 CountEntries(const BMessenger& player)
 {
     BMessage request = CountEntriesRequest();
     BMessage reply;
-    player.SendMessage(&request, &reply, B_INFINITE_TIMEOUT, B_INFINITE_TIMEOUT);
+    player.SendMessage(&request, &reply, frontend::PlayerTimeout(), frontend::PlayerTimeout());
     return EntryCountOf(reply);
 }
 
@@ -39,7 +40,7 @@ void PlayEntry(int32 index)
     BMessage request = PlayEntryRequest(index);
     BMessage reply;
     BMessenger(kPlayerSignature)
-        .SendMessage(&request, &reply, B_INFINITE_TIMEOUT, B_INFINITE_TIMEOUT);
+        .SendMessage(&request, &reply, frontend::PlayerTimeout(), frontend::PlayerTimeout());
 }
 
 }  // namespace
@@ -96,14 +97,15 @@ void TPlaylist::UpdateEntries()
     const int32 count = std::min(CountEntries(player), kMaxRows);
     BList rows(std::clamp(count, int32(1), kMaxRowBlock));
 
+    const bigtime_t timeout = frontend::PlayerTimeout();
     BMessage request;
     BMessage reply;
     for (int32 i = 0; i < count; i++) {
         MakeEntryTitleRequest(&request, i);
         reply.MakeEmpty();
-        // A player that is gone would only answer the rest with nothing;
-        // the rows built so far are shown.
-        if (player.SendMessage(&request, &reply, B_INFINITE_TIMEOUT, B_INFINITE_TIMEOUT) != B_OK)
+        // A player that is gone or stuck would only answer the rest with
+        // nothing; the rows built so far are shown.
+        if (player.SendMessage(&request, &reply, timeout, timeout) != B_OK)
             break;
         const char* title = nullptr;
         if (reply.FindString(kFieldTitle, &title) != B_OK || title == nullptr)

@@ -1,5 +1,7 @@
 #include "ScrollTitle.h"
 
+#include "PlayerTimeout.h"
+
 #include <Font.h>
 #include <Message.h>
 #include <Messenger.h>
@@ -62,7 +64,7 @@ void TScrollTitle::Pulse()
     BMessage request = CurrentTitleRequest();
     BMessage reply;
     BMessenger(kPlayerSignature)
-        .SendMessage(&request, &reply, B_INFINITE_TIMEOUT, B_INFINITE_TIMEOUT);
+        .SendMessage(&request, &reply, frontend::PlayerTimeout(), frontend::PlayerTimeout());
     const char* received = nullptr;
     if (reply.FindString(kFieldTitle, &received) != B_OK || received == nullptr)
         return;

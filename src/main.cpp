@@ -1,7 +1,9 @@
 // The front end: a full-screen menu for the player, worked by key messages
-// from a remote-control source. It takes no settings; the command line only
+// from a remote-control source. Its settings come from the environment (the
+// display's, and how long it waits for the player); the command line only
 // answers --help and --version as Unix programs do.
 #include "App.h"
+#include "PlayerTimeout.h"
 
 #include <QuorvantVersion.h>
 
@@ -9,6 +11,7 @@
 #include <malloc.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -76,6 +79,15 @@ int main(int argc, char** argv)
         return 2;
     case Request::Run:
         break;
+    }
+    bigtime_t timeout = 0;
+    const char* timeoutText = std::getenv(frontend::kPlayerTimeoutVariable);
+    if (timeoutText != nullptr && frontend::ParsePlayerTimeout(timeoutText, &timeout) != B_OK) {
+        std::fprintf(stderr,
+            "quorvant: %s='%s' is not a number of seconds from 0.01 to 60; "
+            "set it to one or unset it (the default is 0.5)\n",
+            frontend::kPlayerTimeoutVariable, timeoutText);
+        return 2;
     }
 #ifdef M_ARENA_MAX
     // Few threads allocate here, yet each arena keeps partly used pages of

@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -53,7 +55,38 @@ bool Catches(pid_t pid, int signal)
     return false;
 }
 
+bool UnderSanitizer()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    return true;
+#else
+    return false;
+#endif
+#else
+    return false;
+#endif
+}
+
 }  // namespace
+
+double Patience()
+{
+    static const double patience = [] {
+        double factor = UnderSanitizer() ? 4 : 1;
+        const char* text = std::getenv("QUORVANT_TEST_PATIENCE");
+        const double extra = text != nullptr ? std::atof(text) : 1;
+        return factor * (std::isfinite(extra) && extra >= 1 ? extra : 1);
+    }();
+    return patience;
+}
+
+std::chrono::milliseconds Patient(std::chrono::milliseconds wait)
+{
+    return std::chrono::milliseconds(std::llround(double(wait.count()) * Patience()));
+}
 
 std::string TitleRequest(int32 index)
 {
@@ -66,22 +99,27 @@ std::string PlayRequest(int32 index)
 }
 
 FrontEndSession::FrontEndSession(const SessionOptions& options)
-    : fWatchdog(120000ms, "front end session"), fFrame(ParseScreen(options.screen))
+    : fWatchdog(Patient(120000ms), "front end session"), fFrame(ParseScreen(options.screen))
 {
     testsupport::WriteFile(fDir.File("table"), options.table);
     testsupport::WriteFile(fDir.File("requests.log"), "");
-    if (options.startPlayer)
+    if (options.startPlayer || options.playerStopped)
         StartPlayer();
+    if (options.playerStopped)
+        PausePlayer();
 
+    // A player slowed by a sanitizer is not taken for a stuck one.
+    const std::string playerTimeout = std::to_string(0.5 * Patience());
     testsupport::SpawnOptions spawn;
     spawn.env = { { "QUORVANT_DISPLAY", "headless" }, { "QUORVANT_SCREEN", options.screen },
-        { "QUORVANT_SNAPSHOT", fDir.File("shot.png") } };
+        { "QUORVANT_SNAPSHOT", fDir.File("shot.png") },
+        { "QUORVANT_PLAYER_TIMEOUT", playerTimeout } };
     fFrontEnd = testsupport::ChildProcess({ testsupport::BinaryPath("quorvant") }, spawn);
-    const bool up
-        = WaitUntil([] { return BMessenger(quorvant::kFrontEndSignature).IsValid(); }, 10000ms);
+    const bool up = WaitUntil([] { return BMessenger(quorvant::kFrontEndSignature).IsValid(); },
+        Patient(10000ms));
     EXPECT_TRUE(up) << "the front end never answered at its signature";
     // The window thread is running once the first pulse has asked for the title.
-    if (options.startPlayer)
+    if (options.startPlayer && !options.playerStopped)
         WaitForRequests([](const auto& lines) {
             return std::find(lines.begin(), lines.end(), kCurrentTitleRequest) != lines.end();
         });
@@ -97,19 +135,32 @@ FrontEndSession::~FrontEndSession()
     StopPlayer();
 }
 
+void FrontEndSession::PausePlayer()
+{
+    fPlayer.Signal(SIGSTOP);
+}
+
+void FrontEndSession::ResumePlayer()
+{
+    fPlayer.Signal(SIGCONT);
+}
+
 void FrontEndSession::StartPlayer()
 {
     fPlayer = testsupport::ChildProcess({ testsupport::BinaryPath("quorvant-fake-player"),
         fDir.File("table"), fDir.File("requests.log") });
-    const bool up
-        = WaitUntil([] { return BMessenger(quorvant::kPlayerSignature).IsValid(); }, 10000ms);
+    const bool up = WaitUntil([] { return BMessenger(quorvant::kPlayerSignature).IsValid(); },
+        Patient(10000ms));
     EXPECT_TRUE(up) << "the fake player never answered";
 }
 
 void FrontEndSession::StopPlayer()
 {
-    if (fPlayer.Started())
+    if (fPlayer.Started()) {
+        // A stopped process takes SIGTERM only once it runs again.
+        fPlayer.Signal(SIGCONT);
         fPlayer.Stop(SIGTERM);
+    }
     fPlayer = testsupport::ChildProcess();
 }
 
@@ -123,6 +174,24 @@ void FrontEndSession::SetTable(const std::string& table)
 void FrontEndSession::Key(uint32 what)
 {
     BMessenger(quorvant::kFrontEndSignature).SendMessage(what);
+}
+
+RemoteSend FrontEndSession::SendWithRemote(const std::string& key)
+{
+    const std::string errPath = fDir.File("remote.err");
+    testsupport::SpawnOptions spawn;
+    spawn.stderrPath = errPath;
+    const auto start = std::chrono::steady_clock::now();
+    testsupport::ChildProcess remote({ testsupport::BinaryPath("quorvant-remote"), "send", key },
+        spawn);
+    RemoteSend result;
+    const std::optional<int> status = remote.Wait(Patient(10000ms));
+    result.took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    result.exitCode = status ? testsupport::ChildProcess::ExitCode(*status)
+                             : testsupport::ChildProcess::ExitCode(remote.Stop(SIGKILL));
+    result.err = testsupport::ReadFile(errPath);
+    return result;
 }
 
 void FrontEndSession::Settle()
@@ -171,21 +240,22 @@ bool FrontEndSession::WaitForRequests(
     const std::function<bool(const std::vector<std::string>&)>& condition,
     std::chrono::milliseconds timeout)
 {
-    return WaitUntil([&] { return condition(Requests()); }, timeout);
+    return WaitUntil([&] { return condition(Requests()); }, Patient(timeout));
 }
 
 Snapshot FrontEndSession::Shot()
 {
     const std::string path = fDir.File("shot.png");
     unlink(path.c_str());
-    const bool ready = WaitUntil([&] { return Catches(fFrontEnd.Pid(), SIGUSR1); }, 10000ms);
+    const bool ready
+        = WaitUntil([&] { return Catches(fFrontEnd.Pid(), SIGUSR1); }, Patient(10000ms));
     EXPECT_TRUE(ready) << "the display never took the snapshot signal";
     // A signal that comes while the display is still being set up can be
     // lost, so it is sent again when no picture follows.
     bool written = false;
     for (int attempt = 0; attempt < 5 && !written; attempt++) {
         fFrontEnd.Signal(SIGUSR1);
-        written = WaitUntil([&] { return FileExists(path); }, 2000ms);
+        written = WaitUntil([&] { return FileExists(path); }, Patient(2000ms));
     }
     EXPECT_TRUE(written) << "no snapshot was written";
     std::optional<Snapshot> shot = Snapshot::Load(path);
@@ -202,7 +272,7 @@ Snapshot FrontEndSession::WaitForShot(const std::function<bool(const Snapshot&)>
             shot = Shot();
             return condition(shot);
         },
-        10000ms, 20ms);
+        Patient(10000ms), 20ms);
     if (satisfied != nullptr)
         *satisfied = met;
     return shot;

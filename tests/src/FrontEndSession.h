@@ -28,6 +28,21 @@ struct SessionOptions {
     std::string table;  // the fake player's table (FakePlayer.h)
     std::string screen = "1152x864";
     bool startPlayer = true;
+    // The player is started, then stopped (SIGSTOP) before the front end.
+    bool playerStopped = false;
+};
+
+// How many times longer than on an idle machine a wait may take: 4 under a
+// sanitizer, else 1, times QUORVANT_TEST_PATIENCE when set (a loaded machine).
+double Patience();
+std::chrono::milliseconds Patient(std::chrono::milliseconds wait);
+
+// What `quorvant-remote send` did: its exit code (-signal when killed),
+// its standard error, and how long it took.
+struct RemoteSend {
+    int exitCode = -1;
+    std::string err;
+    std::chrono::milliseconds took {};
 };
 
 class FrontEndSession {
@@ -40,10 +55,16 @@ public:
 
     void StartPlayer();
     void StopPlayer();
+    // SIGSTOP and SIGCONT to the player's pid: it stops reading, as a player
+    // stuck in a call of its own would.
+    void PausePlayer();
+    void ResumePlayer();
     // Rewrites the table and waits until the player has read it.
     void SetTable(const std::string& table);
 
     void Key(uint32 what);
+    // Runs `quorvant-remote send KEY` and waits for it to end.
+    RemoteSend SendWithRemote(const std::string& key);
     // Returns once the window thread has been round its loop at least once
     // after everything sent so far: two more pulses' title requests.
     void Settle();

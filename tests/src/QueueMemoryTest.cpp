@@ -66,7 +66,9 @@ TEST(QueueMemory, AmplifyingFramesAgainstAStuckWindowStayBoundedAndAreGivenBack)
     ASSERT_TRUE(
         WaitUntil([] { return BMessenger(quorvant::kPlayerSignature).IsValid(); }, 10000ms));
     testsupport::SpawnOptions spawn;
-    spawn.env = { { "QUORVANT_DISPLAY", "headless" }, { "QUORVANT_SCREEN", "1152x864" } };
+    // A deadline long enough that the window stays stuck for the burst.
+    spawn.env = { { "QUORVANT_DISPLAY", "headless" }, { "QUORVANT_SCREEN", "1152x864" },
+        { "QUORVANT_PLAYER_TIMEOUT", "60" } };
     ChildProcess frontEnd({ BinaryPath("quorvant") }, spawn);
     const std::string pulse = "PGET index:Entry:-2 direct:Playlist";
     ASSERT_TRUE(WaitUntil([&] { return CountLines(log, pulse) >= 3; }, 10000ms))

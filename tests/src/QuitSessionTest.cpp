@@ -1,6 +1,7 @@
 // SIGTERM ends the front end within a second whatever the player does: here
 // the player is stopped (SIGSTOP) before the first playlist build, during
-// it, and while the window is shown, so every request waits forever.
+// it, and while the window is shown, with a reply deadline long enough that
+// the front end is caught waiting on the player.
 #include "FrontEndSession.h"
 
 #include <Messenger.h>
@@ -43,7 +44,8 @@ protected:
     void StartFrontEnd()
     {
         testsupport::SpawnOptions spawn;
-        spawn.env = { { "QUORVANT_DISPLAY", "headless" }, { "QUORVANT_SCREEN", "640x480" } };
+        spawn.env = { { "QUORVANT_DISPLAY", "headless" }, { "QUORVANT_SCREEN", "640x480" },
+            { "QUORVANT_PLAYER_TIMEOUT", "60" } };
         fFrontEnd = testsupport::ChildProcess({ testsupport::BinaryPath("quorvant") }, spawn);
         ASSERT_TRUE(fFrontEnd.Started());
     }
