@@ -10,12 +10,21 @@ namespace player {
 
 namespace {
 
-enum OptionCode : int { kDemo = 1000, kPlaylist, kMpd, kAdvanceEvery, kHelp = 'h', kVersion };
+enum OptionCode : int {
+    kDemo = 1000,
+    kPlaylist,
+    kMpd,
+    kMpris,
+    kAdvanceEvery,
+    kHelp = 'h',
+    kVersion
+};
 
 constexpr option kOptions[] = {
     { "demo", no_argument, nullptr, kDemo },
     { "playlist", required_argument, nullptr, kPlaylist },
     { "mpd", optional_argument, nullptr, kMpd },
+    { "mpris", optional_argument, nullptr, kMpris },
     { "advance-every", required_argument, nullptr, kAdvanceEvery },
     { "help", no_argument, nullptr, kHelp },
     { "version", no_argument, nullptr, kVersion },
@@ -79,6 +88,7 @@ private:
     }
     bool Choose(PlayerOptions::Source source);
     bool MpdAddressFrom(std::string_view text);
+    bool MprisNameFrom(std::string_view text);
 
     std::string* fProblem;
     PlayerOptions fParsed;
@@ -100,6 +110,9 @@ bool Parser::Option(int code, const char* value)
     case kMpd:
         fMpdValueGiven = value != nullptr;
         return Choose(PlayerOptions::Source::Mpd) && (value == nullptr || MpdAddressFrom(value));
+    case kMpris:
+        fMpdValueGiven = value != nullptr;
+        return Choose(PlayerOptions::Source::Mpris) && (value == nullptr || MprisNameFrom(value));
     case kAdvanceEvery:
         fAdvanceGiven = true;
         // Faster than ten a second would only burn the processor.
@@ -139,6 +152,8 @@ bool Parser::Operands(std::span<char*> operands)
     // The one word --mpd may take without '=' ("--mpd music-box:6600").
     if (operands.size() == 1 && fParsed.source == PlayerOptions::Source::Mpd && !fMpdValueGiven)
         return MpdAddressFrom(operands[0]);
+    if (operands.size() == 1 && fParsed.source == PlayerOptions::Source::Mpris && !fMpdValueGiven)
+        return MprisNameFrom(operands[0]);
     if (!operands.empty())
         return Fail("unexpected argument '" + std::string(operands[0]) + "' (try --help)");
     return true;
@@ -148,13 +163,15 @@ bool Parser::Consistent()
 {
     if (fAdvanceGiven && fParsed.source == PlayerOptions::Source::Mpd)
         return Fail("--advance-every applies to --demo and --playlist, not to --mpd");
+    if (fAdvanceGiven && fParsed.source == PlayerOptions::Source::Mpris)
+        return Fail("--advance-every applies to --demo and --playlist, not to --mpris");
     return true;
 }
 
 bool Parser::Choose(PlayerOptions::Source source)
 {
     if (fSourceChosen && fParsed.source != source)
-        return Fail("choose one of --demo, --playlist and --mpd");
+        return Fail("choose one of --demo, --playlist, --mpd and --mpris");
     fSourceChosen = true;
     fParsed.source = source;
     return true;
@@ -166,6 +183,24 @@ bool Parser::MpdAddressFrom(std::string_view text)
     if (MpdAddress::Parse(text, &address) != B_OK)
         return Fail("--mpd: not an MPD address (HOST[:PORT], /path/socket or @name)");
     fParsed.mpdAddress = std::move(address);
+    return true;
+}
+
+// The rest of a bus name after "org.mpris.MediaPlayer2.": elements of
+// letters, digits, '_' and '-', joined by dots ("vlc", "mpv.instance42").
+bool Parser::MprisNameFrom(std::string_view text)
+{
+    bool valid = !text.empty() && text.size() <= 200 && text.front() != '.' && text.back() != '.'
+        && text.find("..") == std::string_view::npos;
+    for (const char c : text) {
+        valid = valid
+            && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+                || c == '_' || c == '-' || c == '.');
+    }
+    if (!valid)
+        return Fail("--mpris: not a player name (what follows org.mpris.MediaPlayer2., "
+                    "such as vlc or mpv)");
+    fParsed.mprisName = std::string(text);
     return true;
 }
 
@@ -195,7 +230,8 @@ status_t ParseOptions(std::span<const std::string_view> arguments, PlayerOptions
 
 std::string UsageText()
 {
-    return "Usage: quorvant-player [--demo | --playlist FILE | --mpd [HOST[:PORT]]]\n"
+    return "Usage: quorvant-player [--demo | --playlist FILE | --mpd [HOST[:PORT]]\n"
+           "                        | --mpris[=NAME]]\n"
            "                       [--advance-every SECONDS]\n"
            "       quorvant-player --help | --version\n"
            "Answers the Quorvant front end's player requests.\n"
@@ -205,6 +241,9 @@ std::string UsageText()
            "  --mpd [HOST[:PORT]]    an MPD server; HOST may be [PASSWORD@]HOST,\n"
            "                         /path/to/socket or @abstract-socket; without it\n"
            "                         MPD_HOST and MPD_PORT are used as mpc uses them\n"
+           "  --mpris[=NAME]         a media player on the D-Bus session bus (VLC, mpv\n"
+           "                         with mpv-mpris...): org.mpris.MediaPlayer2.NAME, or\n"
+           "                         without NAME the one playing, else the first\n"
            "  --advance-every SECONDS  move to the next entry this often while\n"
            "                         playing (--demo, --playlist; default 20,\n"
            "                         at least 0.1, 0 = never)\n"

@@ -1,10 +1,11 @@
 // The command line of quorvant-player:
-//   quorvant-player [--demo | --playlist FILE | --mpd [HOST[:PORT]]]
+//   quorvant-player [--demo | --playlist FILE | --mpd [HOST[:PORT]] | --mpris[=NAME]]
 //                   [--advance-every SECONDS] [--help] [--version]
 // Read with getopt_long, so values come as the next word or after '=',
 // long names may be shortened while unambiguous, and "--" ends the
-// options. The address of --mpd is its "=" value or the one word left
-// over; --advance-every belongs to the in-memory modes only.
+// options. The address of --mpd (the player name of --mpris) is its "="
+// value or the one word left over; --advance-every belongs to the
+// in-memory modes only.
 //
 // Main thread only (getopt keeps its state in the C library's globals).
 #pragma once
@@ -21,10 +22,11 @@
 namespace player {
 
 struct PlayerOptions {
-    enum class Source { Demo, Playlist, Mpd };
+    enum class Source { Demo, Playlist, Mpd, Mpris };
     Source source = Source::Demo;
     std::string playlistPath;
     std::optional<MpdAddress> mpdAddress;  // none: MPD_HOST / MPD_PORT
+    std::string mprisName;                 // after "org.mpris.MediaPlayer2."; empty: any
     bigtime_t advancePeriod = 20000000;    // 0: no auto-advance
     bool help = false;
     bool version = false;

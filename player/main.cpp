@@ -1,8 +1,11 @@
 // quorvant-player: answers the front end's player requests from a built-in
-// demo playlist, a playlist file, or an MPD server.
+// demo playlist, a playlist file, an MPD server or a media player on the
+// D-Bus session bus.
 #include "DemoPlayer.h"
 #include "DemoTitles.h"
 #include "MpdPlayer.h"
+#include "MprisBus.h"
+#include "MprisPlayer.h"
 #include "PlayerApp.h"
 #include "PlayerOptions.h"
 #include "PlaylistFile.h"
@@ -36,7 +39,7 @@ player::MpdPlayer::Options MpdOptions()
 }
 
 std::unique_ptr<player::PlayerBackend> MakeBackend(const player::PlayerOptions& options,
-    std::vector<std::string> playlist)
+    std::vector<std::string> playlist, player::BusPointer bus)
 {
     using Source = player::PlayerOptions::Source;
     switch (options.source) {
@@ -48,6 +51,9 @@ std::unique_ptr<player::PlayerBackend> MakeBackend(const player::PlayerOptions& 
         return std::make_unique<player::MpdPlayer>(
             options.mpdAddress ? *options.mpdAddress : player::MpdAddress::FromEnvironment(),
             MpdOptions());
+    case Source::Mpris:
+        return std::make_unique<player::MprisPlayer>(std::move(bus), options.mprisName,
+            player::MprisPlayer::Options());
     }
     return nullptr;
 }
@@ -82,13 +88,22 @@ int main(int argc, char** argv)
             return kExitCannotStart;
         }
     }
+    // Likewise the session bus: without one there is nothing to mirror.
+    player::BusPointer bus;
+    if (options.source == player::PlayerOptions::Source::Mpris) {
+        std::string why;
+        if (player::OpenSessionBus(&bus, &why) != B_OK) {
+            std::fprintf(stderr, "quorvant-player: --mpris: %s\n", why.c_str());
+            return kExitCannotStart;
+        }
+    }
     status_t status = B_OK;
     player::PlayerApp app(&status);
     if (status != B_OK) {
         std::fprintf(stderr, "quorvant-player: %s\n", app.StartProblem());
         return kExitCannotStart;
     }
-    app.SetBackend(MakeBackend(options, std::move(titles)));
+    app.SetBackend(MakeBackend(options, std::move(titles), std::move(bus)));
     app.Run();
     return 0;
 }

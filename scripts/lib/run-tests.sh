@@ -17,8 +17,8 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/kit/interface/tsan.supp}
 # What the tsan stage runs: every thread of ours (the messaging kit, the
 # interface kit's window and pulse threads, the front end, the player and
-# its MPD thread, the remote), not the end-to-end suite.
-TSAN_LABELS=${TSAN_LABELS:-^(messaging|interface|xvfb|frontend|player|mpd|remote|lirc)$}
+# its MPD and MPRIS threads, the remote), not the end-to-end suite.
+TSAN_LABELS=${TSAN_LABELS:-^(messaging|interface|xvfb|frontend|player|mpd|mpris|remote|lirc)$}
 
 summary=()
 skips=()

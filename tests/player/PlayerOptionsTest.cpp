@@ -112,3 +112,37 @@ TEST(PlayerOptions, ProblemsNeverEchoAPassword)
     ASSERT_EQ(Parse({ "--mpd", "hunter2@host:0" }, &options, &problem), B_BAD_VALUE);
     EXPECT_EQ(problem.find("hunter2"), std::string::npos) << problem;
 }
+
+TEST(PlayerOptions, MprisTakesAnOptionalPlayerName)
+{
+    const struct {
+        std::vector<std::string_view> words;
+        const char* name;  // nullptr: refused
+        const char* says = "";
+    } cases[] = {
+        { { "--mpris" }, "" },
+        { { "--mpris=vlc" }, "vlc" },
+        { { "--mpris", "mpv.instance42" }, "mpv.instance42" },
+        { { "--mpris=vlc", "extra" }, nullptr, "unexpected argument 'extra'" },
+        { { "--mpris=" }, nullptr, "not a player name" },
+        { { "--mpris=org/vlc" }, nullptr, "not a player name" },
+        { { "--mpris=.vlc" }, nullptr, "not a player name" },
+        { { "--mpris=a..b" }, nullptr, "not a player name" },
+        { { "--mpris", "--mpd" }, nullptr, "choose one of" },
+        { { "--mpris", "--advance-every=1" }, nullptr, "not to --mpris" },
+    };
+    for (const auto& c : cases) {
+        const std::string label = testing::PrintToString(c.words);
+        PlayerOptions options;
+        std::string problem;
+        const status_t status = Parse(c.words, &options, &problem);
+        if (c.name == nullptr) {
+            EXPECT_EQ(status, B_BAD_VALUE) << label;
+            EXPECT_NE(problem.find(c.says), std::string::npos) << label << ": " << problem;
+            continue;
+        }
+        ASSERT_EQ(status, B_OK) << label << ": " << problem;
+        EXPECT_EQ(options.source, Source::Mpris) << label;
+        EXPECT_EQ(options.mprisName, c.name) << label;
+    }
+}

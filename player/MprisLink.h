@@ -1,0 +1,108 @@
+// One connection's worth of mirroring: which player is mirrored, its
+// capabilities and current track, its track list (when it has one) and the
+// calls in flight to it. Everything happens in reply and signal handlers run
+// from sd_bus_process, so nothing here ever blocks on the player.
+//
+// MPRIS thread only.
+#pragma once
+
+#include "MpdCommand.h"
+#include "MprisCalls.h"
+#include "MprisMirror.h"
+#include "MprisQueue.h"
+
+#include <systemd/sd-bus.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace player {
+
+struct MprisTiming {
+    uint64_t callTimeoutUs = 2000000;
+    size_t sliceIds = 250;           // ids per GetTracksMetadata
+    size_t readsInFlight = 2;        // GetTracksMetadata calls at once
+    bigtime_t retryAfter = 1000000;  // after a read timed out, or the bus went away
+};
+
+class MprisLink {
+public:
+    using Sink = std::function<void(const std::string& line)>;
+
+    // name: the full bus name wanted, or empty for any player.
+    MprisLink(sd_bus* bus, std::string name, MprisMirror& mirror, const MprisTiming& timing,
+        const Sink& report);
+    ~MprisLink();
+    MprisLink(const MprisLink&) = delete;
+    MprisLink& operator=(const MprisLink&) = delete;
+
+    // Watches the bus for players and looks for one. B_OK, or the bus broke.
+    status_t Start();
+    void Execute(PendingCommand pending);
+    // After every round of sd_bus_process: more reads, a new mirror.
+    void Settle(bigtime_t now);
+    // When Settle wants to run next without bus traffic, or B_INFINITE_TIMEOUT.
+    bigtime_t NextWake() const;
+
+private:
+    struct Capabilities {
+        bool control = false, previous = false, play = false, pause = false, next = false;
+        bool editTracks = false;
+    };
+    class CommandOutcome;
+
+    void Select();
+    void Choose(std::vector<std::string> names);
+    void Attach(const std::string& name, const std::string& why);
+    void Detach();
+    void Away();
+    void ReadPlayer();
+    void ReadTracks();
+    void ReadSlice(std::vector<std::string> ids);
+    void SliceRead(const std::vector<std::string>& ids, sd_bus_message* reply);
+    void ApplyPlayer(const MprisValue& properties);
+    void OnSignal(sd_bus_message* message);
+    void OnTrackListSignal(const char* member, const MprisValue& arguments);
+    void OnNameOwnerChanged(const MprisValue& arguments);
+    status_t StartCommand(const MpdCommand& command, MprisCalls::Handler handler);
+    bool Matches(const std::string& name) const;
+    void Recheck(bigtime_t now);
+
+    static int SignalThunk(sd_bus_message* message, void* userdata, sd_bus_error*);
+    static int NameOwnerThunk(sd_bus_message* message, void* userdata, sd_bus_error*);
+
+    sd_bus* const fBus;
+    const std::string fWanted;
+    MprisMirror& fMirror;
+    const MprisTiming fTiming;
+    const Sink& fReport;
+    MprisCalls fCalls;  // cancelled whenever the player changes
+    sd_bus_slot* fOwnerWatch = nullptr;
+    sd_bus_slot* fPlayerWatch = nullptr;
+
+    std::string fName;   // the mirrored player's bus name, or empty
+    std::string fOwner;  // its unique name
+    bool fReady = false;             // its properties are in
+    int fTrackList = -1;             // -1 not known yet, else 0/1
+    Capabilities fCan;
+    std::string fCurrentId;
+    std::string fCurrentTitle;  // empty: no current track
+    MprisQueue fQueue;
+    bool fReadingTracks = false;
+    bool fTracksAgain = false;
+    std::deque<std::vector<std::string>> fSplitSlices;
+    size_t fReadsInFlight = 0;
+    bigtime_t fReadsResumeAt = 0;
+    bigtime_t fRecheckAt = 0;  // when stand-in titles are asked about again
+    bigtime_t fRecheckPause = kFirstRecheckPause;
+    static constexpr bigtime_t kFirstRecheckPause = 500000;
+    static constexpr size_t kMostRechecked = 2000;  // ids per round
+    bool fDirty = true;
+    bool fAwaySaid = false;
+    std::shared_ptr<const MprisRows> fRows = std::make_shared<const MprisRows>();
+};
+
+}  // namespace player

@@ -1,0 +1,146 @@
+#include "MprisMessageReader.h"
+
+#include <cstring>
+
+namespace player {
+
+namespace {
+
+status_t ReadBasic(sd_bus_message* message, char type, MprisValue* value, MprisBudget* budget)
+{
+    union {
+        uint8_t byte;
+        int boolean;
+        int16_t i16;
+        uint16_t u16;
+        int32_t i32;
+        uint32_t u32;
+        int64_t i64;
+        uint64_t u64;
+        double real;
+        const char* text;
+        int fd;
+    } cell {};
+    if (sd_bus_message_read_basic(message, type, &cell) < 0)
+        return B_BAD_DATA;
+    using Kind = MprisValue::Kind;
+    switch (type) {
+    case SD_BUS_TYPE_STRING:
+    case SD_BUS_TYPE_OBJECT_PATH:
+    case SD_BUS_TYPE_SIGNATURE: {
+        const size_t length = std::strlen(cell.text);
+        if (length > budget->bytes)
+            return B_NO_MEMORY;
+        budget->bytes -= length;
+        value->kind = type == SD_BUS_TYPE_OBJECT_PATH ? Kind::ObjectPath : Kind::String;
+        value->text.assign(cell.text, length);
+        return B_OK;
+    }
+    case SD_BUS_TYPE_BOOLEAN:
+        value->kind = Kind::Boolean;
+        value->boolean = cell.boolean != 0;
+        return B_OK;
+    case SD_BUS_TYPE_DOUBLE:
+        value->kind = Kind::Real;
+        value->real = cell.real;
+        return B_OK;
+    case SD_BUS_TYPE_BYTE:
+        value->integer = cell.byte;
+        break;
+    case SD_BUS_TYPE_INT16:
+        value->integer = cell.i16;
+        break;
+    case SD_BUS_TYPE_UINT16:
+        value->integer = cell.u16;
+        break;
+    case SD_BUS_TYPE_INT32:
+        value->integer = cell.i32;
+        break;
+    case SD_BUS_TYPE_UINT32:
+        value->integer = cell.u32;
+        break;
+    case SD_BUS_TYPE_INT64:
+        value->integer = cell.i64;
+        break;
+    case SD_BUS_TYPE_UINT64:
+        // Beyond int64 only as a bad peer's count would be; kept as the most.
+        value->integer = cell.u64 > uint64_t(INT64_MAX) ? INT64_MAX : int64(cell.u64);
+        break;
+    default:
+        // A file descriptor or a type this reader does not know: nothing a
+        // mirror needs, kept as an empty value.
+        value->kind = Kind::Empty;
+        return B_OK;
+    }
+    value->kind = Kind::Integer;
+    return B_OK;
+}
+
+status_t ReadContainer(sd_bus_message* message, char type, const char* contents,
+    MprisValue* value, MprisBudget* budget)
+{
+    using Kind = MprisValue::Kind;
+    if (budget->depth == 0)
+        return B_NO_MEMORY;
+    if (sd_bus_message_enter_container(message, type, contents) <= 0)
+        return B_BAD_DATA;
+    value->kind = type == SD_BUS_TYPE_ARRAY ? Kind::Array
+        : type == SD_BUS_TYPE_VARIANT       ? Kind::Variant
+        : type == SD_BUS_TYPE_DICT_ENTRY    ? Kind::DictEntry
+                                            : Kind::Array;  // a struct reads as a list
+    budget->depth--;
+    status_t status = B_OK;
+    for (;;) {
+        MprisValue item;
+        status = ReadMprisValue(message, &item, budget);
+        if (status != B_OK)
+            break;
+        value->items.push_back(std::move(item));
+    }
+    budget->depth++;
+    if (status != B_NAME_NOT_FOUND)
+        return status;
+    return sd_bus_message_exit_container(message) < 0 ? B_BAD_DATA : B_OK;
+}
+
+}  // namespace
+
+status_t ReadMprisValue(sd_bus_message* message, MprisValue* value, MprisBudget* budget)
+{
+    char type = 0;
+    const char* contents = nullptr;
+    const int peeked = sd_bus_message_peek_type(message, &type, &contents);
+    if (peeked < 0)
+        return B_BAD_DATA;
+    if (peeked == 0)
+        return B_NAME_NOT_FOUND;
+    if (budget->nodes == 0)
+        return B_NO_MEMORY;
+    budget->nodes--;
+    *value = MprisValue();
+    switch (type) {
+    case SD_BUS_TYPE_ARRAY:
+    case SD_BUS_TYPE_VARIANT:
+    case SD_BUS_TYPE_STRUCT:
+    case SD_BUS_TYPE_DICT_ENTRY:
+        return ReadContainer(message, type, contents, value, budget);
+    default:
+        return ReadBasic(message, type, value, budget);
+    }
+}
+
+status_t ReadMprisArguments(sd_bus_message* message, MprisValue* arguments, MprisBudget* budget)
+{
+    *arguments = MprisValue::List({});
+    for (;;) {
+        MprisValue item;
+        const status_t status = ReadMprisValue(message, &item, budget);
+        if (status == B_NAME_NOT_FOUND)
+            return B_OK;
+        if (status != B_OK)
+            return status;
+        arguments->items.push_back(std::move(item));
+    }
+}
+
+}  // namespace player
