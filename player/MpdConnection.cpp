@@ -22,6 +22,14 @@ MpdConnection::MpdConnection(const MpdAddress& address, unsigned timeoutMs)
     mpd_connection_set_timeout(fConnection, timeoutMs);
 }
 
+MpdConnection::MpdConnection(mpd_connection* adopted) : fConnection(adopted)
+{
+    if (fConnection == nullptr)
+        fFailure = "out of memory";
+    else
+        TakeError();
+}
+
 MpdConnection::~MpdConnection()
 {
     if (fConnection != nullptr)

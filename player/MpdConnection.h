@@ -22,6 +22,9 @@ class MpdConnection {
 public:
     // Connects and logs in; Usable() tells whether that worked.
     MpdConnection(const MpdAddress& address, unsigned timeoutMs);
+    // Takes over a connection made elsewhere (over a descriptor a test
+    // feeds, say); null counts as a connect that ran out of memory.
+    explicit MpdConnection(mpd_connection* adopted);
     ~MpdConnection();
     MpdConnection(const MpdConnection&) = delete;
     MpdConnection& operator=(const MpdConnection&) = delete;

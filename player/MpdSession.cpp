@@ -4,21 +4,16 @@
 
 #include <mpd/client.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 
-#include <malloc.h>
 #include <poll.h>
 #include <sys/socket.h>
 
 namespace player {
 
 namespace {
-
-// Reads smaller than this leave too little behind to be worth a trim.
-constexpr size_t kTrimAfterEntries = 4096;
 
 void PrintLine(const std::string& line)
 {
@@ -41,8 +36,8 @@ MpdSession::MpdSession(MpdAddress address, QueueMirror& mirror, Timing timing,
     : fAddress(std::move(address)),
       fMirror(mirror),
       fTiming(timing),
-      fSay(report ? std::move(report) : PrintLine),
-      fReport(fAddress.Describe(), fSay),
+      fReport(fAddress.Describe(), report ? report : PrintLine),
+      fSync(fAddress.Describe(), report ? report : PrintLine),
       fBackoff(timing.firstRetry, timing.longestRetry)
 {
     // libmpdclient writes without MSG_NOSIGNAL; a dead MPD must not kill us.
@@ -129,8 +124,7 @@ MpdSession::Ending MpdSession::Serve(MpdConnection& connection)
     // A stop that came while connecting found no descriptor to cut.
     if (fStopping)
         return Ending::Stopped;
-    fQueueVersion = 0;
-    fTitles.reset();
+    fSync.Restart();
     if (!Synchronize(connection))
         return Broken(connection);
     fSynchronizedAt = system_time();
@@ -173,50 +167,9 @@ MpdSession::Ending MpdSession::Broken(const MpdConnection& connection) const
     return connection.Refused() ? Ending::Refused : Ending::Lost;
 }
 
-// Brings the mirror up to MPD's queue: the status for its version, length
-// and current song, then only the entries changed since the last version.
-// Changes made while the blocks are read are caught by the next idle,
-// which reports them, from the version the status gave.
 bool MpdSession::Synchronize(MpdConnection& connection)
 {
-    mpd_connection* c = connection.Get();
-    mpd_status* status = mpd_run_status(c);
-    if (status == nullptr) {
-        connection.TakeError();
-        return false;
-    }
-    const unsigned version = mpd_status_get_queue_version(status);
-    const unsigned claimed = mpd_status_get_queue_length(status);
-    const int current = mpd_status_get_song_pos(status);
-    mpd_status_free(status);
-    const unsigned length = std::min(claimed, kMaxQueueEntries);
-    if (claimed > length && !fQueueCutSaid) {
-        fSay("MPD at " + fAddress.Describe() + " has a queue of " + std::to_string(claimed)
-            + " entries; showing the first " + std::to_string(length));
-    }
-    fQueueCutSaid = claimed > length;
-
-    size_t entriesRead = 0;
-    if (!fTitles || version != fQueueVersion) {
-        const unsigned since = fTitles ? fQueueVersion : 0;
-        std::vector<ChangedEntry> changed;
-        if (!fReader.ReadChanges(connection, since, length, &changed))
-            return false;
-        entriesRead = changed.size();
-        auto titles
-            = fTitles ? std::make_shared<TitleList>(*fTitles) : std::make_shared<TitleList>();
-        ApplyQueueChanges(titles.get(), length, std::move(changed));
-        fTitles = std::move(titles);
-        fQueueVersion = version;
-    }
-    fMirror.Publish(fTitles, current);
-    // The answers of a large read and the list it replaced are freed by
-    // now, mostly in this thread's arena, which the allocator keeps for
-    // good unless asked: 131,072 changed entries left 140 MB where the
-    // mirror needs 45.
-    if (entriesRead >= kTrimAfterEntries)
-        malloc_trim(0);
-    return true;
+    return fSync.Synchronize(connection, fMirror);
 }
 
 // Runs every queued command, then re-reads the queue so that each outcome

@@ -5,8 +5,8 @@
 // failure, however quick, makes it reconnect faster than the floor; the
 // pauses grow while failures repeat and start over once a connection has
 // stayed up for the longest pause. What it says about this goes through
-// an OutageReport (one line per outage); a queue longer than the mirror
-// holds is said once, when it first goes over.
+// an OutageReport (one line per outage); keeping the mirror current goes
+// through a QueueSync.
 //
 // The constructor starts the thread and the destructor stops and joins it:
 // a call blocked on a connected MPD is cut short, so only a connect in
@@ -18,7 +18,7 @@
 #include "MpdCommand.h"
 #include "OutageReport.h"
 #include "QueueMirror.h"
-#include "QueueReader.h"
+#include "QueueSync.h"
 
 #include <Backoff.h>
 #include <WakeFd.h>
@@ -90,14 +90,10 @@ private:
     int fLiveFd = -1;  // the served connection's, or -1
 
     // MPD thread only.
-    const OutageReport::Sink fSay;
     OutageReport fReport;
+    QueueSync fSync;
     kit::Backoff fBackoff;
-    QueueReader fReader;
-    unsigned fQueueVersion = 0;
-    std::shared_ptr<const TitleList> fTitles;
     bigtime_t fSynchronizedAt = -1;  // when this connection first synchronized
-    bool fQueueCutSaid = false;  // the queue's length is over the mirror's cap
 
     std::thread fThread;  // last: starts once everything above exists
 };
