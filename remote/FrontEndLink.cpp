@@ -24,6 +24,8 @@ std::string StatusText(status_t status)
         return "out of memory";
     case B_IO_ERROR:
         return "connection closed before the key was taken";
+    case B_BUSY:
+        return "its window's queue is full; send the key again";
     default:
         return "error " + std::to_string(status);
     }
@@ -33,9 +35,14 @@ status_t SendKey(const BMessenger& messenger, RemoteKey key, bigtime_t receiptTi
 {
     BMessage message(KeyCode(key));
     BMessage receipt;
-    // Whatever the reply says (the front end never answers keys, so it is
-    // the platform's B_NO_REPLY), its arrival means the key was taken.
-    return messenger.SendMessage(&message, &receipt, kKeyDeliveryTimeout, receiptTimeout);
+    // The front end never answers keys itself: the platform's B_NO_REPLY
+    // comes once the window's queue has taken the key, B_MESSAGE_REFUSED
+    // when that queue was full and the key is lost.
+    const status_t status
+        = messenger.SendMessage(&message, &receipt, kKeyDeliveryTimeout, receiptTimeout);
+    if (status == B_OK && receipt.what == B_MESSAGE_REFUSED)
+        return B_BUSY;
+    return status;
 }
 
 FrontEndLink::FrontEndLink(bigtime_t receiptTimeout)

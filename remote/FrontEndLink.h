@@ -29,13 +29,15 @@ inline constexpr bigtime_t kKeyDeliveryTimeout = 1000000;
 // waits on the player. `send` can afford to be patient; a held button
 // cannot, or a stuck front end would hold the whole loop. A key given up on
 // is already in the front end's socket: if the front end wakes, it may
-// still act on it, after keys sent since on a new connection.
+// still act on it; keys pressed before its receipt comes are dropped.
 inline constexpr bigtime_t kSendReceiptTimeout = 2000000;
 inline constexpr bigtime_t kStreamReceiptTimeout = 500000;
 
 // Sends one key and waits for its receipt. B_OK when the front end took it;
-// B_BAD_PORT_ID when none runs; B_TIMED_OUT when it did not answer in time;
-// B_IO_ERROR when it closed the connection without taking the key.
+// B_BAD_PORT_ID when none runs; B_TIMED_OUT when it did not answer in time
+// (and until it answers that key, so a stuck front end costs one timeout);
+// B_IO_ERROR when it closed the connection without taking the key; B_BUSY
+// when it refused the key (its window's queue was full).
 status_t SendKey(const BMessenger& messenger, RemoteKey key, bigtime_t receiptTimeout);
 
 class FrontEndLink {

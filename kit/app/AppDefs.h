@@ -14,6 +14,9 @@ constexpr uint32 B_SET_PROPERTY = FourCC("PSET");
 // Kit messages.
 constexpr uint32 B_NO_REPLY = FourCC("NONE");
 constexpr uint32 B_REPLY = FourCC("RPLY");
+// The answer to a request handed on to a looper whose queue refused it
+// (full, or closed): the request was dropped, never handled.
+constexpr uint32 B_MESSAGE_REFUSED = FourCC("_MRF");
 constexpr uint32 B_QUIT_REQUESTED = FourCC("_QRQ");
 constexpr uint32 B_READY_TO_RUN = FourCC("_RTR");
 constexpr uint32 B_MESSAGE_NOT_UNDERSTOOD = FourCC("_MNU");

@@ -101,7 +101,10 @@ status_t BLooper::PostMessage(BMessage* message, BHandler* handler)
         return B_BAD_HANDLER;
     // The copy never carries the original's reply path: only the original
     // can answer its sender.
-    return fLoop->Post(std::make_unique<BMessage>(*message), handler);
+    const status_t status = fLoop->Post(std::make_unique<BMessage>(*message), handler);
+    if (status != B_OK && message->IsSourceWaiting())
+        message->SendReply(B_MESSAGE_REFUSED);
+    return status;
 }
 
 bool BLooper::Lock()

@@ -39,7 +39,11 @@ public:
     virtual bool QuitRequested();
 
     // Queues a copy of message (or a new message with command) for the
-    // looper's preferred handler, or for handler when given.
+    // looper's preferred handler, or for handler when given. When the queue
+    // refuses a message whose sender waits for its reply, that sender is
+    // answered B_MESSAGE_REFUSED at once, so it learns the message was lost;
+    // otherwise it is answered as usual (B_NO_REPLY once the original is
+    // done with), after the copy has been queued.
     status_t PostMessage(uint32 command);
     status_t PostMessage(BMessage* message);
     status_t PostMessage(BMessage* message, BHandler* handler);

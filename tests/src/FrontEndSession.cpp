@@ -264,7 +264,7 @@ Snapshot FrontEndSession::Shot()
 }
 
 Snapshot FrontEndSession::WaitForShot(const std::function<bool(const Snapshot&)>& condition,
-    bool* satisfied)
+    bool* satisfied, std::chrono::milliseconds timeout)
 {
     Snapshot shot;
     const bool met = WaitUntil(
@@ -272,7 +272,7 @@ Snapshot FrontEndSession::WaitForShot(const std::function<bool(const Snapshot&)>
             shot = Shot();
             return condition(shot);
         },
-        Patient(10000ms), 20ms);
+        Patient(timeout), 20ms);
     if (satisfied != nullptr)
         *satisfied = met;
     return shot;

@@ -86,7 +86,8 @@ public:
     std::string ShotPath() const { return fDir.File("shot.png"); }
     // Takes snapshots until one satisfies condition; the last one taken.
     Snapshot WaitForShot(const std::function<bool(const Snapshot&)>& condition,
-        bool* satisfied = nullptr);
+        bool* satisfied = nullptr,
+        std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
     bool FrontEndRunning();
     pid_t FrontEndPid() const { return fFrontEnd.Pid(); }
 
