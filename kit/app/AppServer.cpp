@@ -184,6 +184,12 @@ void AppServer::Shutdown()
     fConnections.clear();
 }
 
+void AppServer::RemoveFiles() const
+{
+    unlink(fPath.c_str());
+    unlink((fPath + ".lock").c_str());
+}
+
 void AppServer::AcceptPending()
 {
     for (;;) {

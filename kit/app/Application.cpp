@@ -160,6 +160,14 @@ kit::QuitNotice* kit::QuitNoticeOfApplication()
     return be_app != nullptr ? be_app->fImpl->quitNotice.get() : nullptr;
 }
 
+void kit::RemoveApplicationSocket()
+{
+    // The server and its path are made before any other thread starts and
+    // live as long as the application.
+    if (be_app != nullptr && be_app->fImpl->server)
+        be_app->fImpl->server->RemoveFiles();
+}
+
 void BApplication::LoopStarting()
 {
     if (fImpl->server)

@@ -13,6 +13,10 @@
 namespace kit {
 class QuitNotice;
 QuitNotice* QuitNoticeOfApplication();
+// For a process that ends at once, without leaving Run (its display went
+// away): removes the application's socket and lock file, so no sender
+// finds a dead socket. Any thread; nothing without an application.
+void RemoveApplicationSocket();
 }  // namespace kit
 
 class BApplication : public BLooper {
@@ -48,6 +52,7 @@ private:
     void LoopEnded() override;
 
     friend kit::QuitNotice* kit::QuitNoticeOfApplication();
+    friend void kit::RemoveApplicationSocket();
 
     struct Impl;
     std::unique_ptr<Impl> fImpl;

@@ -3,6 +3,8 @@
 #include "DisplayBackend.h"
 #include "SdlVideo.h"
 
+#include <Application.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -103,7 +105,9 @@ void ExitWithMessage(const std::string& message)
 {
     std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, message.c_str());
     // _exit, not exit: this may run on a window thread while others still
-    // use the objects exit would destroy.
+    // use the objects exit would destroy. The socket goes first, so senders
+    // learn at once that nobody serves it.
+    kit::RemoveApplicationSocket();
     std::fflush(nullptr);
     _exit(1);
 }

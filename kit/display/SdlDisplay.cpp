@@ -209,8 +209,8 @@ public:
     }
 
 private:
-    // X11 ends the process itself when its server goes (Xlib's I/O error
-    // handler); a Wayland window would go on with nothing to show on.
+    // When the X server goes, Xlib calls the handler StartSdlVideo set; a
+    // Wayland window would go on with nothing to show on.
     void ExitIfWaylandIsGone()
     {
         if (fWaylandFramebuffer == nullptr)

@@ -9,9 +9,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string_view>
 #include <vector>
+
+// Last: Xlib defines macros (None, Bool, Status) other headers may use.
+#include <X11/Xlib.h>
 
 namespace kit::display {
 
@@ -149,13 +153,32 @@ void SetHintsBeforeStart(const std::string& drivers)
     SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
 }
 
+// Xlib's own handler prints its line and exits, leaving the socket behind.
+// libX11 is loaded once, so this handler is the one SDL's connection uses.
+int XServerGone(Display* display)
+{
+    const int error = errno;
+    std::string message = std::string("lost the X display ") + XDisplayString(display);
+    if (error != 0 && error != EAGAIN)
+        message += std::string(" (") + std::strerror(error) + ")";
+    ExitWithMessage(message + ": the X server went away; start it again once it is back");
+    return 0;
+}
+
+void EndWithOneLineWhenXGoes()
+{
+    XSetIOErrorHandler(XServerGone);
+}
+
 // Read when the first window surface is made. On x11 "0" gives the X
 // server's shared-memory framebuffer, far cheaper than a software GL
 // renderer; on every other driver it would leave no window surface at all.
 void SetHintsForDriver()
 {
-    if (SdlDriverIsX11())
+    if (SdlDriverIsX11()) {
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        EndWithOneLineWhenXGoes();
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <TestSupport.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,8 @@ public:
     ~Xvfb();
 
     const std::string& Display() const { return fDisplay; }
+    // SIGKILL to its pid: the server goes with no goodbye to its clients.
+    void Kill() { fProcess.Stop(SIGKILL); }
 
 private:
     testsupport::TempDir fDir;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string_view>
@@ -373,6 +374,9 @@ TEST_F(WaylandTest, CompositorGoneEndsTheFrontEndWithOneLine)
         EXPECT_EQ(lost.rfind("quorvant: the connection to the Wayland compositor failed", 0), 0u)
             << lost;
         EXPECT_EQ(lost.find('\n'), lost.size() - 1) << "one line: " << lost;
+        for (const auto& entry : std::filesystem::directory_iterator(run.system.RuntimeDir()))
+            EXPECT_EQ(entry.path().filename().string().find("orvel-quorvant"), std::string::npos)
+                << "left behind: " << entry.path();
     }
 }
 

@@ -48,6 +48,8 @@ public:
     status_t Start(Watcher watch, Unwatcher unwatch, Deliver deliver);
     // Closes the listener and every connection and removes the socket file.
     void Shutdown();
+    // Only removes the socket and lock files, for a process about to _exit.
+    void RemoveFiles() const;
     const std::string& Path() const { return fPath; }
 
 private:
