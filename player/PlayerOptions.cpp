@@ -16,6 +16,7 @@ enum OptionCode : int {
     kMpd,
     kMpris,
     kAdvanceEvery,
+    kConfig,
     kHelp = 'h',
     kVersion
 };
@@ -26,6 +27,7 @@ constexpr option kOptions[] = {
     { "mpd", optional_argument, nullptr, kMpd },
     { "mpris", optional_argument, nullptr, kMpris },
     { "advance-every", required_argument, nullptr, kAdvanceEvery },
+    { "config", required_argument, nullptr, kConfig },
     { "help", no_argument, nullptr, kHelp },
     { "version", no_argument, nullptr, kVersion },
     { nullptr, 0, nullptr, 0 },
@@ -79,6 +81,8 @@ public:
     bool Operands(std::span<char*> operands);
     bool Consistent();
     PlayerOptions& Result() { return fParsed; }
+    bool SourceChosen() const { return fSourceChosen; }
+    bool AdvanceGiven() const { return fAdvanceGiven; }
 
 private:
     bool Fail(std::string problem)
@@ -119,6 +123,8 @@ bool Parser::Option(int code, const char* value)
         return (ParseSeconds(value, &fParsed.advancePeriod)
                    && (fParsed.advancePeriod == 0 || fParsed.advancePeriod >= 100000))
             || Fail("--advance-every needs a number of seconds, at least 0.1 (0 turns it off)");
+    case kConfig:
+        return true;  // read before the other options, see SettingsFile.h
     case kHelp:
         fParsed.help = true;
         return true;
@@ -134,9 +140,9 @@ bool Parser::Option(int code, const char* value)
 bool Parser::Refuse(int code, int option, std::string_view word)
 {
     if (code == ':') {
-        const char* value = option == kPlaylist ? "FILE"
-            : option == kAdvanceEvery           ? "SECONDS"
-                                                : "value";
+        const char* value = option == kPlaylist || option == kConfig ? "FILE"
+            : option == kAdvanceEvery                                ? "SECONDS"
+                                                                     : "value";
         return Fail("option " + LongName(option) + " is missing its " + value + " (try --help)");
     }
     if (!word.starts_with("--"))
@@ -225,14 +231,21 @@ status_t ParseOptions(std::span<const std::string_view> arguments, PlayerOptions
         || !parser.Consistent())
         return B_BAD_VALUE;
     *options = std::move(parser.Result());
+    options->sourceGiven = parser.SourceChosen();
+    options->advanceGiven = parser.AdvanceGiven();
     return B_OK;
+}
+
+std::span<const option> OptionTable()
+{
+    return { kOptions, std::size(kOptions) - 1 };
 }
 
 std::string UsageText()
 {
     return "Usage: quorvant-player [--demo | --playlist FILE | --mpd [HOST[:PORT]]\n"
            "                        | --mpris[=NAME]]\n"
-           "                       [--advance-every SECONDS]\n"
+           "                       [--advance-every SECONDS] [--config FILE]\n"
            "       quorvant-player --help | --version\n"
            "Answers the Quorvant front end's player requests.\n"
            "\n"
@@ -247,6 +260,8 @@ std::string UsageText()
            "  --advance-every SECONDS  move to the next entry this often while\n"
            "                         playing (--demo, --playlist; default 20,\n"
            "                         at least 0.1, 0 = never)\n"
+           "  --config FILE          read the [player] section of FILE instead of\n"
+           "                         ~/.config/quorvant/quorvant.conf\n"
            "  --help                 this text\n"
            "  --version              the version of Quorvant\n";
 }

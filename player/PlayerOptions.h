@@ -1,6 +1,6 @@
 // The command line of quorvant-player:
 //   quorvant-player [--demo | --playlist FILE | --mpd [HOST[:PORT]] | --mpris[=NAME]]
-//                   [--advance-every SECONDS] [--help] [--version]
+//                   [--advance-every SECONDS] [--config FILE] [--help] [--version]
 // Read with getopt_long, so values come as the next word or after '=',
 // long names may be shortened while unambiguous, and "--" ends the
 // options. The address of --mpd (the player name of --mpris) is its "="
@@ -13,6 +13,8 @@
 #include "MpdAddress.h"
 
 #include <SupportDefs.h>
+
+#include <getopt.h>
 
 #include <optional>
 #include <span>
@@ -30,6 +32,10 @@ struct PlayerOptions {
     bigtime_t advancePeriod = 20000000;    // 0: no auto-advance
     bool help = false;
     bool version = false;
+    // Which of the above the words named, so settings from elsewhere
+    // (the settings file) fill in only the rest.
+    bool sourceGiven = false;
+    bool advanceGiven = false;
 };
 
 // The words after the program's name. B_OK, or B_BAD_VALUE with a
@@ -38,5 +44,9 @@ status_t ParseOptions(std::span<const std::string_view> arguments, PlayerOptions
     std::string* problem);
 
 std::string UsageText();
+
+// The long options, for reading the settings file's [player] section
+// (--config is taken before parsing and skipped by it).
+std::span<const option> OptionTable();
 
 }  // namespace player

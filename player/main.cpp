@@ -8,6 +8,7 @@
 #include "MprisPlayer.h"
 #include "PlayerApp.h"
 #include "PlayerOptions.h"
+#include "PlayerSettings.h"
 #include "PlaylistFile.h"
 
 #include <QuorvantVersion.h>
@@ -65,7 +66,7 @@ int main(int argc, char** argv)
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     player::PlayerOptions options;
     std::string problem;
-    if (player::ParseOptions(arguments, &options, &problem) != B_OK) {
+    if (player::ResolveOptions(arguments, &options, &problem) != B_OK) {
         std::fprintf(stderr, "quorvant-player: %s\n", problem.c_str());
         return kExitBadOptions;
     }
