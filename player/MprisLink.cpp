@@ -1,7 +1,6 @@
 #include "MprisLink.h"
 
 #include "MprisMessageReader.h"
-#include "MprisTitle.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,12 +13,8 @@ namespace player {
 namespace {
 
 constexpr const char* kPrefix = "org.mpris.MediaPlayer2.";
-constexpr const char* kPath = "/org/mpris/MediaPlayer2";
-constexpr const char* kRoot = "org.mpris.MediaPlayer2";
-constexpr const char* kPlayer = "org.mpris.MediaPlayer2.Player";
-constexpr const char* kTrackList = "org.mpris.MediaPlayer2.TrackList";
-constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
 constexpr const char* kBusName = "org.freedesktop.DBus";
+constexpr const char* kBusPath = "/org/freedesktop/DBus";
 // At most this many players are asked whether they play when choosing.
 constexpr size_t kMostCandidates = 16;
 
@@ -40,23 +35,10 @@ const MprisValue* Argument(const MprisValue& arguments, size_t index)
     return index < arguments.items.size() ? &arguments.items[index].Unwrapped() : nullptr;
 }
 
-bool Flag(const MprisValue& properties, const char* key)
+const std::string* StringArgument(const MprisValue& arguments, size_t index)
 {
-    const MprisValue* value = properties.Find(key);
-    return value != nullptr && value->kind == MprisValue::Kind::Boolean && value->boolean;
-}
-
-bool IsTrackListInterface(std::string_view interface)
-{
-    // VLC names the interface without its "org.mpris." prefix.
-    return interface == kTrackList || interface == "MediaPlayer2.TrackList";
-}
-
-// Whether a metadata dictionary describes a track at all.
-bool HasTrack(const MprisValue& metadata)
-{
-    return !MprisTrackId(metadata).empty() || metadata.Find("xesam:title") != nullptr
-        || metadata.Find("xesam:url") != nullptr;
+    const MprisValue* value = Argument(arguments, index);
+    return value != nullptr && value->kind == MprisValue::Kind::String ? &value->text : nullptr;
 }
 
 }  // namespace
@@ -99,7 +81,7 @@ MprisLink::~MprisLink()
 
 status_t MprisLink::Start()
 {
-    if (sd_bus_match_signal_async(fBus, &fOwnerWatch, kBusName, "/org/freedesktop/DBus", kBusName,
+    if (sd_bus_match_signal_async(fBus, &fOwnerWatch, kBusName, kBusPath, kBusName,
             "NameOwnerChanged", NameOwnerThunk, nullptr, this)
         < 0)
         return B_ERROR;
@@ -116,7 +98,7 @@ bool MprisLink::Matches(const std::string& name) const
 // Lists the bus's names and picks a player among them.
 void MprisLink::Select()
 {
-    sd_bus_message* call = fCalls.NewCall(kBusName, "/org/freedesktop/DBus", kBusName, "ListNames");
+    sd_bus_message* call = fCalls.NewCall(kBusName, kBusPath, kBusName, "ListNames");
     fCalls.Send(call, fTiming.callTimeoutUs, [this](sd_bus_message* reply) {
         std::vector<std::string> names;
         const MprisValue arguments = Arguments(reply);
@@ -139,8 +121,8 @@ void MprisLink::Choose(std::vector<std::string> names)
         return;
     }
     if (names.size() == 1 || !fWanted.empty()) {
-        Attach(names.front(), fWanted.empty() ? "the only MPRIS player on the session bus"
-                                              : "as asked");
+        Attach(names.front(),
+            fWanted.empty() ? "the only MPRIS player on the session bus" : "as asked");
         return;
     }
     names.resize(std::min(names.size(), kMostCandidates));
@@ -153,14 +135,13 @@ void MprisLink::Choose(std::vector<std::string> names)
     poll->names = names;
     poll->playing.assign(names.size(), false);
     for (size_t i = 0; i < names.size(); i++) {
-        sd_bus_message* call = fCalls.NewCall(names[i].c_str(), kPath, kProperties, "Get");
+        sd_bus_message* call = fCalls.NewCall(names[i].c_str(), mpris::kPath, mpris::kProperties, "Get");
         if (call != nullptr)
-            sd_bus_message_append(call, "ss", kPlayer, "PlaybackStatus");
+            sd_bus_message_append(call, "ss", mpris::kPlayer, "PlaybackStatus");
         const auto answered = [this, poll, i](sd_bus_message* reply) {
             const MprisValue arguments = Arguments(reply);
-            const MprisValue* status = Argument(arguments, 0);
-            poll->playing[i] = status != nullptr && status->kind == MprisValue::Kind::String
-                && status->text == "Playing";
+            const std::string* status = StringArgument(arguments, 0);
+            poll->playing[i] = status != nullptr && *status == "Playing";
             if (++poll->answered < poll->names.size())
                 return;
             const auto playing = std::find(poll->playing.begin(), poll->playing.end(), true);
@@ -177,23 +158,26 @@ void MprisLink::Choose(std::vector<std::string> names)
 
 void MprisLink::Attach(const std::string& name, const std::string& why)
 {
+    const std::string chosen = name;  // Detach may clear what name refers to
     Detach();
-    fName = name;
+    fName = chosen;
+    fModel.emplace();
     fAwaySaid = false;
-    sd_bus_message* call = fCalls.NewCall(kBusName, "/org/freedesktop/DBus", kBusName, "GetNameOwner");
+    sd_bus_message* call = fCalls.NewCall(kBusName, kBusPath, kBusName, "GetNameOwner");
     if (call != nullptr)
-        sd_bus_message_append(call, "s", name.c_str());
+        sd_bus_message_append(call, "s", chosen.c_str());
     fCalls.Send(call, fTiming.callTimeoutUs, [this, why](sd_bus_message* reply) {
         const MprisValue arguments = Arguments(reply);
-        const MprisValue* owner = Argument(arguments, 0);
-        if (owner == nullptr || owner->kind != MprisValue::Kind::String || owner->text.empty()) {
+        const std::string* owner = StringArgument(arguments, 0);
+        if (owner == nullptr || owner->empty()) {
             // Gone again before it could be asked anything.
             Detach();
             Select();
             return;
         }
-        fOwner = owner->text;
-        const std::string rule = "type='signal',sender='" + fOwner + "',path='" + kPath + "'";
+        fOwner = *owner;
+        const std::string rule
+            = "type='signal',sender='" + fOwner + "',path='" + mpris::kPath + "'";
         if (sd_bus_add_match_async(fBus, &fPlayerWatch, rule.c_str(), SignalThunk, nullptr, this)
             < 0) {
             Detach();
@@ -201,108 +185,72 @@ void MprisLink::Attach(const std::string& name, const std::string& why)
         }
         fReport("mirroring " + fName + ", " + why);
         ReadPlayer();
-        sd_bus_message* introspect = fCalls.NewCall(fName.c_str(), kPath,
-            "org.freedesktop.DBus.Introspectable", "Introspect");
-        fCalls.Send(introspect, fTiming.callTimeoutUs, [this](sd_bus_message* answer) {
-            // Asked of the object, not of HasTrackList: VLC says false there
-            // but serves the interface.
-            const MprisValue xml = Arguments(answer);
-            const MprisValue* text = Argument(xml, 0);
-            fTrackList = text != nullptr && text->kind == MprisValue::Kind::String
-                && text->text.find(std::string("\"") + kTrackList + "\"") != std::string::npos;
-            fDirty = true;
-            if (fTrackList == 1)
-                ReadTracks();
-        });
+        Introspect();
     });
 }
 
-// Forgets the player (its calls and signals too); the mirror keeps what it
-// had until Away or the next player's first publish replaces it.
+// Forgets the player, its calls and its signals; the mirror keeps what it
+// showed until Away or the next player's first publish replaces it.
 void MprisLink::Detach()
 {
     fCalls.CancelAll();
     fPlayerWatch = sd_bus_slot_unref(fPlayerWatch);
     fName.clear();
     fOwner.clear();
-    fReady = false;
-    fTrackList = -1;
-    fCan = {};
-    fCurrentId.clear();
-    fCurrentTitle.clear();
-    fQueue.Clear();
+    fReady = fIntrospected = false;
+    fModel.reset();
     fReadingTracks = fTracksAgain = false;
-    fSplitSlices.clear();
     fReadsInFlight = 0;
     fReadsResumeAt = 0;
     fRecheckAt = 0;
     fRecheckPause = kFirstRecheckPause;
-    fRows = std::make_shared<const MprisRows>();
     fDirty = true;
 }
 
 void MprisLink::Away()
 {
     Detach();
-    const std::string line = fWanted.empty()
-        ? "No MPRIS player on the D-Bus session bus"
-        : "MPRIS player " + fWanted + " is not on the D-Bus session bus";
-    fMirror.Away(line);
+    fMirror.Away(fWanted.empty() ? "No MPRIS player on the D-Bus session bus"
+                                 : "MPRIS player " + fWanted + " is not on the D-Bus session bus");
     if (!fAwaySaid)
         fReport(fWanted.empty() ? "no MPRIS player on the D-Bus session bus; waiting for one"
                                 : fWanted + " is not on the D-Bus session bus; waiting for it");
     fAwaySaid = true;
 }
 
-void MprisLink::ReadPlayer()
+// Asked of the object, not of HasTrackList: VLC says false there but
+// serves the interface.
+void MprisLink::Introspect()
 {
-    sd_bus_message* call = fCalls.NewCall(fName.c_str(), kPath, kProperties, "GetAll");
-    if (call != nullptr)
-        sd_bus_message_append(call, "s", kPlayer);
+    sd_bus_message* call = fCalls.NewCall(fName.c_str(), mpris::kPath,
+        "org.freedesktop.DBus.Introspectable", "Introspect");
     fCalls.Send(call, fTiming.callTimeoutUs, [this](sd_bus_message* reply) {
-        if (CallOutcome(reply) != B_OK)
-            return;  // no properties yet; the player's next change says more
         const MprisValue arguments = Arguments(reply);
-        if (const MprisValue* properties = Argument(arguments, 0))
-            ApplyPlayer(*properties);
-        fReady = true;
+        const std::string* xml = StringArgument(arguments, 0);
+        const bool has = xml != nullptr
+            && xml->find(std::string("\"") + mpris::kTrackList + "\"") != std::string::npos;
+        fModel->SetTrackList(has);
+        fIntrospected = true;
         fDirty = true;
+        if (has)
+            ReadTracks();
     });
 }
 
-void MprisLink::ApplyPlayer(const MprisValue& properties)
+void MprisLink::ReadPlayer()
 {
-    if (properties.Find("CanControl") != nullptr) {
-        fCan.control = Flag(properties, "CanControl");
-        fCan.previous = Flag(properties, "CanGoPrevious");
-        fCan.play = Flag(properties, "CanPlay");
-        fCan.pause = Flag(properties, "CanPause");
-        fCan.next = Flag(properties, "CanGoNext");
-    } else {
-        // A change of some capabilities only.
-        const auto update = [&](const char* key, bool* flag) {
-            if (properties.Find(key) != nullptr)
-                *flag = Flag(properties, key);
-        };
-        update("CanGoPrevious", &fCan.previous);
-        update("CanPlay", &fCan.play);
-        update("CanPause", &fCan.pause);
-        update("CanGoNext", &fCan.next);
-    }
-    if (const MprisValue* metadata = properties.Find("Metadata")) {
-        fCurrentId = MprisTrackId(*metadata);
-        fCurrentTitle = HasTrack(*metadata) ? MprisTrackTitle(*metadata) : std::string();
-        if (!fCurrentId.empty() && fTrackList == 1) {
-            // The player reads tags late; the current track's row follows.
-            fQueue.StoreMetadata(fCurrentId, *metadata);
-            // A current track the list lacks: VLC's Tracks was stale.
-            const bool listed = std::any_of(fRows->begin(), fRows->end(),
-                [&](const MprisRow& row) { return row.id == fCurrentId; });
-            if (!listed)
-                ReadTracks();
-        }
-    }
-    fDirty = true;
+    sd_bus_message* call = fCalls.NewCall(fName.c_str(), mpris::kPath, mpris::kProperties, "GetAll");
+    if (call != nullptr)
+        sd_bus_message_append(call, "s", mpris::kPlayer);
+    fCalls.Send(call, fTiming.callTimeoutUs, [this](sd_bus_message* reply) {
+        if (CallOutcome(reply) != B_OK)
+            return;  // nothing yet; the player's next change says more
+        const MprisValue arguments = Arguments(reply);
+        if (const MprisValue* properties = Argument(arguments, 0))
+            Follow(fModel->PlayerProperties(*properties));
+        fReady = true;
+        fDirty = true;
+    });
 }
 
 void MprisLink::ReadTracks()
@@ -312,15 +260,15 @@ void MprisLink::ReadTracks()
         return;
     }
     fReadingTracks = true;
-    sd_bus_message* call = fCalls.NewCall(fName.c_str(), kPath, kProperties, "Get");
+    sd_bus_message* call = fCalls.NewCall(fName.c_str(), mpris::kPath, mpris::kProperties, "Get");
     if (call != nullptr)
-        sd_bus_message_append(call, "ss", kTrackList, "Tracks");
+        sd_bus_message_append(call, "ss", mpris::kTrackList, "Tracks");
     const auto done = [this](sd_bus_message* reply) {
         fReadingTracks = false;
         if (CallOutcome(reply) == B_OK) {
             const MprisValue arguments = Arguments(reply);
             if (const MprisValue* tracks = Argument(arguments, 0))
-                fQueue.SetTracks(*tracks);
+                fModel->TracksRead(*tracks);
         }
         fDirty = true;
         if (std::exchange(fTracksAgain, false))
@@ -332,116 +280,79 @@ void MprisLink::ReadTracks()
 
 void MprisLink::ReadSlice(std::vector<std::string> ids)
 {
-    sd_bus_message* call = fCalls.NewCall(fName.c_str(), kPath, kTrackList, "GetTracksMetadata");
+    sd_bus_message* call
+        = fCalls.NewCall(fName.c_str(), mpris::kPath, mpris::kTrackList, "GetTracksMetadata");
     bool built = call != nullptr && sd_bus_message_open_container(call, 'a', "o") >= 0;
     for (size_t i = 0; built && i < ids.size(); i++)
         built = sd_bus_message_append_basic(call, 'o', ids[i].c_str()) >= 0;
     built = built && sd_bus_message_close_container(call) >= 0;
     if (!built) {
-        // An id that is no object path: the player cannot be asked about it.
+        // An id that is no object path cannot be asked about: refused as
+        // the player would refuse it.
         sd_bus_message_unref(call);
-        SliceRead(ids, nullptr);
+        fModel->SliceAnswered(ids, B_BAD_VALUE, MprisValue::List({}));
+        fDirty = true;
         return;
     }
     fReadsInFlight++;
-    const status_t sent = fCalls.Send(call, fTiming.callTimeoutUs,
-        [this, ids](sd_bus_message* reply) {
-            fReadsInFlight--;
-            SliceRead(ids, reply);
-        });
-    if (sent != B_OK) {
+    const auto answered = [this, ids](sd_bus_message* reply) {
         fReadsInFlight--;
-        fQueue.Unrequest(ids);
+        const status_t outcome = CallOutcome(reply);
+        fModel->SliceAnswered(ids, outcome, Arguments(reply));
+        if (outcome == B_TIMED_OUT)
+            fReadsResumeAt = system_time() + fTiming.retryAfter;
+        fDirty = true;
+    };
+    if (fCalls.Send(call, fTiming.callTimeoutUs, answered) != B_OK) {
+        fReadsInFlight--;
+        fModel->SliceAnswered(ids, B_TIMED_OUT, MprisValue::List({}));
         fReadsResumeAt = system_time() + fTiming.retryAfter;
     }
 }
 
-// What a slice's reply means for its ids: titles; for a call refused as a
-// whole, halves read again until the one the player does not know is found;
-// for a timeout, a later try.
-void MprisLink::SliceRead(const std::vector<std::string>& ids, sd_bus_message* reply)
+void MprisLink::Follow(const MprisModel::Wants& wants)
 {
     fDirty = true;
-    const status_t outcome = reply == nullptr ? B_BAD_VALUE : CallOutcome(reply);
-    if (outcome == B_TIMED_OUT) {
-        fQueue.Unrequest(ids);
-        fReadsResumeAt = system_time() + fTiming.retryAfter;
-        return;
-    }
-    MprisValue arguments;
-    MprisBudget budget;
-    const bool read = outcome == B_OK && ReadMprisArguments(reply, &arguments, &budget) == B_OK
-        && !arguments.items.empty();
-    if (read) {
-        fQueue.StoreMetadataList(arguments.items.front());
-        // Ids the player left out of its answer are ids it does not know.
-        for (const std::string& id : fQueue.StillReading(ids))
-            fQueue.Stale(id);
-        return;
-    }
-    if (ids.size() == 1) {
-        fQueue.Stale(ids.front());
-        return;
-    }
-    const auto middle = ids.begin() + std::ptrdiff_t(ids.size() / 2);
-    fSplitSlices.emplace_front(middle, ids.end());
-    fSplitSlices.emplace_front(ids.begin(), middle);
+    if (wants.readTracks && fModel->HasTrackList())
+        ReadTracks();
+    if (wants.readPlayer)
+        ReadPlayer();
+    if (wants.lookAgain)
+        Attach(fName, "which changed its interfaces");
 }
 
 void MprisLink::Settle(bigtime_t now)
 {
-    if (fName.empty() || fTrackList != 1) {
-        // nothing to read
-    } else if (now >= fReadsResumeAt) {
+    if (!fModel)
+        return;
+    if (now >= fReadsResumeAt) {
         while (fReadsInFlight < fTiming.readsInFlight) {
-            std::vector<std::string> ids;
-            if (!fSplitSlices.empty()) {
-                ids = fQueue.StillReading(fSplitSlices.front());
-                fSplitSlices.pop_front();
-                if (ids.empty())
-                    continue;
-            } else {
-                ids = fQueue.TakeUnread(fTiming.sliceIds);
-                if (ids.empty())
-                    break;
-            }
+            std::vector<std::string> ids = fModel->NextSlice(fTiming.sliceIds);
+            if (ids.empty())
+                break;
             ReadSlice(std::move(ids));
         }
         Recheck(now);
     }
-    if (!fDirty || !fReady || fName.empty())
+    if (!fDirty || !fReady || !fIntrospected)
         return;
     fDirty = false;
-    if (fTrackList == 1) {
-        if (fQueue.TakeChanged())
-            fRows = std::make_shared<const MprisRows>(fQueue.Rows());
-    } else {
-        MprisRows rows;
-        if (!fCurrentTitle.empty())
-            rows.push_back({ fCurrentId, fCurrentTitle });
-        fRows = std::make_shared<const MprisRows>(std::move(rows));
-    }
-    int32 current = -1;
-    for (size_t i = 0; i < fRows->size() && !fCurrentTitle.empty(); i++) {
-        if ((*fRows)[i].id == fCurrentId) {
-            current = int32(i);
-            break;
-        }
-    }
-    fMirror.Publish(fRows, current, fCurrentTitle);
+    std::shared_ptr<const MprisRows> rows = fModel->Rows();
+    fMirror.Publish(std::move(rows), fModel->CurrentRow(), fModel->CurrentTitle());
 }
 
 // VLC lists a file by its name until it has read the tags, and sends no
 // signal when it has: such titles are asked for again, less and less often.
 void MprisLink::Recheck(bigtime_t now)
 {
-    if (fReadsInFlight > 0 || fQueue.HasUnread() || !fQueue.HasProvisional())
+    MprisQueue& queue = fModel->Queue();
+    if (fReadsInFlight > 0 || fModel->SlicesPending() || !queue.HasProvisional())
         return;
     if (fRecheckAt == 0)
         fRecheckAt = now + fRecheckPause;
     if (now < fRecheckAt)
         return;
-    std::vector<std::string> ids = fQueue.TakeProvisional(kMostRechecked);
+    const std::vector<std::string> ids = queue.TakeProvisional(kMostRechecked);
     for (size_t at = 0; at < ids.size(); at += fTiming.sliceIds) {
         const size_t end = std::min(ids.size(), at + fTiming.sliceIds);
         ReadSlice({ ids.begin() + std::ptrdiff_t(at), ids.begin() + std::ptrdiff_t(end) });
@@ -452,171 +363,69 @@ void MprisLink::Recheck(bigtime_t now)
 
 bigtime_t MprisLink::NextWake() const
 {
-    if (fName.empty() || fTrackList != 1 || fReadsInFlight != 0)
+    if (!fModel || fReadsInFlight != 0)
         return B_INFINITE_TIMEOUT;
-    if (fQueue.HasUnread() || !fSplitSlices.empty())
+    if (fModel->SlicesPending())
         return fReadsResumeAt;
-    return fQueue.HasProvisional() && fRecheckAt != 0 ? fRecheckAt : B_INFINITE_TIMEOUT;
+    return fRecheckAt != 0 && fModel->Queue().HasProvisional() ? fRecheckAt : B_INFINITE_TIMEOUT;
 }
 
 void MprisLink::OnSignal(sd_bus_message* message)
 {
     const char* member = sd_bus_message_get_member(message);
     const char* interface = sd_bus_message_get_interface(message);
-    if (member == nullptr || interface == nullptr)
+    if (member == nullptr || interface == nullptr || !fModel)
         return;
-    const MprisValue arguments = Arguments(message);
-    const std::string_view name(member);
-    if (name == "PropertiesChanged" && std::string_view(interface) == kProperties) {
-        const MprisValue* changedInterface = Argument(arguments, 0);
-        const MprisValue* changed = Argument(arguments, 1);
-        const MprisValue* invalidated = Argument(arguments, 2);
-        if (changedInterface == nullptr || changed == nullptr
-            || changedInterface->kind != MprisValue::Kind::String)
-            return;
-        const bool dropped = invalidated != nullptr && !invalidated->items.empty();
-        if (changedInterface->text == kPlayer) {
-            ApplyPlayer(*changed);
-            if (dropped)
-                ReadPlayer();
-        } else if (IsTrackListInterface(changedInterface->text) && fTrackList == 1) {
-            if (const MprisValue* tracks = changed->Find("Tracks")) {
-                fQueue.SetTracks(*tracks);
-                fDirty = true;
-            }
-            if (dropped)
-                ReadTracks();
-        } else if (changedInterface->text == kRoot && changed->Find("HasTrackList") != nullptr
-            && fTrackList == 0) {
-            // A player that grew a track list later: looked at afresh.
-            Attach(std::string(fName), "which now has a track list");
-        }
-        return;
-    }
-    if (IsTrackListInterface(interface) && fTrackList == 1)
-        OnTrackListSignal(member, arguments);
-}
-
-void MprisLink::OnTrackListSignal(const char* member, const MprisValue& arguments)
-{
-    const std::string_view name(member);
-    const MprisValue* first = Argument(arguments, 0);
-    const MprisValue* second = Argument(arguments, 1);
-    if (first == nullptr)
-        return;
-    if (name == "TrackAdded" && second != nullptr) {
-        fQueue.Added(*first, *second);
-    } else if (name == "TrackRemoved") {
-        fQueue.Removed(*first);
-    } else if (name == "TrackListReplaced") {
-        fQueue.Replace(*first);
-    } else if (name == "TrackMetadataChanged" && second != nullptr) {
-        if (const std::string* id = first->AsText())
-            fQueue.StoreMetadata(*id, *second);
-    } else {
-        return;
-    }
-    fDirty = true;
+    Follow(fModel->Signal(interface, member, Arguments(message)));
 }
 
 void MprisLink::OnNameOwnerChanged(const MprisValue& arguments)
 {
-    const MprisValue* name = Argument(arguments, 0);
-    const MprisValue* newOwner = Argument(arguments, 2);
-    if (name == nullptr || newOwner == nullptr || name->kind != MprisValue::Kind::String
-        || newOwner->kind != MprisValue::Kind::String || !Matches(name->text))
+    const std::string* name = StringArgument(arguments, 0);
+    const std::string* newOwner = StringArgument(arguments, 2);
+    if (name == nullptr || newOwner == nullptr || !Matches(*name))
         return;
-    if (!fName.empty() && name->text == fName) {
-        if (newOwner->text == fOwner)
+    if (!fName.empty() && *name == fName) {
+        if (*newOwner == fOwner)
             return;
-        const std::string left = fName;
-        if (newOwner->text.empty()) {
-            fReport(left + " left the D-Bus session bus; waiting for "
-                + (fWanted.empty() ? std::string("another MPRIS player") : std::string("it")));
+        if (newOwner->empty()) {
+            fReport(fName + " left the D-Bus session bus; waiting for "
+                + (fWanted.empty() ? "another MPRIS player" : "it to come back"));
             fAwaySaid = true;
             Away();
             Select();
         } else {
-            Attach(left, "now served by another program");
+            Attach(*name, "now served by another program");
         }
         return;
     }
-    if (fName.empty() && !newOwner->text.empty())
-        Attach(name->text, "which just appeared on the session bus");
+    if (fName.empty() && !newOwner->empty())
+        Attach(*name, "which just appeared on the session bus");
 }
 
 void MprisLink::Execute(PendingCommand pending)
 {
     auto outcome = std::make_shared<CommandOutcome>(std::move(pending.outcome));
-    const status_t status = StartCommand(pending.command,
-        [outcome](sd_bus_message* reply) { outcome->Set(CallOutcome(reply)); });
-    if (status != B_OK)
+    if (!fModel || !fReady || !fIntrospected) {
+        outcome->Set(B_NO_INIT);
+        return;
+    }
+    MprisModel::Method method;
+    if (const status_t status = fModel->Resolve(pending.command, &method); status != B_OK) {
         outcome->Set(status);
-}
-
-// Sends the player's method for a command, or says why there is none.
-status_t MprisLink::StartCommand(const MpdCommand& command, MprisCalls::Handler handler)
-{
-    if (fName.empty() || !fReady)
-        return B_NO_INIT;
-    const char* member = nullptr;
-    const char* interface = kPlayer;
-    std::string id;
-    switch (command.kind) {
-    case MpdCommand::Kind::PlayPosition:
-        if (command.position < 0 || size_t(command.position) >= fRows->size())
-            return B_BAD_INDEX;
-        if (fTrackList != 1) {
-            // The one row is the current track.
-            if (!fCan.play)
-                return B_NOT_ALLOWED;
-            member = "Play";
-            break;
-        }
-        interface = kTrackList;
-        member = "GoTo";
-        id = (*fRows)[size_t(command.position)].id;
-        break;
-    case MpdCommand::Kind::RemoveCurrent:
-        if (fTrackList != 1)
-            return B_NOT_ALLOWED;
-        if (fCurrentId.empty() || fCurrentTitle.empty())
-            return B_BAD_INDEX;
-        interface = kTrackList;
-        member = "RemoveTrack";
-        id = fCurrentId;
-        break;
-    case MpdCommand::Kind::Transport: {
-        struct Entry {
-            Transport transport;
-            const char* member;
-            bool allowed;
-        };
-        const Entry entries[] = {
-            { Transport::Previous, "Previous", fCan.previous },
-            { Transport::Play, "Play", fCan.play },
-            { Transport::Pause, "Pause", fCan.pause },
-            { Transport::Stop, "Stop", fCan.control },
-            { Transport::Next, "Next", fCan.next },
-        };
-        for (const Entry& entry : entries) {
-            if (entry.transport != command.transport)
-                continue;
-            if (!entry.allowed || !fCan.control)
-                return B_NOT_ALLOWED;
-            member = entry.member;
-        }
-        break;
+        return;
     }
-    }
-    if (member == nullptr)
-        return B_BAD_VALUE;
-    sd_bus_message* call = fCalls.NewCall(fName.c_str(), kPath, interface, member);
-    if (call != nullptr && !id.empty() && sd_bus_message_append_basic(call, 'o', id.c_str()) < 0) {
+    sd_bus_message* call = fCalls.NewCall(fName.c_str(), mpris::kPath, method.interface, method.member);
+    if (call != nullptr && !method.id.empty()
+        && sd_bus_message_append_basic(call, 'o', method.id.c_str()) < 0) {
         sd_bus_message_unref(call);
-        return B_BAD_INDEX;
+        outcome->Set(B_BAD_INDEX);
+        return;
     }
-    return fCalls.Send(call, fTiming.callTimeoutUs, std::move(handler));
+    const status_t sent = fCalls.Send(call, fTiming.callTimeoutUs,
+        [outcome](sd_bus_message* reply) { outcome->Set(CallOutcome(reply)); });
+    if (sent != B_OK)
+        outcome->Set(sent);
 }
 
 int MprisLink::SignalThunk(sd_bus_message* message, void* userdata, sd_bus_error*)

@@ -1,7 +1,7 @@
-// One connection's worth of mirroring: which player is mirrored, its
-// capabilities and current track, its track list (when it has one) and the
-// calls in flight to it. Everything happens in reply and signal handlers run
-// from sd_bus_process, so nothing here ever blocks on the player.
+// One connection's worth of mirroring: which player is mirrored, the calls
+// in flight to it and its signals, fed into an MprisModel whose rows are
+// published to the mirror. Everything happens in reply and signal handlers
+// run from sd_bus_process, so nothing here ever blocks on the player.
 //
 // MPRIS thread only.
 #pragma once
@@ -9,13 +9,13 @@
 #include "MpdCommand.h"
 #include "MprisCalls.h"
 #include "MprisMirror.h"
-#include "MprisQueue.h"
+#include "MprisModel.h"
 
 #include <systemd/sd-bus.h>
 
-#include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,10 +48,6 @@ public:
     bigtime_t NextWake() const;
 
 private:
-    struct Capabilities {
-        bool control = false, previous = false, play = false, pause = false, next = false;
-        bool editTracks = false;
-    };
     class CommandOutcome;
 
     void Select();
@@ -59,17 +55,15 @@ private:
     void Attach(const std::string& name, const std::string& why);
     void Detach();
     void Away();
+    void Introspect();
     void ReadPlayer();
     void ReadTracks();
     void ReadSlice(std::vector<std::string> ids);
-    void SliceRead(const std::vector<std::string>& ids, sd_bus_message* reply);
-    void ApplyPlayer(const MprisValue& properties);
-    void OnSignal(sd_bus_message* message);
-    void OnTrackListSignal(const char* member, const MprisValue& arguments);
-    void OnNameOwnerChanged(const MprisValue& arguments);
-    status_t StartCommand(const MpdCommand& command, MprisCalls::Handler handler);
-    bool Matches(const std::string& name) const;
+    void Follow(const MprisModel::Wants& wants);
     void Recheck(bigtime_t now);
+    void OnSignal(sd_bus_message* message);
+    void OnNameOwnerChanged(const MprisValue& arguments);
+    bool Matches(const std::string& name) const;
 
     static int SignalThunk(sd_bus_message* message, void* userdata, sd_bus_error*);
     static int NameOwnerThunk(sd_bus_message* message, void* userdata, sd_bus_error*);
@@ -85,24 +79,20 @@ private:
 
     std::string fName;   // the mirrored player's bus name, or empty
     std::string fOwner;  // its unique name
-    bool fReady = false;             // its properties are in
-    int fTrackList = -1;             // -1 not known yet, else 0/1
-    Capabilities fCan;
-    std::string fCurrentId;
-    std::string fCurrentTitle;  // empty: no current track
-    MprisQueue fQueue;
+    bool fReady = false;       // its properties and interfaces are in
+    bool fIntrospected = false;
+    std::optional<MprisModel> fModel;  // while a player is mirrored
     bool fReadingTracks = false;
     bool fTracksAgain = false;
-    std::deque<std::vector<std::string>> fSplitSlices;
     size_t fReadsInFlight = 0;
     bigtime_t fReadsResumeAt = 0;
     bigtime_t fRecheckAt = 0;  // when stand-in titles are asked about again
     bigtime_t fRecheckPause = kFirstRecheckPause;
-    static constexpr bigtime_t kFirstRecheckPause = 500000;
-    static constexpr size_t kMostRechecked = 2000;  // ids per round
     bool fDirty = true;
     bool fAwaySaid = false;
-    std::shared_ptr<const MprisRows> fRows = std::make_shared<const MprisRows>();
+
+    static constexpr bigtime_t kFirstRecheckPause = 500000;
+    static constexpr size_t kMostRechecked = 2000;  // ids per round
 };
 
 }  // namespace player

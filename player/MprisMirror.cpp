@@ -9,14 +9,18 @@ MprisMirror::MprisMirror() : fRows(std::make_shared<const MprisRows>()) {}
 status_t MprisMirror::Count(int32* count) const
 {
     std::lock_guard lock(fLock);
-    *count = fPresent ? int32(fRows->size()) : 0;
+    if (!fPresent)
+        return B_NO_INIT;
+    *count = int32(fRows->size());
     return B_OK;
 }
 
 status_t MprisMirror::Title(int32 index, std::string* title) const
 {
     std::lock_guard lock(fLock);
-    if (!fPresent || index < 0 || size_t(index) >= fRows->size())
+    if (!fPresent)
+        return B_NO_INIT;
+    if (index < 0 || size_t(index) >= fRows->size())
         return B_BAD_INDEX;
     *title = (*fRows)[size_t(index)].title;
     return B_OK;
@@ -25,10 +29,8 @@ status_t MprisMirror::Title(int32 index, std::string* title) const
 status_t MprisMirror::CurrentTitle(std::string* title) const
 {
     std::lock_guard lock(fLock);
-    if (!fPresent) {
-        *title = fAwayLine;
-        return B_OK;
-    }
+    if (!fPresent)
+        return B_NO_INIT;
     if (fCurrentTitle.empty())
         return B_BAD_INDEX;
     *title = fCurrentTitle;
@@ -39,6 +41,15 @@ bool MprisMirror::Present() const
 {
     std::lock_guard lock(fLock);
     return fPresent;
+}
+
+bool MprisMirror::AwayLine(std::string* line) const
+{
+    std::lock_guard lock(fLock);
+    if (fPresent || fAwayLine.empty())
+        return false;
+    *line = fAwayLine;
+    return true;
 }
 
 void MprisMirror::Publish(std::shared_ptr<const MprisRows> rows, int32 current,

@@ -41,6 +41,11 @@ status_t MprisPlayer::Command(Transport command)
     return RunAndWait({ MpdCommand::Kind::Transport, 0, command });
 }
 
+bool MprisPlayer::SourceAway(std::string* line) const
+{
+    return fMirror.AwayLine(line);
+}
+
 status_t MprisPlayer::RunAndWait(const MpdCommand& command)
 {
     if (!fMirror.Present())

@@ -32,6 +32,7 @@ public:
     status_t Play(int32 index) override;
     status_t RemoveCurrent() override;
     status_t Command(Transport command) override;
+    bool SourceAway(std::string* line) const override;
 
     const MprisMirror& Mirror() const { return fMirror; }
 

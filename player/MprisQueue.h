@@ -69,6 +69,7 @@ public:
     // The ids with a title, in the player's order.
     MprisRows Rows() const;
     size_t Size() const { return fOrder.size(); }
+    bool Contains(const std::string& id) const { return Listed(id); }
     // Whether the rows may have changed since the last TakeChanged.
     bool TakeChanged();
 
