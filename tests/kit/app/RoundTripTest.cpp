@@ -9,6 +9,7 @@
 #include <atomic>
 #include <csignal>
 #include <filesystem>
+#include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
@@ -78,6 +79,74 @@ TEST(Reply, OnlyTheAnswerToThisRequestIsTaken)
         server.join();
         close(listener);
     }
+}
+
+// An older or stricter server that closes the connection when it is offered
+// the ring: the client offers it once, then stays on the socket with it.
+TEST(Reply, APeerThatClosesOnTheRingOfferIsServedOverTheSocket)
+{
+    testsupport::Watchdog watchdog(20s, "a server that refuses the ring");
+    testsupport::ScopedRuntimeDir runtime;
+    constexpr const char* kStrict = "application/x-vnd.quorvant-test-strict";
+    constexpr uint32 kRingOffer = 1u << 2;
+    const std::string path = rawsocket::SocketPath(runtime.Path(), kStrict);
+    const int listener = rawsocket::Listen(path);
+    ASSERT_GE(listener, 0);
+    std::atomic<int> connections { 0 };
+    std::atomic<int> offers { 0 };
+    std::atomic<bool> stop { false };
+    std::thread server([&] {
+        while (!stop) {
+            pollfd entry { listener, POLLIN, 0 };
+            if (poll(&entry, 1, 20) != 1)
+                continue;
+            const int fd = accept(listener, nullptr, nullptr);
+            if (fd < 0)
+                continue;
+            connections++;
+            std::string frame;
+            // The client keeps its connection: look at stop between frames.
+            auto readable = [&] {
+                for (pollfd data { fd, POLLIN, 0 }; !stop; data.revents = 0) {
+                    if (poll(&data, 1, 20) == 1)
+                        return true;
+                }
+                return false;
+            };
+            while (readable() && rawsocket::ReadFrame(fd, &frame)) {
+                const uint32 flags = U32At(frame, 8);
+                if ((flags & kRingOffer) != 0) {
+                    offers++;
+                    break;
+                }
+                if ((flags & rawsocket::kWantsReply) == 0)
+                    continue;
+                BMessage answer(B_REPLY);
+                answer.AddString("title", "over the socket");
+                rawsocket::WriteAll(fd,
+                    rawsocket::Frame(answer, U32At(frame, 4), rawsocket::kIsReply));
+            }
+            close(fd);
+        }
+    });
+    const BMessenger strict(kStrict);
+    BMessage request = EntryTitleRequest(1);
+    BMessage reply;
+    // The first request went out behind the offer and may have been read:
+    // it fails rather than going again.
+    const status_t first = strict.SendMessage(&request, &reply);
+    if (first != B_OK) {
+        EXPECT_EQ(first, B_IO_ERROR);
+    }
+    for (int i = 0; i < 3; i++) {
+        ASSERT_EQ(strict.SendMessage(&request, &reply), B_OK) << "request " << i;
+        EXPECT_TRUE(reply.HasField("title"));
+    }
+    EXPECT_LE(offers.load(), 1);
+    EXPECT_LE(connections.load(), offers.load() + 1);
+    stop = true;
+    server.join();
+    close(listener);
 }
 
 TEST_F(RoundTrip, ReplyCarriesTheIndexFromTheSpecifier)
