@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -20,6 +21,7 @@ namespace {
 
 constexpr const char* kSignature = "application/x-vnd.quorvant-test-inprocess";
 constexpr uint32 kHandOver = FourCC("hand");
+constexpr uint32 kHandOverToFull = FourCC("hfll");
 constexpr uint32 kTwice = FourCC("twce");
 
 // Ends its loop as soon as it has started another looper, to show that Run
@@ -45,6 +47,7 @@ public:
     explicit HookApp(status_t* status) : BApplication(kSignature, status)
     {
         PostMessage(FourCC("frst"));
+        full.PostMessage(FourCC("fill"));
     }
 
     void ReadyToRun() override
@@ -66,6 +69,10 @@ public:
             other->PostMessage(message);
             return;  // the original is deleted unanswered: B_NO_REPLY
         }
+        if (message->what == kHandOverToFull) {
+            full.PostMessage(message);  // refused: B_MESSAGE_REFUSED
+            return;
+        }
         if (message->what == kTwice) {
             firstReply = message->SendReply(B_REPLY);
             secondReply = message->SendReply(B_REPLY);
@@ -82,6 +89,8 @@ public:
 
     std::mutex mutex;
     std::vector<uint32> order;
+    // Never run, its one place taken: every post to it is refused.
+    BLooper full { "full", 1 };
     thread_id readyThread = 0;
     status_t selfSend = B_OK;
     status_t firstReply = B_ERROR;
@@ -90,22 +99,37 @@ public:
     bool quitWhenReady = true;
 };
 
+// Makes an App in a runtime directory of its own, runs it to its end under
+// a watchdog, then hands it to check.
+template <typename App, typename Check>
+void RunToTheEnd(const char* what, Check check)
+{
+    testsupport::Watchdog watchdog(20s, what);
+    testsupport::ScopedRuntimeDir runtime;
+    status_t status = B_ERROR;
+    App app(&status);
+    ASSERT_EQ(status, B_OK);
+    ASSERT_EQ(be_app, &app);
+    app.Run();
+    check(app);
+}
+
+std::string FourCCText(uint32 code)
+{
+    return { char(code >> 24), char(code >> 16), char(code >> 8), char(code) };
+}
+
 }  // namespace
 
 TEST(Application, ReadyToRunComesFirstAndRunEndsTheOtherLoopers)
 {
-    testsupport::Watchdog watchdog(10s, "application run");
-    testsupport::ScopedRuntimeDir runtime;
-    status_t status = B_ERROR;
-    HookApp app(&status);
-    ASSERT_EQ(status, B_OK);
-    ASSERT_EQ(be_app, &app);
-    app.Run();
-    EXPECT_EQ(app.order, (std::vector<uint32> { B_READY_TO_RUN, FourCC("frst") }));
-    EXPECT_EQ(app.readyThread, app.Thread());
-    EXPECT_EQ(app.selfSend, B_MESSAGE_TO_SELF) << "a request to one's own thread must not wait";
-    EXPECT_TRUE(app.other->ended.load()) << "Run returned with another looper still running";
-    delete app.other;
+    RunToTheEnd<HookApp>("application run", [](HookApp& app) {
+        EXPECT_EQ(app.order, (std::vector<uint32> { B_READY_TO_RUN, FourCC("frst") }));
+        EXPECT_EQ(app.readyThread, app.Thread());
+        EXPECT_EQ(app.selfSend, B_MESSAGE_TO_SELF) << "a request to one's own thread must not wait";
+        EXPECT_TRUE(app.other->ended.load()) << "Run returned with another looper still running";
+        delete app.other;
+    });
 }
 
 TEST(Application, OnlyTheReceivedMessageCanAnswerAndOnlyOnce)
@@ -120,15 +144,25 @@ TEST(Application, OnlyTheReceivedMessageCanAnswerAndOnlyOnce)
     // Until its loop runs elsewhere, the making thread counts as the app's.
     ASSERT_TRUE(testsupport::WaitUntil([&] { return app.Thread() > 0; }, 5s));
 
-    BMessage reply;
-    ASSERT_EQ(BMessenger(kSignature).SendMessage(kHandOver, &reply), B_OK);
-    EXPECT_EQ(reply.what, B_NO_REPLY);
+    // What the sender hears: handed over (the original deleted unanswered),
+    // refused by the queue it was handed to, or answered (twice, of which
+    // the second is refused).
+    const struct {
+        uint32 what;
+        uint32 reply;
+    } cases[] = {
+        { kHandOver, B_NO_REPLY },
+        { kHandOverToFull, B_MESSAGE_REFUSED },
+        { kTwice, B_REPLY },
+    };
+    for (const auto& c : cases) {
+        BMessage reply;
+        ASSERT_EQ(BMessenger(kSignature).SendMessage(c.what, &reply), B_OK);
+        EXPECT_EQ(reply.what, c.reply) << FourCCText(c.what);
+    }
     ASSERT_TRUE(testsupport::WaitUntil([&] { return app.other->handled.load(); }, 5s));
     EXPECT_EQ(app.other->replyStatus.load(), B_BAD_REPLY);
     EXPECT_FALSE(app.other->waiting.load());
-
-    ASSERT_EQ(BMessenger(kSignature).SendMessage(kTwice, &reply), B_OK);
-    EXPECT_EQ(reply.what, B_REPLY);
     app.Quit();
     loop.join();
     EXPECT_EQ(app.firstReply, B_OK);
@@ -175,13 +209,9 @@ public:
 
 TEST(Application, RunEndsALooperThatDeletesAnotherOnItsWayOut)
 {
-    testsupport::Watchdog watchdog(20s, "application run with an owning looper");
-    testsupport::ScopedRuntimeDir runtime;
-    status_t status = B_ERROR;
-    OwnerApp app(&status);
-    ASSERT_EQ(status, B_OK);
-    app.Run();
-    ASSERT_NE(app.owner, nullptr);
-    EXPECT_TRUE(app.owner->childGone.load());
-    delete app.owner;
+    RunToTheEnd<OwnerApp>("application run with an owning looper", [](OwnerApp& app) {
+        ASSERT_NE(app.owner, nullptr);
+        EXPECT_TRUE(app.owner->childGone.load());
+        delete app.owner;
+    });
 }

@@ -64,7 +64,12 @@ TEST_F(MalformedFrame, BadFramesCloseOnlyTheirConnection)
         { "length below the envelope", U32(4) + U32(1) + U32(0) },
         { "oversized length", U32((1u << 20) + 1) + U32(1) + U32(1) },
         { "huge length", U32(0xffffffff) + U32(1) + U32(1) },
-        { "unknown flag", U32(8) + U32(1) + U32(4) + std::string(16, '\0') },
+        // Bits 2-4 are the control frames (ring offer, acknowledgement,
+        // doorbell); bit 5 is nothing.
+        { "unknown flag", U32(8) + U32(1) + U32(1u << 5) },
+        { "ring acknowledgement sent to a server", U32(8) + U32(1) + U32(1u << 3) },
+        { "ring offer with a body", U32(9) + U32(1) + U32(1u << 2) + std::string(1, '\0') },
+        { "two control flags at once", U32(8) + U32(1) + U32((1u << 2) | (1u << 4)) },
         { "reply and wants-reply at once", U32(8) + U32(1) + U32(3) },
         { "a reply sent to a server", rawsocket::Frame(BMessage(B_REPLY), 1, rawsocket::kIsReply) },
         { "damaged message", badMessage },
