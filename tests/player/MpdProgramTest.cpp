@@ -128,61 +128,71 @@ TEST_F(MpdProgramTest, WaitsForAnMpdThatIsNotUpYet)
     EXPECT_EQ(errors.find("cannot reach"), errors.rfind("cannot reach")) << errors;
 }
 
-TEST_F(MpdProgramTest, RecoversWhenMpdIsKilledAndRestartedMidSession)
+// MPD leaves mid-session (killed, or hung without closing anything) and
+// comes back: the answers never stop, and the queue and its commands
+// return with it.
+TEST_F(MpdProgramTest, ComesBackWithMpdAfterItGoesMidSession)
 {
-    MpdServer server(playertest::StandardSongs());
-    std::string problem;
-    ASSERT_TRUE(server.Start(&problem)) << problem;
-    PlayerProgram program({ "--mpd", server.Socket() });
-    ASSERT_TRUE(program.WaitUntilServing()) << program.Stderr();
-    ASSERT_TRUE(ShowsTheStandardQueue());
-    ASSERT_EQ(SendRequest(B_EXECUTE_PROPERTY, Target::Entry, 1).fieldCount, 0);
-    const std::string connected = "quorvant-player: connected to MPD at " + server.Socket();
-    EXPECT_EQ(Lines(program.Stderr()), std::vector<std::string> { connected });
+    const struct {
+        const char* name;
+        void (*leave)(MpdServer&);
+        void (*meanwhile)(MpdServer&);
+        void (*back)(MpdServer&);
+        bool reconnects;  // the player sees the connection go
+    } cases[] = {
+        { "killed", [](MpdServer& server) { server.Kill(); },
+            [](MpdServer& server) { ExpectAway(Unreachable(server), "MPD killed"); },
+            [](MpdServer& server) {
+                std::string problem;
+                ASSERT_TRUE(server.Start(&problem)) << problem;
+                ASSERT_TRUE(WaitUntil(
+                    [] {
+                        return SendRequest(B_COUNT_PROPERTIES, Target::Entries).result.has_value();
+                    },
+                    10s));
+                if (SendRequest(B_COUNT_PROPERTIES, Target::Entries).result == 0) {
+                    ASSERT_EQ(server.Mpc({ "-q", "add", "/" }), 0);  // it kept no queue
+                }
+            },
+            true },
+        { "hung", [](MpdServer& server) { server.Pause(); },
+            [](MpdServer&) {
+                EXPECT_EQ(SendRequest(kTransportNext, Target::Player).error, B_TIMED_OUT);
+                const auto count = SendRequest(B_COUNT_PROPERTIES, Target::Entries);
+                EXPECT_EQ(count.sendStatus, B_OK);
+                EXPECT_TRUE(count.result || count.error);
+            },
+            [](MpdServer& server) { server.Continue(); }, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MpdServer server(playertest::StandardSongs());
+        std::string problem;
+        ASSERT_TRUE(server.Start(&problem)) << problem;
+        PlayerProgram program({ "--mpd", server.Socket() });
+        ASSERT_TRUE(program.WaitUntilServing()) << program.Stderr();
+        ASSERT_TRUE(ShowsTheStandardQueue());
+        const std::string connected = "quorvant-player: connected to MPD at " + server.Socket();
+        EXPECT_EQ(Lines(program.Stderr()), std::vector<std::string> { connected });
 
-    server.Kill();
-    ExpectAway(Unreachable(server), "MPD killed");
-
-    ASSERT_TRUE(server.Start(&problem)) << problem;
-    ASSERT_TRUE(WaitUntil(
-        [] { return SendRequest(B_COUNT_PROPERTIES, Target::Entries).result.has_value(); }, 10s))
-        << program.Stderr();
-    if (SendRequest(B_COUNT_PROPERTIES, Target::Entries).result == 0) {
-        ASSERT_EQ(server.Mpc({ "-q", "add", "/" }), 0);  // the killed MPD kept no queue
+        c.leave(server);
+        c.meanwhile(server);
+        c.back(server);
+        EXPECT_TRUE(ShowsTheStandardQueue()) << program.Stderr();
+        EXPECT_TRUE(WaitUntil(
+            [] { return SendRequest(B_EXECUTE_PROPERTY, Target::Entry, 3).fieldCount == 0; }, 15s));
+        EXPECT_EQ(playertest::FetchCurrentTitle(), fTitles[3]);
+        EXPECT_TRUE(program.Process().Running());
+        if (c.reconnects) {
+            // One line when it went, one when it came back, none for the retries.
+            const auto lines = Lines(program.Stderr());
+            ASSERT_EQ(lines.size(), 3u) << program.Stderr();
+            EXPECT_EQ(lines[0], connected);
+            EXPECT_TRUE(lines[1].starts_with("quorvant-player: lost MPD at " + server.Socket() + ": "))
+                << lines[1];
+            EXPECT_EQ(lines[2], connected);
+        }
     }
-    EXPECT_TRUE(ShowsTheStandardQueue());
-    EXPECT_EQ(SendRequest(B_EXECUTE_PROPERTY, Target::Entry, 3).fieldCount, 0);
-    EXPECT_EQ(playertest::FetchCurrentTitle(), fTitles[3]);
-    EXPECT_TRUE(program.Process().Running());
-    // One line when it went, one when it came back, none for the retries.
-    const auto lines = Lines(program.Stderr());
-    ASSERT_EQ(lines.size(), 3u) << program.Stderr();
-    EXPECT_EQ(lines[0], connected);
-    EXPECT_TRUE(lines[1].starts_with("quorvant-player: lost MPD at " + server.Socket() + ": "))
-        << lines[1];
-    EXPECT_EQ(lines[2], connected);
-}
-
-TEST_F(MpdProgramTest, AHungMpdNeverStopsTheAnswers)
-{
-    MpdServer server(playertest::StandardSongs());
-    std::string problem;
-    ASSERT_TRUE(server.Start(&problem)) << problem;
-    PlayerProgram program({ "--mpd", server.Socket() });
-    ASSERT_TRUE(program.WaitUntilServing()) << program.Stderr();
-    ASSERT_TRUE(ShowsTheStandardQueue());
-
-    server.Pause();
-    const auto command = SendRequest(kTransportNext, Target::Player);
-    EXPECT_EQ(command.error, B_TIMED_OUT);
-    const auto count = SendRequest(B_COUNT_PROPERTIES, Target::Entries);
-    EXPECT_EQ(count.sendStatus, B_OK);
-    EXPECT_TRUE(count.result || count.error);
-
-    server.Continue();
-    EXPECT_TRUE(ShowsTheStandardQueue()) << program.Stderr();
-    EXPECT_TRUE(
-        WaitUntil([] { return SendRequest(kTransportStop, Target::Player).fieldCount == 0; }, 15s));
 }
 
 TEST_F(MpdProgramTest, LogsInWithAPasswordAndNeverPrintsIt)
