@@ -4,12 +4,14 @@
 // presenting only the damaged rectangles; except on wayland, where SDL has
 // no plain framebuffer: there the window draws into a buffer of the
 // backend's own and WaylandFramebuffer attaches shared-memory buffers of
-// its own. Every SDL call of the window is made on the window thread; only
+// its own; and on the console (KMS/DRM), where the window draws into the
+// kernel's buffer that KmsFramebuffer shows. Every SDL call of the window is made on the window thread; only
 // QuerySdlScreenSize runs elsewhere, before that thread starts SDL. The
 // desktop's screensaver is left alone, and SDL installs no signal handlers
 // of its own.
 #include "DisplayBackend.h"
 
+#include "KmsFramebuffer.h"
 #include "SdlVideo.h"
 #include "SdlWindowPixels.h"
 #include "WaylandFramebuffer.h"
@@ -123,10 +125,12 @@ private:
 
 class SdlDisplay : public DisplayBackend {
 public:
-    SdlDisplay(SDL_Window* window, std::unique_ptr<WaylandFramebuffer> waylandFramebuffer)
+    SdlDisplay(SDL_Window* window, std::unique_ptr<WaylandFramebuffer> waylandFramebuffer,
+        std::unique_ptr<KmsFramebuffer> kmsFramebuffer)
         : fWindow(window),
           fEventFd(X11Descriptor(window)),
           fWaylandFramebuffer(std::move(waylandFramebuffer)),
+          fKmsFramebuffer(std::move(kmsFramebuffer)),
           fPixels(window),
           fOwnPixels(window)
     {
@@ -136,12 +140,16 @@ public:
     ~SdlDisplay() override
     {
         fWaylandFramebuffer.reset();
+        fKmsFramebuffer.reset();
         SDL_DestroyWindow(fWindow);
         StopSdlVideo();
     }
 
     void Show() override
     {
+        std::string error;
+        if (fKmsFramebuffer != nullptr && !fKmsFramebuffer->Show(&error))
+            ExitWithMessage(error);
         SDL_ShowWindow(fWindow);
         SDL_RaiseWindow(fWindow);
     }
@@ -151,12 +159,16 @@ public:
         SDL_HideWindow(fWindow);
         if (fWaylandFramebuffer != nullptr)
             fWaylandFramebuffer->WindowHidden();
+        if (fKmsFramebuffer != nullptr)
+            fKmsFramebuffer->Hide();
     }
 
     PixelBuffer WindowBuffer() override
     {
         if (fWaylandFramebuffer != nullptr)
             return fOwnPixels.Buffer();
+        if (fKmsFramebuffer != nullptr)
+            return fKmsFramebuffer->Buffer();
         const PixelBuffer buffer = fPixels.Buffer();
         if (fPixels.SurfaceMissing())
             ExitWithMessage(NoSurfaceMessage());
@@ -165,6 +177,10 @@ public:
 
     void Present(const std::vector<PixelRect>& rects) override
     {
+        if (fKmsFramebuffer != nullptr) {
+            fKmsFramebuffer->Present(rects);
+            return;
+        }
         if (fWaylandFramebuffer == nullptr) {
             fPixels.Present(rects);
             return;
@@ -223,6 +239,7 @@ private:
     SDL_Window* fWindow;
     int fEventFd;
     std::unique_ptr<WaylandFramebuffer> fWaylandFramebuffer;  // on wayland only
+    std::unique_ptr<KmsFramebuffer> fKmsFramebuffer;          // on the console only
     SdlWindowPixels fPixels;                                  // every other driver
     OwnPixels fOwnPixels;                                     // wayland
 };
@@ -262,17 +279,22 @@ std::unique_ptr<DisplayBackend> MakeSdlDisplay(const PixelRect& pixels, const st
     MarkBorderlessOnX11(window);
     // On wayland SDL's window surface is never asked for: making it would
     // put SDL's own buffers on the same wl_surface.
+    // Nor on the console, where it would be a GL texture.
     std::string framebufferError;
     std::unique_ptr<WaylandFramebuffer> waylandFramebuffer
         = WaylandFramebuffer::Make(window, &framebufferError);
-    if (waylandFramebuffer == nullptr
+    std::unique_ptr<KmsFramebuffer> kmsFramebuffer = framebufferError.empty()
+        ? KmsFramebuffer::Make(window, &framebufferError)
+        : nullptr;
+    if (waylandFramebuffer == nullptr && kmsFramebuffer == nullptr
         && (!framebufferError.empty() || SDL_GetWindowSurface(window) == nullptr)) {
         *error = framebufferError.empty() ? NoSurfaceMessage() : framebufferError;
         SDL_DestroyWindow(window);
         StopSdlVideo();
         return nullptr;
     }
-    return std::make_unique<SdlDisplay>(window, std::move(waylandFramebuffer));
+    return std::make_unique<SdlDisplay>(
+        window, std::move(waylandFramebuffer), std::move(kmsFramebuffer));
 }
 
 }  // namespace kit::display
