@@ -78,6 +78,17 @@ status_t DemoPlayer::Command(Transport command)
     return B_OK;
 }
 
+status_t DemoPlayer::Toggle()
+{
+    return Command(fState == State::Playing ? Transport::Pause : Transport::Play);
+}
+
+status_t DemoPlayer::Volume(VolumeChange change, int32 set, int32* level)
+{
+    *level = fVolume.Apply(change, set);
+    return B_OK;
+}
+
 bigtime_t DemoPlayer::NextDeadline() const
 {
     return fAdvanceDue;

@@ -1,8 +1,9 @@
 // An in-memory player: a list of titles, a current entry and a playback
 // state. While playing, it moves on to the next entry every advance period,
 // wrapping at the end, so a front end sees its title change by itself.
-// Previous and next wrap around as well; play, pause and stop change only
-// the state (pause is pause-on; play resumes). Removing the current entry
+// Previous and next wrap around as well; play, pause, stop and toggle
+// change only the state (pause is pause-on; play resumes). The volume is a
+// number kept here, 100 at the start. Removing the current entry
 // makes the one after it current (the first, when it was the last); an
 // empty list has no current entry.
 //
@@ -10,6 +11,7 @@
 #pragma once
 
 #include "PlayerBackend.h"
+#include "VolumeLevel.h"
 
 #include <functional>
 #include <string>
@@ -31,6 +33,8 @@ public:
     status_t Play(int32 index) override;
     status_t RemoveCurrent() override;
     status_t Command(Transport command) override;
+    status_t Toggle() override;
+    status_t Volume(VolumeChange change, int32 set, int32* level) override;
 
     bigtime_t NextDeadline() const override;
     void TimerExpired(bigtime_t now) override;
@@ -38,6 +42,7 @@ public:
     State PlaybackState() const { return fState; }
     // -1 when the list is empty.
     int32 CurrentIndex() const { return fCurrent; }
+    int32 VolumeNow() const { return fVolume.Level(); }
 
 private:
     bool HasEntry(int32 index) const;
@@ -47,6 +52,7 @@ private:
     std::vector<std::string> fTitles;
     int32 fCurrent = -1;
     State fState = State::Playing;
+    VolumeLevel fVolume { 100 };
     bigtime_t fAdvancePeriod;
     bigtime_t fAdvanceDue = B_INFINITE_TIMEOUT;
     Clock fClock;

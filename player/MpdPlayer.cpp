@@ -71,6 +71,29 @@ status_t MpdPlayer::Command(Transport command)
     return RunAndWait({ MpdCommand::Kind::Transport, 0, command });
 }
 
+status_t MpdPlayer::Toggle()
+{
+    if (!fMirror.Connected())
+        return B_NO_INIT;
+    MpdCommand command;
+    command.kind = MpdCommand::Kind::Toggle;
+    return RunAndWait(command);
+}
+
+status_t MpdPlayer::Volume(VolumeChange change, int32 set, int32* level)
+{
+    if (!fMirror.Connected())
+        return B_NO_INIT;
+    MpdCommand command;
+    command.kind = MpdCommand::Kind::Volume;
+    command.volume = change;
+    command.position = set;
+    command.level = std::make_shared<std::atomic<int32>>(-1);
+    const status_t status = RunAndWait(command);
+    *level = command.level->load();
+    return status;
+}
+
 status_t MpdPlayer::RunAndWait(const MpdCommand& command)
 {
     // Waited for in slices, so a hung MPD cannot keep the program from

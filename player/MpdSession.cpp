@@ -27,8 +27,7 @@ std::string MpdAwayLine(const MpdAddress& address, bool refused)
     const std::string where = "MPD at " + address.Describe();
     if (!refused)
         return where + " is not reachable";
-    return address.password.empty() ? where + " wants a password"
-                                    : where + " refused the password";
+    return address.password.empty() ? where + " wants a password" : where + " refused the password";
 }
 
 MpdSession::MpdSession(MpdAddress address, QueueMirror& mirror, Timing timing,
@@ -231,6 +230,9 @@ status_t MpdSession::Execute(MpdConnection& connection, const MpdCommand& comman
             break;
         }
         break;
+    case MpdCommand::Kind::Toggle:
+    case MpdCommand::Kind::Volume:
+        return ExecuteMedia(connection, command);
     }
     return done ? B_OK : Failed(connection);
 }

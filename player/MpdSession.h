@@ -19,6 +19,7 @@
 #include "OutageReport.h"
 #include "QueueMirror.h"
 #include "QueueSync.h"
+#include "VolumeLevel.h"
 
 #include <Backoff.h>
 #include <WakeFd.h>
@@ -72,6 +73,8 @@ private:
     bool Synchronize(MpdConnection& connection);
     bool RunPendingCommands(MpdConnection& connection);
     status_t Execute(MpdConnection& connection, const MpdCommand& command);
+    // Toggle and volume (MpdSessionMedia.cpp).
+    status_t ExecuteMedia(MpdConnection& connection, const MpdCommand& command);
     status_t Failed(MpdConnection& connection);
     void FailPendingCommands(status_t status);
     bool Pause(bigtime_t timeout);
@@ -93,6 +96,7 @@ private:
     OutageReport fReport;
     QueueSync fSync;
     kit::Backoff fBackoff;
+    VolumeLevel fVolume { 0 };       // what a mute put aside
     bigtime_t fSynchronizedAt = -1;  // when this connection first synchronized
 
     std::thread fThread;  // last: starts once everything above exists

@@ -15,12 +15,17 @@ enum class Transport { Previous, Play, Pause, Stop, Next };
 // The most entries a backend offers: as many rows as the front end shows.
 constexpr unsigned kMaxEntries = 1u << 20;
 
+// Set takes a level from 0 to 100; the others ignore it.
+enum class VolumeChange { Up, Down, Mute, Set };
+// How far one volume up or down moves the level.
+inline constexpr int32 kVolumeStep = 5;
+
 // Status values a backend returns besides B_OK. They travel to the front end
 // in the reply's "error" field.
 //   B_BAD_INDEX    no entry at that index, or no current entry
 //   B_NO_INIT      the player behind the backend is not reachable now
 //   B_TIMED_OUT    a command did not finish in time (it may still happen)
-//   B_NOT_ALLOWED  the player refused the command
+//   B_NOT_ALLOWED  the player refused the command, or cannot do it at all
 //   B_CANCELED     the program is quitting and stopped waiting for it
 class PlayerBackend {
 public:
@@ -32,6 +37,15 @@ public:
     virtual status_t Play(int32 index) = 0;
     virtual status_t RemoveCurrent() = 0;
     virtual status_t Command(Transport command) = 0;
+
+    // Play/pause in one command: a playing player pauses, any other starts.
+    virtual status_t Toggle() { return B_NOT_ALLOWED; }
+    // Changes the volume; *level is then the level reached (0..100), or -1
+    // when the player cannot tell. A backend without a volume refuses.
+    virtual status_t Volume(VolumeChange /*change*/, int32 /*set*/, int32* /*level*/)
+    {
+        return B_NOT_ALLOWED;
+    }
 
     // While the source the backend mirrors is away (MPD not reachable or
     // refusing us, the playlist file gone), one plain line for the viewer

@@ -35,8 +35,9 @@ struct Path {
     size_t depth = 0;
 };
 
-using Handler
-    = status_t (*)(PlayerBackend& backend, int32 index, BMessage* reply, RequestScratch& scratch);
+// request is read only by handlers whose command carries an argument.
+using Handler = status_t (*)(const BMessage& request, PlayerBackend& backend, int32 index,
+    BMessage* reply, RequestScratch& scratch);
 
 struct Route {
     uint32 what;
@@ -45,7 +46,8 @@ struct Route {
     Handler handler;
 };
 
-status_t CountEntries(PlayerBackend& backend, int32, BMessage* reply, RequestScratch& scratch)
+status_t CountEntries(const BMessage&, PlayerBackend& backend, int32, BMessage* reply,
+    RequestScratch& scratch)
 {
     // An absent source has nothing to show but the line that says so.
     if (backend.SourceAway(&scratch.title))
@@ -55,7 +57,7 @@ status_t CountEntries(PlayerBackend& backend, int32, BMessage* reply, RequestScr
     return status == B_OK ? reply->AddInt32(kFieldResult, count) : status;
 }
 
-status_t GetEntryTitle(PlayerBackend& backend, int32 index, BMessage* reply,
+status_t GetEntryTitle(const BMessage&, PlayerBackend& backend, int32 index, BMessage* reply,
     RequestScratch& scratch)
 {
     std::string& title = scratch.title;
@@ -66,21 +68,52 @@ status_t GetEntryTitle(PlayerBackend& backend, int32 index, BMessage* reply,
     return status == B_OK ? reply->AddString(kFieldTitle, title) : status;
 }
 
-status_t PlayEntry(PlayerBackend& backend, int32 index, BMessage*, RequestScratch&)
+status_t PlayEntry(const BMessage&, PlayerBackend& backend, int32 index, BMessage*, RequestScratch&)
 {
     return backend.Play(index);
 }
 
-status_t RemoveEntry(PlayerBackend& backend, int32 index, BMessage*, RequestScratch&)
+status_t RemoveEntry(const BMessage&, PlayerBackend& backend, int32 index, BMessage*,
+    RequestScratch&)
 {
     // Only the current entry can be removed.
     return index == kCurrentEntryIndex ? backend.RemoveCurrent() : B_BAD_INDEX;
 }
 
 template <Transport command>
-status_t RunTransport(PlayerBackend& backend, int32, BMessage*, RequestScratch&)
+status_t RunTransport(const BMessage&, PlayerBackend& backend, int32, BMessage*, RequestScratch&)
 {
     return backend.Command(command);
+}
+
+status_t TogglePlayback(const BMessage&, PlayerBackend& backend, int32, BMessage*, RequestScratch&)
+{
+    return backend.Toggle();
+}
+
+status_t ReplyVolume(PlayerBackend& backend, VolumeChange change, int32 set, BMessage* reply)
+{
+    int32 level = -1;
+    const status_t status = backend.Volume(change, set, &level);
+    if (status != B_OK)
+        return status;
+    return level >= 0 && level <= kVolumeMax ? reply->AddInt32(kFieldVolume, level) : B_OK;
+}
+
+template <VolumeChange change>
+status_t ChangeVolume(const BMessage&, PlayerBackend& backend, int32, BMessage* reply,
+    RequestScratch&)
+{
+    return ReplyVolume(backend, change, 0, reply);
+}
+
+status_t SetVolume(const BMessage& request, PlayerBackend& backend, int32, BMessage* reply,
+    RequestScratch&)
+{
+    int32 level = -1;
+    if (request.FindInt32(kFieldVolume, &level) != B_OK || level < 0 || level > kVolumeMax)
+        return B_BAD_VALUE;
+    return ReplyVolume(backend, VolumeChange::Set, level, reply);
 }
 
 constexpr RouteStep kPlaylist { kPropertyPlaylist, B_DIRECT_SPECIFIER };
@@ -98,6 +131,11 @@ constexpr Route kRoutes[] = {
     { kTransportPause, { kPlayer }, 1, RunTransport<Transport::Pause> },
     { kTransportStop, { kPlayer }, 1, RunTransport<Transport::Stop> },
     { kTransportNext, { kPlayer }, 1, RunTransport<Transport::Next> },
+    { kTransportToggle, { kPlayer }, 1, TogglePlayback },
+    { kVolumeUp, { kPlayer }, 1, ChangeVolume<VolumeChange::Up> },
+    { kVolumeDown, { kPlayer }, 1, ChangeVolume<VolumeChange::Down> },
+    { kVolumeMute, { kPlayer }, 1, ChangeVolume<VolumeChange::Mute> },
+    { kVolumeSet, { kPlayer }, 1, SetVolume },
 };
 
 bool IsKnownProperty(const char* property)
@@ -179,7 +217,8 @@ void AnswerRequest(BMessage& request, PlayerBackend& backend, BMessage* reply,
         if (route.what != request.what || !Matches(route, path))
             continue;
         const int32 index = path.depth == 2 ? path.steps[1].index : 0;
-        if (const status_t status = route.handler(backend, index, reply, own); status != B_OK)
+        if (const status_t status = route.handler(request, backend, index, reply, own);
+            status != B_OK)
             Refuse(reply, B_REPLY, status);
         return;
     }

@@ -7,8 +7,10 @@
 // specifier of the wrong form, a stack of the wrong depth, an index
 // specifier without an index) gets a B_MESSAGE_NOT_UNDERSTOOD reply; one
 // the backend cannot carry out (an index out of range, no current entry,
-// MPD away) gets a B_REPLY. Both carry only the int32 "error" field, and
-// nothing changes. Successful commands get an empty B_REPLY.
+// MPD away, a volume out of 0..100, a command the player cannot do) gets a
+// B_REPLY. Both carry only the int32 "error" field, and
+// nothing changes. Successful commands get an empty B_REPLY, except that
+// a volume command's reply says the level reached, where the player knows.
 //
 // Called on the application thread.
 #pragma once

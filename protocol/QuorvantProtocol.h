@@ -32,6 +32,9 @@ inline constexpr const char* kPropertyPlayer = "Player";
 // Play entry:      B_EXECUTE_PROPERTY  Entry[i], Playlist
 // Remove current:  B_DELETE_PROPERTY   Entry[-2], Playlist
 // Transport:       801..805            Player
+// Toggle:          806                 Player
+// Volume:          811..813            Player                -> int32 "volume"
+// Set volume:      814                 Player, int32 "volume" -> int32 "volume"
 inline constexpr int32 kCurrentEntryIndex = -2;
 
 inline constexpr uint32 kTransportPrevious = 801;
@@ -39,10 +42,24 @@ inline constexpr uint32 kTransportPlay = 802;
 inline constexpr uint32 kTransportPause = 803;
 inline constexpr uint32 kTransportStop = 804;
 inline constexpr uint32 kTransportNext = 805;
+// Pauses a playing player; starts one that is paused or stopped.
+inline constexpr uint32 kTransportToggle = 806;
+
+// Volume, as a level from 0 to 100. Up and down move it by a step the
+// player chooses; mute sets 0 and, at 0, brings back the level it muted.
+inline constexpr uint32 kVolumeUp = 811;
+inline constexpr uint32 kVolumeDown = 812;
+inline constexpr uint32 kVolumeMute = 813;
+inline constexpr uint32 kVolumeSet = 814;
+inline constexpr int32 kVolumeMax = 100;
 
 // Reply fields.
 inline constexpr const char* kFieldResult = "result";  // int32
 inline constexpr const char* kFieldTitle = "title";    // string
+// int32, 0..100: the level asked for in a set-volume request, and the
+// level reached in the reply to any volume request (absent when the player
+// cannot tell).
+inline constexpr const char* kFieldVolume = "volume";
 // A request the player could not carry out gets a reply with this int32
 // field (a status_t) and neither "result" nor "title".
 inline constexpr const char* kFieldError = "error";
@@ -105,11 +122,19 @@ inline int32 EntryCountOf(const BMessage& reply)
     return count;
 }
 
-// command is one of kTransportPrevious..kTransportNext.
+// command is one of kTransportPrevious..kTransportToggle, or kVolumeUp,
+// kVolumeDown or kVolumeMute.
 inline BMessage TransportRequest(uint32 command)
 {
     BMessage request(command);
     request.AddSpecifier(kPropertyPlayer);
+    return request;
+}
+
+inline BMessage SetVolumeRequest(int32 level)
+{
+    BMessage request = TransportRequest(kVolumeSet);
+    request.AddInt32(kFieldVolume, level);
     return request;
 }
 

@@ -120,7 +120,8 @@ void MpdServer::WriteConfig(const Options& options)
     }
     if (options.maxPlaylistLength > 0)
         config << "max_playlist_length \"" << options.maxPlaylistLength << "\"\n";
-    config << "audio_output {\n  type \"null\"\n  name \"null\"\n  mixer_type \"none\"\n}\n";
+    config << "audio_output {\n  type \"null\"\n  name \"null\"\n  mixer_type \"" << options.mixer
+           << "\"\n}\n";
     testsupport::WriteFile(fConfig, config.str());
 }
 

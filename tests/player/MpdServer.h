@@ -40,10 +40,11 @@ public:
     struct Options {
         unsigned maxPlaylistLength = 0;  // 0: MPD's default
         double secondsPerSong = 2.0;
-        std::string password;          // set: it gives every permission
-        std::string guestPermissions;  // with a password: what others may do
-        bool tcp = false;              // also listen on 127.0.0.1:TcpPort()
-        bool abstract = false;         // also listen on AbstractSocket()
+        std::string password;            // set: it gives every permission
+        std::string guestPermissions;    // with a password: what others may do
+        bool tcp = false;                // also listen on 127.0.0.1:TcpPort()
+        bool abstract = false;           // also listen on AbstractSocket()
+        std::string mixer = "software";  // the null output's mixer_type; "none": no volume
     };
 
     explicit MpdServer(std::vector<Song> songs) : MpdServer(std::move(songs), Options()) {}

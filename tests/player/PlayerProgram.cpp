@@ -55,6 +55,10 @@ Reply SendRequest(uint32 what, Target target, int32 index)
     case Target::Player:
         request.AddSpecifier(kPropertyPlayer);
         break;
+    case Target::PlayerAtLevel:
+        request.AddSpecifier(kPropertyPlayer);
+        request.AddInt32(kFieldVolume, index);
+        break;
     case Target::PlaylistOnly:
         request.AddSpecifier(kPropertyPlaylist);
         break;
@@ -69,6 +73,8 @@ Reply SendRequest(uint32 what, Target target, int32 index)
         reply.result = number;
     if (answer.FindInt32(kFieldError, &number) == B_OK)
         reply.error = number;
+    if (answer.FindInt32(kFieldVolume, &number) == B_OK)
+        reply.volume = number;
     std::string title;
     if (answer.FindString(kFieldTitle, &title) == B_OK)
         reply.title = title;

@@ -34,7 +34,8 @@ private:
 
 // Where a request points: "Entry" i then "Playlist"; "Entry" (direct) then
 // "Playlist"; "Player"; or "Playlist" alone.
-enum class Target { Entry, Entries, Player, PlaylistOnly };
+// PlayerAtLevel: "Player", with the index as the int32 "volume" of a set-volume request.
+enum class Target { Entry, Entries, Player, PlaylistOnly, PlayerAtLevel };
 
 struct Reply {
     status_t sendStatus = B_ERROR;
@@ -42,6 +43,7 @@ struct Reply {
     std::optional<int32> result;
     std::optional<std::string> title;
     std::optional<int32> error;
+    std::optional<int32> volume;
     int32 fieldCount = 0;
 };
 

@@ -23,8 +23,8 @@ struct Step {
     uint32 what;
     Target target;
     int32 index;
-    enum class Answer { Result, Title, Done, Refused } answer;
-    int32 result = 0;      // Result
+    enum class Answer { Result, Title, Done, Refused, Volume } answer;
+    int32 result = 0;      // Result; Volume: the level reached
     int32 titleIndex = 0;  // Title: the song's place in the standard set
 };
 
@@ -54,6 +54,15 @@ Step Remove()
 Step Transport(uint32 what)
 {
     return { what, Target::Player, 0, A::Done };
+}
+
+Step Volume(uint32 what, int32 reached)
+{
+    return { what, Target::Player, 0, A::Volume, reached };
+}
+Step SetVolume(int32 level, int32 reached)
+{
+    return { kVolumeSet, Target::PlayerAtLevel, level, A::Volume, reached };
 }
 
 struct RequestCase {
@@ -93,7 +102,18 @@ const RequestCase kCases[] = {
             Refused(kTransportNext, Target::PlaylistOnly),
             Refused(B_DELETE_PROPERTY, Target::Entries),
             Refused(B_EXECUTE_PROPERTY, Target::Player), Refused(800, Target::Player),
-            Refused(806, Target::Player), Count(5), Get(kCurrent, 2) } },
+            Refused(807, Target::Player), Refused(kVolumeUp, Target::Entries),
+            Refused(kVolumeSet, Target::Player), Refused(kVolumeSet, Target::PlayerAtLevel, -1),
+            Refused(kVolumeSet, Target::PlayerAtLevel, 101), Count(5), Get(kCurrent, 2) } },
+    { "TogglePausesAndResumes",
+        { Play(1), Transport(kTransportToggle), Transport(kTransportToggle),
+            Transport(kTransportStop), Transport(kTransportToggle), Get(kCurrent, 1) } },
+    { "VolumeStepsSetsAndMutes",
+        { SetVolume(50, 50), Volume(kVolumeUp, 55), Volume(kVolumeDown, 50),
+            Volume(kVolumeDown, 45), Volume(kVolumeMute, 0), Volume(kVolumeMute, 45),
+            SetVolume(0, 0), Volume(kVolumeDown, 0), SetVolume(98, 98), Volume(kVolumeUp, 100),
+            Volume(kVolumeUp, 100), Volume(kVolumeMute, 0), Volume(kVolumeUp, 5),
+            Volume(kVolumeMute, 0), Volume(kVolumeMute, 5) } },
 };
 
 void PrintTo(const RequestCase& requestCase, std::ostream* out)
@@ -163,6 +183,10 @@ protected:
         case A::Done:
             EXPECT_EQ(reply.what, B_REPLY) << where;
             EXPECT_EQ(reply.fieldCount, 0) << where << ", error " << reply.error.value_or(0);
+            break;
+        case A::Volume:
+            EXPECT_EQ(reply.what, B_REPLY) << where << ", error " << reply.error.value_or(0);
+            EXPECT_EQ(reply.volume, step.result) << where;
             break;
         case A::Refused:
             EXPECT_TRUE(reply.error.has_value()) << where;

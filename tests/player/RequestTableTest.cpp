@@ -304,3 +304,51 @@ TEST(RequestTable, AnAwaySourceShowsItsLineAsTheTitleOverAnEmptyPlaylist)
         EXPECT_FALSE(reply.HasField(kFieldTitle)) << c.request.what;
     }
 }
+
+TEST(RequestTable, ToggleFollowsThePlaybackState)
+{
+    DemoPlayer player = MakePlayer();
+    const struct {
+        uint32 before;  // a transport command to start from
+        DemoPlayer::State after;
+    } cases[] = {
+        { kTransportPlay, DemoPlayer::State::Paused },
+        { kTransportPause, DemoPlayer::State::Playing },
+        { kTransportStop, DemoPlayer::State::Playing },
+    };
+    for (const auto& c : cases) {
+        Answer(PlayerRequest(c.before), player);
+        BMessage reply = Answer(PlayerRequest(kTransportToggle), player);
+        EXPECT_EQ(reply.what, B_REPLY) << c.before;
+        EXPECT_TRUE(reply.IsEmpty()) << c.before;
+        EXPECT_EQ(player.PlaybackState(), c.after) << c.before;
+    }
+}
+
+// A backend that has only what every backend must have: the toggle and the
+// volume are refused as something it cannot do, with nothing in the reply
+// but the error.
+TEST(RequestTable, ABackendWithoutToggleOrVolumeRefusesThem)
+{
+    struct Minimal final : player::PlayerBackend {
+        status_t Count(int32* count) const override { return *count = 0, B_OK; }
+        status_t Title(int32, std::string*) const override { return B_BAD_INDEX; }
+        status_t CurrentTitle(std::string*) const override { return B_BAD_INDEX; }
+        status_t Play(int32) override { return B_BAD_INDEX; }
+        status_t RemoveCurrent() override { return B_BAD_INDEX; }
+        status_t Command(player::Transport) override { return B_OK; }
+    } backend;
+    BMessage set = PlayerRequest(kVolumeSet);
+    set.AddInt32(kFieldVolume, 10);
+    for (BMessage request : { PlayerRequest(kTransportToggle), PlayerRequest(kVolumeUp),
+             PlayerRequest(kVolumeDown), PlayerRequest(kVolumeMute), set }) {
+        const uint32 what = request.what;
+        BMessage reply;
+        AnswerRequest(request, backend, &reply);
+        int32 error = B_OK;
+        EXPECT_EQ(reply.what, B_REPLY) << what;
+        EXPECT_EQ(reply.FindInt32(kFieldError, &error), B_OK) << what;
+        EXPECT_EQ(error, B_NOT_ALLOWED) << what;
+        EXPECT_EQ(reply.CountNames(), 1) << what;
+    }
+}
