@@ -119,18 +119,28 @@ std::optional<CommandLineError> CheckApplies(std::string_view mode, const Option
     return std::nullopt;
 }
 
-Result ParseSend(const std::vector<std::string>& keys)
+Result ParseSend(const std::vector<std::string>& words)
 {
-    if (keys.empty())
-        return Refuse("send needs at least one key (" + std::string(KeyNameList()) + ")");
+    const std::string valid = std::string(KeyNameList()) + "; " + std::string(CommandNameList());
+    if (words.empty())
+        return Refuse("send needs at least one key or command (" + valid + ")");
     SendCommand command;
-    for (const std::string& name : keys) {
-        const std::optional<RemoteKey> key = ParseKeyName(name);
-        if (!key) {
-            return Refuse(
-                "unknown key '" + name + "' (valid keys: " + std::string(KeyNameList()) + ")");
+    for (size_t i = 0; i < words.size(); i++) {
+        const std::string& name = words[i];
+        if (const std::optional<RemoteKey> key = ParseKeyName(name)) {
+            command.actions.emplace_back(*key);
+        } else if (const std::optional<PlayerCommand> playerCommand = ParseCommandName(name)) {
+            command.actions.emplace_back(*playerCommand);
+        } else if (NamesSetVolume(name)) {
+            const std::optional<int32> level
+                = i + 1 < words.size() ? ParseVolumeLevel(words[i + 1]) : std::nullopt;
+            if (!level)
+                return Refuse("send: volume needs a level from 0 to 100, as in 'send volume 40'");
+            command.actions.emplace_back(PlayerCommand { PlayerCommand::Kind::SetVolume, *level });
+            i++;
+        } else {
+            return Refuse("unknown key or command '" + name + "' (valid: " + valid + ")");
         }
-        command.keys.push_back(*key);
     }
     return Command(command);
 }
@@ -212,7 +222,7 @@ std::string UsageText(std::string_view program)
 {
     const std::string name(program);
     return "usage: " + name
-        + " send KEY...\n"
+        + " send KEY|COMMAND...\n"
           "       "
         + name
         + " tty\n"
@@ -225,10 +235,15 @@ std::string UsageText(std::string_view program)
           "       "
         + name
         + " --help | --version\n"
-          "Sends remote-control keys to the Quorvant front end.\n"
-          "  send KEY...   send the keys in order; KEY is one of: "
+          "Sends remote-control keys to the Quorvant front end, and the player's own\n"
+          "commands straight to the player.\n"
+          "  send KEY|COMMAND...\n"
+          "                send in order, in any case: a KEY to the front end, one of\n"
+          "                "
         + std::string(KeyNameList())
-        + " (any case)\n"
+        + "; a COMMAND straight to the player, one of\n"
+          "                prev, play, pause, toggle, stop, next, volume-up, volume-down,\n"
+          "                mute, volume N (N from 0 to 100)\n"
           "  tty           read keys from this terminal: arrows Up/Down or k/j, Enter for OK,\n"
           "                Esc or Backspace for Cancel, q to quit\n"
           "  lirc          read buttons from lircd (default socket "

@@ -3,7 +3,7 @@
 // main's thread only. A refusal carries the line to print.
 #pragma once
 
-#include "RemoteKey.h"
+#include "RemoteAction.h"
 
 #include <string>
 #include <string_view>
@@ -16,8 +16,10 @@ inline constexpr const char* kDefaultLircSocket = "/var/run/lirc/lircd";
 
 struct HelpCommand {};
 struct VersionCommand {};
+// Keys go to the front end, player commands straight to the player, in
+// the order given.
 struct SendCommand {
-    std::vector<RemoteKey> keys;
+    std::vector<RemoteAction> actions;
 };
 struct TerminalCommand {};
 struct LircCommand {

@@ -5,6 +5,7 @@
 #include "FrontEndLink.h"
 #include "KeyRouter.h"
 #include "LircSource.h"
+#include "PlayerLink.h"
 #include "RawTerminal.h"
 #include "SignalSource.h"
 #include "TerminalSource.h"
@@ -39,7 +40,8 @@ int RunSource(bool skipFirstRepeat, MakeSource makeSource)
         return 1;
     }
     FrontEndLink link(kStreamReceiptTimeout);
-    KeyRouter router(link, skipFirstRepeat);
+    PlayerLink player;
+    KeyRouter router(link, player, skipFirstRepeat);
     const std::unique_ptr<EventSource> source = makeSource(loop, router);
     if (!source)
         return 1;
@@ -51,29 +53,58 @@ int RunSource(bool skipFirstRepeat, MakeSource makeSource)
 
 }  // namespace
 
+namespace {
+
+// 0, or 1 once the failure is said.
+int SendKeyOnce(const BMessenger& messenger, RemoteKey key)
+{
+    const status_t status = SendKey(messenger, key, kSendReceiptTimeout);
+    if (status == B_OK)
+        return 0;
+    if (status == B_BAD_PORT_ID) {
+        fprintf(stderr, "quorvant-remote: the front end (%s) is not running\n",
+            quorvant::kFrontEndSignature);
+    } else if (status == B_TIMED_OUT) {
+        fprintf(stderr,
+            "quorvant-remote: the front end did not take '%s' within %d s "
+            "(it may be stuck)\n",
+            std::string(KeyName(key)).c_str(), int(kSendReceiptTimeout / 1000000));
+    } else {
+        fprintf(stderr, "quorvant-remote: the front end did not take '%s' (%s)\n",
+            std::string(KeyName(key)).c_str(), StatusText(status).c_str());
+    }
+    return 1;
+}
+
+int SendCommandOnce(const BMessenger& messenger, const PlayerCommand& command)
+{
+    int32 level = -1;
+    const status_t status = SendPlayerCommand(messenger, command, &level);
+    if (status == B_OK)
+        return 0;
+    if (status == B_BAD_PORT_ID) {
+        fprintf(stderr, "quorvant-remote: the player (%s) is not running\n",
+            quorvant::kPlayerSignature);
+    } else {
+        fprintf(stderr, "quorvant-remote: the player did not take '%s' (%s)\n",
+            CommandName(command).c_str(), PlayerRefusalText(status).c_str());
+    }
+    return 1;
+}
+
+}  // namespace
+
 int RunSend(const SendCommand& command)
 {
     signal(SIGPIPE, SIG_IGN);
-    const BMessenger messenger(quorvant::kFrontEndSignature);
-    for (RemoteKey key : command.keys) {
-        const status_t status = SendKey(messenger, key, kSendReceiptTimeout);
-        if (status == B_BAD_PORT_ID) {
-            fprintf(stderr, "quorvant-remote: the front end (%s) is not running\n",
-                quorvant::kFrontEndSignature);
-            return 1;
-        }
-        if (status == B_TIMED_OUT) {
-            fprintf(stderr,
-                "quorvant-remote: the front end did not take '%s' within %d s "
-                "(it may be stuck)\n",
-                std::string(KeyName(key)).c_str(), int(kSendReceiptTimeout / 1000000));
-            return 1;
-        }
-        if (status != B_OK) {
-            fprintf(stderr, "quorvant-remote: the front end did not take '%s' (%s)\n",
-                std::string(KeyName(key)).c_str(), StatusText(status).c_str());
-            return 1;
-        }
+    const BMessenger frontEnd(quorvant::kFrontEndSignature);
+    const BMessenger player(quorvant::kPlayerSignature);
+    for (const RemoteAction& action : command.actions) {
+        const auto* key = std::get_if<RemoteKey>(&action);
+        const int code = key != nullptr ? SendKeyOnce(frontEnd, *key)
+                                        : SendCommandOnce(player, std::get<PlayerCommand>(action));
+        if (code != 0)
+            return code;
     }
     return 0;
 }

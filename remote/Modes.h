@@ -6,8 +6,9 @@
 
 namespace remote {
 
-// 0 when the front end took every key; 1 (with one line on stderr) when it
-// is not running, or did not take a key within kSendReceiptTimeout.
+// 0 when the front end took every key and the player every command; 1
+// (with one line on stderr) at the first that was not taken: the program
+// is not running, did not answer in time, or the player refused.
 int RunSend(const SendCommand& command);
 // 1 when standard input is not a terminal.
 int RunTerminal(const TerminalCommand& command);

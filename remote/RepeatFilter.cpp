@@ -12,8 +12,19 @@ bool RepeatFilter::Pass(RemoteKey key, uint32 repeat, bigtime_t now)
 {
     if (!IsStepKey(key))
         return repeat == 0;
+    return PassStep(key == RemoteKey::Up ? 0 : 1, repeat, now);
+}
 
-    std::optional<bigtime_t>& nextDue = fNextDue[key == RemoteKey::Up ? 0 : 1];
+bool RepeatFilter::Pass(const PlayerCommand& command, uint32 repeat, bigtime_t now)
+{
+    if (!IsStepCommand(command))
+        return repeat == 0;
+    return PassStep(command.kind == PlayerCommand::Kind::VolumeUp ? 2 : 3, repeat, now);
+}
+
+bool RepeatFilter::PassStep(size_t lane, uint32 repeat, bigtime_t now)
+{
+    std::optional<bigtime_t>& nextDue = fNextDue[lane];
     if (repeat == 0) {
         nextDue = now + kRepeatPeriod;
         return true;

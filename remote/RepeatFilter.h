@@ -1,12 +1,14 @@
 // Decides which presses and repeats of a held button become keys. A press
-// always passes. OK and Cancel act once per press, so their repeats are
-// dropped. Up and Down repeat, but at most ten a second per direction, so a
+// always passes. OK, Cancel and the player's commands other than volume up
+// and down act once per press, so their repeats are dropped. Up, Down and
+// the two volume steps repeat, but at most ten a second each, so a
 // held button cannot queue more steps than the front end can draw;
 // optionally the first repeat is skipped, for remotes that send one right
 // after the press. Time is passed in, so the filter is pure.
 // Owned by one thread.
 #pragma once
 
+#include "PlayerCommand.h"
 #include "RemoteKey.h"
 
 #include <SupportDefs.h>
@@ -31,11 +33,14 @@ public:
     // repeat is 0 for a press, n for the n-th repeat since it; now is in
     // microseconds on a monotonic clock. True when the key is to be sent.
     bool Pass(RemoteKey key, uint32 repeat, bigtime_t now);
+    bool Pass(const PlayerCommand& command, uint32 repeat, bigtime_t now);
 
 private:
+    bool PassStep(size_t lane, uint32 repeat, bigtime_t now);
+
     bool fSkipFirstRepeat;
-    // When the next repeat of Up (0) and Down (1) is due.
-    std::array<std::optional<bigtime_t>, 2> fNextDue;
+    // When the next repeat of Up, Down, volume up and volume down is due.
+    std::array<std::optional<bigtime_t>, 4> fNextDue;
 };
 
 }  // namespace remote

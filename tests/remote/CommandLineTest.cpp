@@ -31,9 +31,26 @@ TEST(CommandLine, SendTakesKeyNamesInAnyCase)
     ASSERT_TRUE(std::holds_alternative<Command>(parsed));
     const auto* send = std::get_if<SendCommand>(&std::get<Command>(parsed));
     ASSERT_NE(send, nullptr);
-    const std::vector<RemoteKey> expected
+    const std::vector<RemoteAction> expected
         = { RemoteKey::Up, RemoteKey::Down, RemoteKey::Ok, RemoteKey::Cancel, RemoteKey::Up };
-    EXPECT_EQ(send->keys, expected);
+    EXPECT_EQ(send->actions, expected);
+}
+
+TEST(CommandLine, SendTakesPlayerCommandsAmongTheKeys)
+{
+    using Kind = PlayerCommand::Kind;
+    const auto parsed = Parse({ "send", "ok", "prev", "Previous", "play", "pause", "toggle", "stop",
+        "next", "volume-up", "VOLUME-DOWN", "mute", "volume", "0", "Volume", "100", "down" });
+    ASSERT_TRUE(std::holds_alternative<Command>(parsed))
+        << std::get<CommandLineError>(parsed).message;
+    const std::vector<RemoteAction> expected = { RemoteKey::Ok, PlayerCommand { Kind::Previous },
+        PlayerCommand { Kind::Previous }, PlayerCommand { Kind::Play },
+        PlayerCommand { Kind::Pause }, PlayerCommand { Kind::Toggle }, PlayerCommand { Kind::Stop },
+        PlayerCommand { Kind::Next }, PlayerCommand { Kind::VolumeUp },
+        PlayerCommand { Kind::VolumeDown }, PlayerCommand { Kind::Mute },
+        PlayerCommand { Kind::SetVolume, 0 }, PlayerCommand { Kind::SetVolume, 100 },
+        RemoteKey::Down };
+    EXPECT_EQ(std::get<SendCommand>(std::get<Command>(parsed)).actions, expected);
 }
 
 TEST(CommandLine, ReadsEachModesSettings)
@@ -68,8 +85,8 @@ TEST(CommandLine, ReadsEachModesSettings)
         EXPECT_EQ(evdev->grab, grab);
     }
     EXPECT_TRUE(std::holds_alternative<TerminalCommand>(std::get<Command>(Parse({ "tty" }))));
-    EXPECT_EQ(std::get<SendCommand>(std::get<Command>(Parse({ "send", "--", "up" }))).keys,
-        std::vector<RemoteKey> { RemoteKey::Up });
+    EXPECT_EQ(std::get<SendCommand>(std::get<Command>(Parse({ "send", "--", "up" }))).actions,
+        std::vector<RemoteAction> { RemoteKey::Up });
 }
 
 TEST(CommandLine, HelpAndVersionWinWhereverTheyStand)
@@ -99,8 +116,14 @@ TEST(CommandLine, RefusesWhatItDoesNotKnow)
         { {}, "no mode" },
         { { "play" }, "unknown mode 'play'" },
         { { "send" }, "at least one key" },
-        { { "send", "up", "left", "ok" }, "unknown key 'left' (valid keys: up, down, ok, cancel)" },
-        { { "send", "" }, "unknown key ''" },
+        { { "send", "up", "left", "ok" },
+            "unknown key or command 'left' (valid: up, down, ok, cancel; prev, play," },
+        { { "send", "" }, "unknown key or command ''" },
+        { { "send", "volume" }, "volume needs a level from 0 to 100" },
+        { { "send", "volume", "101" }, "volume needs a level from 0 to 100" },
+        { { "send", "volume", "4x" }, "volume needs a level" },
+        { { "send", "volume", "0040" }, "volume needs a level" },
+        { { "send", "volume-up", "volume" }, "volume needs a level" },
         { { "tty", "extra" }, "unexpected argument 'extra'" },
         { { "lirc", "--socket" }, "lirc: --socket needs a path" },
         { { "lirc", "--socket=" }, "needs a path" },
@@ -113,7 +136,7 @@ TEST(CommandLine, RefusesWhatItDoesNotKnow)
         { { "--bogus", "lirc" }, "unknown option '--bogus'" },
         { { "evdev", "-x", "/dev/x" }, "evdev: unknown option '-x'" },
         { { "evdev", "--grab=yes", "/dev/x" }, "evdev: --grab takes no value" },
-        { { "send", "--", "--grab" }, "unknown key '--grab'" },
+        { { "send", "--", "--grab" }, "unknown key or command '--grab'" },
         { { "evdev", "--", "" }, "device path is empty" },
         { { "lirc", "/tmp/s" }, "unexpected argument '/tmp/s'" },
         { { "evdev" }, "needs a device path" },

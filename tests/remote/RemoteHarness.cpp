@@ -77,6 +77,29 @@ bool FrontEndServed()
     return BMessenger(quorvant::kFrontEndSignature).IsValid();
 }
 
+PlayerProcess::PlayerProcess(const TempDir& dir, std::vector<std::string> args)
+    : fErr(NewFile(dir, "player-err"))
+{
+    args.insert(args.begin(), testsupport::BinaryPath("quorvant-player"));
+    SpawnOptions options;
+    options.stderrPath = fErr;
+    fProcess = ChildProcess(args, options);
+    fReady = testsupport::WaitUntil([] { return BMessenger(quorvant::kPlayerSignature).IsValid(); },
+        10000ms);
+}
+
+std::optional<int32> PlayerVolumeAfter(uint32 what)
+{
+    BMessage request = quorvant::TransportRequest(what);
+    BMessage reply;
+    int32 level = -1;
+    if (BMessenger(quorvant::kPlayerSignature).SendMessage(&request, &reply, 2000000, 2000000)
+            != B_OK
+        || reply.FindInt32(quorvant::kFieldVolume, &level) != B_OK)
+        return std::nullopt;
+    return level;
+}
+
 RemoteRun RunRemote(const std::vector<std::string>& args, const TempDir& dir,
     std::chrono::milliseconds timeout)
 {

@@ -5,6 +5,8 @@
 
 #include "TestSupport.h"
 
+#include <SupportDefs.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -46,6 +48,28 @@ private:
 
 // True while some process serves the front end's signature.
 bool FrontEndServed();
+
+// The real quorvant-player in a child process until destroyed: its demo
+// playlist, not moving on by itself, unless args say otherwise.
+class PlayerProcess {
+public:
+    explicit PlayerProcess(const testsupport::TempDir& dir,
+        std::vector<std::string> args = { "--advance-every", "0" });
+
+    // False when it did not come up.
+    bool Ready() const { return fReady; }
+    testsupport::ChildProcess& Process() { return fProcess; }
+    std::string Err() const { return testsupport::ReadFile(fErr); }
+
+private:
+    std::string fErr;
+    testsupport::ChildProcess fProcess;
+    bool fReady = false;
+};
+
+// Asks the player for a volume change itself; the level its reply gives,
+// or nullopt.
+std::optional<int32> PlayerVolumeAfter(uint32 what);
 
 struct RemoteRun {
     int exitCode = -1000;  // ChildProcess::ExitCode, or -1000 when it did not end

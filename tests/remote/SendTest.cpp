@@ -1,6 +1,7 @@
 // quorvant-remote send, against a stand-in front end.
 #include "RemoteHarness.h"
 
+#include <QuorvantProtocol.h>
 #include <QuorvantVersion.h>
 
 #include <gtest/gtest.h>
@@ -69,6 +70,62 @@ TEST_F(RemoteSend, FailsWhenTheFrontEndDoesNotTakeTheKey)
     EXPECT_EQ(RunRemote({ "send", "ok" }, fDir).exitCode, 0);
 }
 
+// Player commands go to the player's own signature: the front end sees
+// none of them, and the player's volume shows they all arrived, in order.
+TEST_F(RemoteSend, SendsPlayerCommandsStraightToThePlayer)
+{
+    ASSERT_TRUE(StartReceiver());
+    PlayerProcess player(fDir);
+    ASSERT_TRUE(player.Ready()) << player.Err();
+    const RemoteRun run
+        = RunRemote({ "send", "volume", "40", "volume-up", "volume-up", "TOGGLE", "next", "prev",
+                        "previous", "stop", "play", "pause", "mute", "mute", "volume-down" },
+            fDir);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(PlayerVolumeAfter(quorvant::kVolumeDown), 40);
+
+    // Keys from one process arrive in order: had any command gone to the
+    // front end, it would be recorded before this key.
+    EXPECT_EQ(RunRemote({ "send", "ok" }, fDir).exitCode, 0);
+    EXPECT_EQ(Receiver().WaitForKeys(1), std::vector<std::string> { "ok" });
+}
+
+// Not running, or stopped: either way one line, exit 1, well within 2 s,
+// and the front end's keys before the command still went.
+TEST_F(RemoteSend, SaysInOneLineWhenThePlayerDoesNotTakeACommand)
+{
+    ASSERT_TRUE(StartReceiver());
+    std::optional<PlayerProcess> player;
+    const struct {
+        const char* name;
+        bool playerStopped;  // running but stopped (SIGSTOP); else not running
+        const char* says;
+    } cases[] = {
+        { "not running", false, "the player (application/x-vnd.Tamvik-Wavrix) is not running" },
+        { "stopped", true, "the player did not take 'volume-up' (no answer in time" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.playerStopped) {
+            player.emplace(fDir);
+            ASSERT_TRUE(player->Ready()) << player->Err();
+            player->Process().Signal(SIGSTOP);
+        }
+        const auto started = std::chrono::steady_clock::now();
+        const RemoteRun run = RunRemote({ "send", "up", "volume-up", "down" }, fDir);
+        const auto took = std::chrono::steady_clock::now() - started;
+        if (player)
+            player->Process().Signal(SIGCONT);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_LT(took, 2s);
+        ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    }
+    // Each run sent its "up" and stopped at the command.
+    EXPECT_EQ(Receiver().WaitForKeys(2), (std::vector<std::string> { "up", "up" }));
+}
+
 TEST_F(RemoteSend, RefusesABadKeyNameBeforeSendingAnything)
 {
     ASSERT_TRUE(StartReceiver());
@@ -102,6 +159,10 @@ TEST_F(RemoteCommandLine, ExitCodesAndWhereOutputGoes)
         { { "send", "--grab", "ok" }, 2, "", true },
         { { "evdev" }, 2, "", true },
         { { "tty", "now" }, 2, "", true },
+        { { "send", "volume" }, 2, "", true },
+        { { "send", "volume", "101" }, 2, "", true },
+        { { "send", "volume", "-1" }, 2, "", true },
+        { { "send", "volume", "loud" }, 2, "", true },
     };
     for (const Case& c : cases) {
         std::string joined;

@@ -1,0 +1,80 @@
+#include "PlayerLink.h"
+
+#include "FrontEndLink.h"
+
+#include <Message.h>
+#include <QuorvantProtocol.h>
+
+#include <cstdio>
+
+namespace remote {
+
+status_t SendPlayerCommand(const BMessenger& messenger, const PlayerCommand& command,
+    int32* level)
+{
+    *level = -1;
+    BMessage request = PlayerRequest(command);
+    BMessage reply;
+    const status_t status
+        = messenger.SendMessage(&request, &reply, kPlayerDeliveryTimeout, kPlayerReplyTimeout);
+    if (status != B_OK)
+        return status;
+    if (reply.what == B_MESSAGE_NOT_UNDERSTOOD || reply.what == B_NO_REPLY)
+        return B_MESSAGE_NOT_UNDERSTOOD;
+    int32 error = B_OK;
+    if (reply.FindInt32(quorvant::kFieldError, &error) == B_OK)
+        return error == B_OK ? B_ERROR : error;
+    if (reply.FindInt32(quorvant::kFieldVolume, level) != B_OK)
+        *level = -1;
+    return B_OK;
+}
+
+std::string PlayerRefusalText(status_t status)
+{
+    switch (status) {
+    case B_NOT_ALLOWED:
+        return "it cannot do that";
+    case B_NO_INIT:
+        return "its music source is not reachable";
+    case B_MESSAGE_NOT_UNDERSTOOD:
+        return "it does not know this command; is it an older quorvant-player?";
+    case B_BAD_VALUE:
+        return "the level must be from 0 to 100";
+    case B_BAD_INDEX:
+        return "there is nothing to play";
+    case B_TIMED_OUT:
+        return "no answer in time; it may be stuck";
+    default:
+        return StatusText(status);
+    }
+}
+
+PlayerLink::PlayerLink() : fMessenger(quorvant::kPlayerSignature)
+{
+}
+
+void PlayerLink::Send(const PlayerCommand& command)
+{
+    int32 level = -1;
+    const status_t status = SendPlayerCommand(fMessenger, command, &level);
+    if (status == B_OK) {
+        if (fReported != B_OK)
+            fprintf(stderr, "quorvant-remote: the player takes commands again\n");
+        fReported = B_OK;
+        return;
+    }
+    if (status == fReported)
+        return;
+    fReported = status;
+    if (status == B_BAD_PORT_ID) {
+        fprintf(stderr,
+            "quorvant-remote: the player (%s) is not running; its commands are dropped "
+            "until it starts\n",
+            quorvant::kPlayerSignature);
+    } else {
+        fprintf(stderr, "quorvant-remote: the player did not take '%s' (%s)\n",
+            CommandName(command).c_str(), PlayerRefusalText(status).c_str());
+    }
+}
+
+}  // namespace remote
