@@ -232,6 +232,9 @@ status_t MprisModel::Resolve(const MpdCommand& command, Method* method) const
         return B_OK;
     case MpdCommand::Kind::Transport:
         break;
+    case MpdCommand::Kind::Toggle:
+    case MpdCommand::Kind::Volume:
+        return B_NOT_ALLOWED;  // not offered over MPRIS yet
     }
     struct Entry {
         Transport transport;
