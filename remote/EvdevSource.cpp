@@ -1,13 +1,13 @@
 #include "EvdevSource.h"
 
+#include "Say.h"
+
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 namespace remote {
@@ -19,122 +19,86 @@ bool MeansNotThere(int error)
     return error == ENOENT || error == ENODEV || error == ENXIO;
 }
 
+// 0 when fd is an input device or a FIFO of its records; otherwise why not.
+int CheckInputDevice(int fd)
+{
+    struct stat info {};
+    if (fstat(fd, &info) != 0)
+        return errno;
+    if (S_ISDIR(info.st_mode))
+        return EISDIR;
+    if (S_ISFIFO(info.st_mode))
+        return 0;
+    int version = 0;
+    return ioctl(fd, EVIOCGVERSION, &version) == 0 ? 0 : errno;
+}
+
 }  // namespace
 
-EvdevSource::EvdevSource(std::string devicePath, bool grab, KeySink& sink, EventLoop& loop)
-    : fPath(std::move(devicePath)), fGrab(grab), fSink(sink), fLoop(loop)
+EvdevSource::EvdevSource(std::string devicePath, bool grab, KeySink& sink)
+    : fPath(std::move(devicePath)), fGrab(grab), fSink(sink)
 {
 }
 
-EvdevSource::~EvdevSource()
+EvdevSource::Opening EvdevSource::Open()
 {
-    if (fFd >= 0)
-        close(fFd);
-}
-
-int EvdevSource::Start(bigtime_t now)
-{
-    const int error = Open(now);
-    if (error == 0)
-        return 0;
-    if (!MeansNotThere(error))
-        return error;
-    fprintf(stderr, "quorvant-remote: cannot open %s (%s); waiting for it\n", fPath.c_str(),
-        strerror(error));
-    fOutageReported = true;
-    return 0;
-}
-
-std::optional<bigtime_t> EvdevSource::Deadline() const
-{
-    if (fFd >= 0)
-        return std::nullopt;
-    return fRetryAt;
-}
-
-void EvdevSource::TimeReached(bigtime_t now)
-{
-    if (fFd < 0)
-        Open(now);
-}
-
-int EvdevSource::Open(bigtime_t now)
-{
+    // Only a device that is not there (yet) is waited for at the start.
     const int fd = open(fPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        fRetryAt = now + fBackoff.Next();
-        return error;
-    }
-    struct stat info {};
-    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (fd < 0)
+        return Failure(errno, !MeansNotThere(errno));
+    if (const int refused = CheckInputDevice(fd); refused != 0) {
         close(fd);
-        fRetryAt = now + fBackoff.Next();
-        return EISDIR;
+        return Failure(refused, true);
     }
-    fFd = fd;
-    fPlainFile = S_ISREG(info.st_mode);
-    fBackoff.Reset();
+    return { fd };
+}
+
+void EvdevSource::Opened()
+{
     fRecords.Reset();
-    if (fOutageReported)
-        fprintf(stderr, "quorvant-remote: reading %s again\n", fPath.c_str());
-    fOutageReported = false;
     if (fGrab)
         Grab();
-    return 0;
+}
+
+std::string EvdevSource::Line(Change change, int error, const std::string& why) const
+{
+    switch (change) {
+    case Change::CannotOpen:
+        return "cannot open " + fPath + " (" + why + "); waiting for it";
+    case Change::Refused:
+        if (error == ENOTTY || error == EINVAL)
+            return "cannot read " + fPath + ": not an input device (" + why
+                + "); give its /dev/input/event* device";
+        return "cannot read " + fPath + ": " + why;
+    case Change::Lost:
+        return "lost " + fPath + " (" + why + "); waiting for it to come back";
+    case Change::Opened:
+        return {};
+    case Change::OpenedAgain:
+        return "reading " + fPath + " again";
+    }
+    return {};
 }
 
 void EvdevSource::Grab()
 {
-    if (ioctl(fFd, EVIOCGRAB, 1) == 0 || fGrabFailureReported)
+    if (ioctl(Fd(), EVIOCGRAB, 1) == 0 || fGrabFailureReported)
         return;
-    // A FIFO or plain file (ENOTTY, EINVAL) cannot be grabbed and needs no
-    // grab; anything else means the keys also reach other programs.
+    // A FIFO (ENOTTY, EINVAL) cannot be grabbed and needs no grab; anything
+    // else means the keys also reach other programs.
     if (errno != ENOTTY && errno != EINVAL) {
-        fprintf(stderr,
-            "quorvant-remote: cannot take %s for itself (%s); its keys also reach "
-            "other programs\n",
-            fPath.c_str(), strerror(errno));
+        Say("cannot take " + fPath + " for itself (" + strerror(errno)
+            + "); its keys also reach other programs");
     }
     fGrabFailureReported = true;
 }
 
-void EvdevSource::Lost(const std::string& reason, bigtime_t now)
+void EvdevSource::Bytes(std::string_view bytes, bigtime_t now)
 {
-    close(fFd);
-    fFd = -1;
-    fRecords.Reset();
-    if (!fOutageReported) {
-        fprintf(stderr, "quorvant-remote: lost %s (%s); waiting for it to come back\n",
-            fPath.c_str(), reason.c_str());
-        fOutageReported = true;
-    }
-    fRetryAt = now + fBackoff.Next();
-}
-
-void EvdevSource::Ready(short revents, bigtime_t now)
-{
-    char bytes[128 * sizeof(input_event)];
-    const ssize_t got = read(fFd, bytes, sizeof bytes);
-    if (got > 0) {
-        fRecords.Feed(std::string_view(bytes, size_t(got)),
-            [&](const input_event& event) { Record(event, now); });
-    } else if (got == 0 && fPlainFile) {
-        fLoop.Quit(0);
-    } else if (got == 0) {
-        Lost("end of input", now);
-    } else if (errno != EAGAIN && errno != EINTR) {
-        Lost(strerror(errno), now);
-    } else if (revents & (POLLHUP | POLLERR | POLLNVAL)) {
-        Lost("hung up", now);
-    }
-}
-
-void EvdevSource::Record(const input_event& event, bigtime_t now)
-{
-    const std::optional<InputKey> key = DecodeInputEvent(event);
-    if (key)
-        fSink.Key(key->key, key->autorepeat ? 1 : 0, now);
+    fRecords.Feed(bytes, [&](const input_event& event) {
+        if (const std::optional<InputKey> key = DecodeInputEvent(event))
+            fSink.Key(key->key, key->autorepeat ? 1 : 0, now);
+    });
 }
 
 }  // namespace remote

@@ -3,11 +3,11 @@
 #include "LircDecoder.h"
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 namespace remote {
@@ -17,6 +17,20 @@ namespace {
 // lircd's lines are well under this; a longer one is not a button.
 constexpr size_t kMaxLineLength = 512;
 
+// What a file that is not a socket is, for the line that refuses it.
+std::string KindOf(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return "a regular file";
+    if (S_ISDIR(mode))
+        return "a directory";
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    return "something else";
+}
+
 }  // namespace
 
 LircSource::LircSource(std::string socketPath, KeySink& sink)
@@ -24,94 +38,59 @@ LircSource::LircSource(std::string socketPath, KeySink& sink)
 {
 }
 
-LircSource::~LircSource()
-{
-    if (fFd >= 0)
-        close(fFd);
-}
-
-status_t LircSource::Start(bigtime_t now)
+LircSource::Opening LircSource::Open()
 {
     if (fPath.empty() || fPath.size() >= sizeof(sockaddr_un::sun_path))
-        return B_BAD_VALUE;
-    Connect(now);
-    return B_OK;
-}
-
-std::optional<bigtime_t> LircSource::Deadline() const
-{
-    if (fFd >= 0)
-        return std::nullopt;
-    return fRetryAt;
-}
-
-void LircSource::TimeReached(bigtime_t now)
-{
-    if (fFd < 0)
-        Connect(now);
-}
-
-void LircSource::Connect(bigtime_t now)
-{
+        return Failure(ENAMETOOLONG, true);
+    // connect gives ECONNREFUSED for a file as for a socket nobody serves.
+    struct stat info {};
+    if (stat(fPath.c_str(), &info) == 0 && !S_ISSOCK(info.st_mode)) {
+        fNotSocket = KindOf(info.st_mode);
+        return Failure(ENOTSOCK, true);
+    }
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
     memcpy(address.sun_path, fPath.data(), fPath.size());
 
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-        fFd = fd;
-        fBackoff.Reset();
-        fLines.Reset();
-        fprintf(stderr, "quorvant-remote: reading buttons from lircd at %s\n", fPath.c_str());
-        fOutageReported = false;
-        return;
-    }
-    const int error = errno;
-    if (fd >= 0)
+    if (fd < 0)
+        return Failure(errno);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        const int error = errno;
         close(fd);
-    if (!fOutageReported) {
-        fprintf(stderr, "quorvant-remote: cannot reach lircd at %s (%s); retrying\n", fPath.c_str(),
-            strerror(error));
-        fOutageReported = true;
+        return Failure(error);
     }
-    fRetryAt = now + fBackoff.Next();
+    return { fd };
 }
 
-void LircSource::Disconnect(const std::string& reason, bigtime_t now)
+std::string LircSource::Line(Change change, int error, const std::string& why) const
 {
-    close(fFd);
-    fFd = -1;
-    fLines.Reset();
-    if (!fOutageReported) {
-        fprintf(stderr, "quorvant-remote: lost lircd at %s (%s); reconnecting\n", fPath.c_str(),
-            reason.c_str());
-        fOutageReported = true;
+    switch (change) {
+    case Change::CannotOpen:
+        return "cannot reach lircd at " + fPath + " (" + why + "); retrying";
+    case Change::Refused:
+        if (error == ENAMETOOLONG)
+            return "'" + fPath + "' cannot be a socket path";
+        return "cannot read buttons from " + fPath + ": it is " + fNotSocket
+            + ", not lircd's socket (" + why + "); give lircd's socket with --socket";
+    case Change::Lost:
+        return "lost lircd at " + fPath + " (" + why + "); reconnecting";
+    case Change::Opened:
+    case Change::OpenedAgain:
+        return "reading buttons from lircd at " + fPath;
     }
-    fRetryAt = now + fBackoff.Next();
+    return {};
 }
 
-void LircSource::Ready(short /*revents*/, bigtime_t now)
+void LircSource::Bytes(std::string_view bytes, bigtime_t now)
 {
-    char bytes[4096];
-    const ssize_t got = read(fFd, bytes, sizeof bytes);
-    if (got > 0) {
-        fLines.Feed(std::string_view(bytes, size_t(got)),
-            [&](std::string_view line) { Line(line, now); });
-    } else if (got == 0) {
-        Disconnect("it closed the connection", now);
-    } else if (errno != EAGAIN && errno != EINTR) {
-        Disconnect(strerror(errno), now);
-    }
-}
-
-void LircSource::Line(std::string_view line, bigtime_t now)
-{
-    const std::optional<LircButton> button = DecodeLircLine(line);
-    if (!button)
-        return;
-    const std::optional<RemoteKey> key = KeyForLircName(button->name);
-    if (key)
-        fSink.Key(*key, button->repeat, now);
+    fLines.Feed(bytes, [&](std::string_view line) {
+        const std::optional<LircButton> button = DecodeLircLine(line);
+        if (!button)
+            return;
+        if (const std::optional<RemoteKey> key = KeyForLircName(button->name))
+            fSink.Key(*key, button->repeat, now);
+    });
 }
 
 }  // namespace remote

@@ -7,6 +7,7 @@
 #include "LircSource.h"
 #include "PlayerLink.h"
 #include "RawTerminal.h"
+#include "Say.h"
 #include "SignalSource.h"
 #include "TerminalSource.h"
 
@@ -49,6 +50,16 @@ int RunSource(bool skipFirstRepeat, MakeSource makeSource)
     loop.Add(signals);
     loop.Add(*source);
     return loop.Run();
+}
+
+// The source once started, or nullptr once it said why it cannot be.
+std::unique_ptr<EventSource> Started(std::unique_ptr<ReconnectingSource> source)
+{
+    if (const int error = source->Start(system_time()); error != 0) {
+        Say(source->Refusal(error));
+        return nullptr;
+    }
+    return source;
 }
 
 }  // namespace
@@ -135,14 +146,8 @@ int RunTerminal(const TerminalCommand& /*command*/)
 int RunLirc(const LircCommand& command)
 {
     // lircd's first repeat often comes right after the press.
-    return RunSource(true, [&](EventLoop&, KeySink& keys) -> std::unique_ptr<EventSource> {
-        auto lirc = std::make_unique<LircSource>(command.socketPath, keys);
-        if (lirc->Start(system_time()) != B_OK) {
-            fprintf(stderr, "quorvant-remote: '%s' cannot be a socket path\n",
-                command.socketPath.c_str());
-            return nullptr;
-        }
-        return lirc;
+    return RunSource(true, [&](EventLoop&, KeySink& keys) {
+        return Started(std::make_unique<LircSource>(command.socketPath, keys));
     });
 }
 
@@ -150,14 +155,8 @@ int RunEvdev(const EvdevCommand& command)
 {
     // The kernel starts repeating only after its delay: every repeat is a
     // held button.
-    return RunSource(false, [&](EventLoop& loop, KeySink& keys) -> std::unique_ptr<EventSource> {
-        auto device = std::make_unique<EvdevSource>(command.device, command.grab, keys, loop);
-        if (const int error = device->Start(system_time()); error != 0) {
-            fprintf(stderr, "quorvant-remote: cannot read %s: %s\n", command.device.c_str(),
-                strerror(error));
-            return nullptr;
-        }
-        return device;
+    return RunSource(false, [&](EventLoop&, KeySink& keys) {
+        return Started(std::make_unique<EvdevSource>(command.device, command.grab, keys));
     });
 }
 

@@ -160,22 +160,29 @@ TEST_F(RemoteEvdev, OpensTheDeviceAgainWhenItComesBack)
     EXPECT_EQ(remote.StopWith(SIGTERM), 0);
 }
 
-TEST_F(RemoteEvdev, ReadsARecordingToItsEndAndRefusesAnUnreadableDevice)
+// Only an input device or a FIFO of its records is read: anything else
+// there is refused with one line at once, and never read (/dev/zero would
+// otherwise keep a core busy for ever).
+TEST_F(RemoteEvdev, RefusesWhatIsNotAnInputDevice)
 {
-    ASSERT_TRUE(StartReceiver());
-
     const std::string recording = fDir.File("recording.events");
-    testsupport::WriteFile(recording,
-        Button(KEY_DOWN, kPress) + Button(KEY_DOWN, kRelease) + Button(KEY_OK, kPress)
-            + Record(EV_KEY, KEY_UP, kPress).substr(0, 10));
-    const RemoteRun run = RunRemote({ "evdev", recording }, fDir);
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(Receiver().WaitForKeys(2), (std::vector<std::string> { "down", "ok" }));
-
-    // A directory is there but can never be a device.
-    const RemoteRun directory = RunRemote({ "evdev", fDir.Path() }, fDir);
-    EXPECT_EQ(directory.exitCode, 1);
-    EXPECT_EQ(Lines(directory.err).size(), 1u) << directory.err;
+    testsupport::WriteFile(recording, Button(KEY_DOWN, kPress) + Button(KEY_OK, kPress));
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        { recording, "not an input device" },
+        { "/dev/null", "not an input device" },
+        { "/dev/zero", "not an input device" },
+        { fDir.Path(), "Is a directory" },
+    };
+    for (const auto& c : cases) {
+        const RemoteRun run = RunRemote({ "evdev", c.path }, fDir);
+        EXPECT_EQ(run.exitCode, 1) << c.path;
+        ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
+        EXPECT_EQ(run.err.rfind("quorvant-remote: cannot read " + c.path + ": ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+    }
 }
 
 // A stopped front end takes no key: the remote says so once, keeps reading,

@@ -249,9 +249,22 @@ TEST_F(RemoteLircStream, ReadsLinesCutAnywhereAndSkipsWhatIsNotAButton)
     EXPECT_EQ(remote.StopWith(SIGTERM), 0);
 }
 
-TEST_F(RemoteLircStream, RefusesAPathThatCannotNameASocket)
+TEST_F(RemoteLircStream, RefusesAPathThatCannotBeLircdsSocket)
 {
-    const RemoteRun run = RunRemote({ "lirc", "--socket", "/tmp/" + std::string(200, 's') }, fDir);
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(CountOf(run.err, "cannot be a socket path"), 1u) << run.err;
+    const std::string file = fDir.File("lircd");
+    testsupport::WriteFile(file, "0000000000000003 00 KEY_OK myremote\n");
+    const struct {
+        std::string path;
+        std::string line;
+    } cases[] = {
+        { "/tmp/" + std::string(200, 's'), "cannot be a socket path" },
+        { file, "cannot read buttons from " + file + ": it is a regular file" },
+        { fDir.Path(), "cannot read buttons from " + fDir.Path() + ": it is a directory" },
+    };
+    for (const auto& c : cases) {
+        const RemoteRun run = RunRemote({ "lirc", "--socket", c.path }, fDir);
+        EXPECT_EQ(run.exitCode, 1) << c.path;
+        ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
+        EXPECT_NE(run.err.find(c.line), std::string::npos) << run.err;
+    }
 }
