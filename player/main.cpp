@@ -10,6 +10,7 @@
 #include "PlayerOptions.h"
 #include "PlayerSettings.h"
 #include "PlaylistFile.h"
+#include "PlaylistPlayer.h"
 
 #include <QuorvantVersion.h>
 
@@ -47,7 +48,8 @@ std::unique_ptr<player::PlayerBackend> MakeBackend(const player::PlayerOptions& 
     case Source::Demo:
         return std::make_unique<player::DemoPlayer>(player::DemoTitles(), options.advancePeriod);
     case Source::Playlist:
-        return std::make_unique<player::DemoPlayer>(std::move(playlist), options.advancePeriod);
+        return std::make_unique<player::PlaylistPlayer>(
+            options.playlistPath, std::move(playlist), options.advancePeriod);
     case Source::Mpd:
         return std::make_unique<player::MpdPlayer>(
             options.mpdAddress ? *options.mpdAddress : player::MpdAddress::FromEnvironment(),

@@ -129,6 +129,27 @@ TEST_F(PlayerProgramTest, APlaylistThatIsNotAReadableTextFileGivesOneLineAndExit
     }
 }
 
+TEST_F(PlayerProgramTest, APlaylistFileGoneIsSaidInTheTitleUntilItIsBack)
+{
+    const std::string path = fDir.File("list");
+    testsupport::WriteFile(path, "one\ntwo\n");
+    PlayerProgram program({ "--playlist", path, "--advance-every", "0" });
+    ASSERT_TRUE(program.WaitUntilServing()) << program.Stderr();
+    ASSERT_EQ(playertest::FetchPlaylist(), (std::vector<std::string> { "one", "two" }));
+
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    const std::string gone = "The playlist file " + path + " is gone";
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return playertest::FetchCurrentTitle() == gone; }, 5s))
+        << program.Stderr();
+    EXPECT_EQ(SendRequest(B_COUNT_PROPERTIES, Target::Entries).result, 0);
+
+    testsupport::WriteFile(path, "three\n");
+    EXPECT_TRUE(testsupport::WaitUntil(
+        [] { return playertest::FetchPlaylist() == std::vector<std::string> { "three" }; }, 5s))
+        << program.Stderr();
+    EXPECT_EQ(LineCount(program.Stderr()), 2u) << program.Stderr();
+}
+
 TEST_F(PlayerProgramTest, ASecondPlayerSaysAnotherOneServesAndExitsOne)
 {
     PlayerProgram first({});
