@@ -61,6 +61,16 @@ status_t PlaylistPlayer::Command(Transport command)
     return fPlayer ? fPlayer->Command(command) : B_NO_INIT;
 }
 
+status_t PlaylistPlayer::Toggle()
+{
+    return fPlayer ? fPlayer->Toggle() : B_NO_INIT;
+}
+
+status_t PlaylistPlayer::Volume(VolumeChange change, int32 set, int32* level)
+{
+    return fPlayer ? fPlayer->Volume(change, set, level) : B_NO_INIT;
+}
+
 bool PlaylistPlayer::SourceAway(std::string* line) const
 {
     if (fPlayer)

@@ -32,6 +32,8 @@ public:
     status_t Play(int32 index) override;
     status_t RemoveCurrent() override;
     status_t Command(Transport command) override;
+    status_t Toggle() override;
+    status_t Volume(VolumeChange change, int32 set, int32* level) override;
     bool SourceAway(std::string* line) const override;
 
     bigtime_t NextDeadline() const override;
