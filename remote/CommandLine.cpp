@@ -16,6 +16,7 @@ enum OptionCode : int {
     kVersion = 0x100,
     kSocket,
     kGrab,
+    kConfig,
 };
 
 // Every option of every mode is known everywhere, so one given to the wrong
@@ -25,6 +26,7 @@ constexpr option kOptions[] = {
     { "version", no_argument, nullptr, kVersion },
     { "socket", required_argument, nullptr, kSocket },
     { "grab", no_argument, nullptr, kGrab },
+    { "config", required_argument, nullptr, kConfig },
     { nullptr, 0, nullptr, 0 },
 };
 
@@ -34,11 +36,24 @@ struct Options {
     std::optional<std::string> socket;
     bool grab = false;
     std::vector<std::string> operands;
+    int count = 0;  // options given, of any kind
 };
 
 CommandLineError Refuse(std::string message)
 {
     return CommandLineError { std::move(message) };
+}
+
+// --help and --version answer alone: with other words beside them the
+// command line is a mistake to point out, not to half follow.
+std::optional<CommandLineError> CheckAlone(const std::vector<std::string_view>& args)
+{
+    for (const std::string_view word : args) {
+        if (word != "--help" && word != "-h" && word != "--version" && word != "help")
+            return Refuse(
+                "unexpected argument '" + std::string(word) + "' beside --help or --version");
+    }
+    return std::nullopt;
 }
 
 std::string_view OptionMode(int code)
@@ -76,7 +91,8 @@ std::variant<Options, CommandLineError> ReadOptions(std::vector<std::string> wor
         if (code == -1)
             break;
         if (code == ':')
-            return Refuse(OptionName(optopt) + " needs a path");
+            return Refuse(
+                OptionName(optopt) + (optopt == kConfig ? " needs a FILE" : " needs a path"));
         if (code == '?' && optopt >= kVersion)
             return Refuse(OptionName(optopt) + " takes no value");
         if (code == '?') {
@@ -98,7 +114,10 @@ std::variant<Options, CommandLineError> ReadOptions(std::vector<std::string> wor
         case kGrab:
             options.grab = true;
             break;
+        case kConfig:
+            break;  // read before the command line, see SettingsFile.h
         }
+        options.count++;
     }
     // getopt_long permutes argv, not words: read the operands from argv.
     options.operands.assign(argv.begin() + std::min(optind, argc), argv.end() - 1);
@@ -183,7 +202,8 @@ std::variant<Options, CommandLineError> Prefixed(std::string_view context,
 
 }  // namespace
 
-std::variant<Command, CommandLineError> ParseCommandLine(const std::vector<std::string_view>& args)
+std::variant<Command, CommandLineError> ParseCommandLine(const std::vector<std::string_view>& args,
+    const std::vector<std::string>& settings)
 {
     std::vector<std::string> words { "quorvant-remote" };
     words.insert(words.end(), args.begin(), args.end());
@@ -191,10 +211,13 @@ std::variant<Command, CommandLineError> ParseCommandLine(const std::vector<std::
     if (auto* error = std::get_if<CommandLineError>(&global))
         return *error;
     Options& front = std::get<Options>(global);
-    if (front.help)
-        return Command(HelpCommand {});
-    if (front.version)
+    if (front.help || front.version) {
+        if (auto refusal = CheckAlone(args))
+            return *refusal;
+        if (front.help)
+            return Command(HelpCommand {});
         return Command(VersionCommand {});
+    }
     if (front.socket || front.grab) {
         const int code = front.socket ? kSocket : kGrab;
         return Refuse(OptionName(code) + " comes after its mode: " + std::string(OptionMode(code))
@@ -203,19 +226,46 @@ std::variant<Command, CommandLineError> ParseCommandLine(const std::vector<std::
     if (front.operands.empty())
         return Refuse("no mode given");
     const std::string mode = front.operands[0];
-    if (mode == "help")
+    if (mode == "help") {
+        if (auto refusal = CheckAlone(args))
+            return *refusal;
         return Command(HelpCommand {});
+    }
 
+    // The settings file's options for this mode go first, so the command
+    // line's own come after them and win.
     std::vector<std::string> rest(front.operands.begin(), front.operands.end());
+    for (const std::string& word : settings) {
+        const std::string_view name = std::string_view(word).substr(0, word.find('='));
+        if (OptionModeOf(name) == mode)
+            rest.insert(rest.begin() + 1, word);
+    }
     auto modeOptions = Prefixed(mode + ": ", ReadOptions(rest, false));
     if (auto* error = std::get_if<CommandLineError>(&modeOptions))
         return *error;
     const Options& options = std::get<Options>(modeOptions);
-    if (options.help)
-        return Command(HelpCommand {});
-    if (options.version)
+    if (options.help || options.version) {
+        if (auto refusal = CheckAlone(args))
+            return *refusal;
+        if (options.help)
+            return Command(HelpCommand {});
         return Command(VersionCommand {});
+    }
     return ParseMode(mode, options);
+}
+
+std::string_view OptionModeOf(std::string_view longOption)
+{
+    for (const option& known : kOptions) {
+        if (known.name && longOption == std::string("--") + known.name)
+            return OptionMode(known.val);
+    }
+    return {};
+}
+
+std::span<const option> OptionTable()
+{
+    return { kOptions, std::size(kOptions) - 1 };
 }
 
 std::string UsageText(std::string_view program)

@@ -5,6 +5,9 @@
 
 #include "RemoteAction.h"
 
+#include <getopt.h>
+
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -38,8 +41,18 @@ struct CommandLineError {
 };
 
 // args excludes the program name. --help and --version may come anywhere
-// before a "--"; a mode's options may come before or after its operands.
-std::variant<Command, CommandLineError> ParseCommandLine(const std::vector<std::string_view>& args);
+// before a "--" but only alone; a mode's options may come before or after
+// its operands. settings are option words from the settings file
+// ("--socket=PATH", "--grab"): those of the chosen mode apply under the
+// command line's own.
+std::variant<Command, CommandLineError> ParseCommandLine(const std::vector<std::string_view>& args,
+    const std::vector<std::string>& settings = {});
+
+// The mode a long option ("--socket") belongs to; "" for none or unknown.
+std::string_view OptionModeOf(std::string_view longOption);
+
+// The long options, for reading the settings file's [remote] section.
+std::span<const option> OptionTable();
 
 std::string UsageText(std::string_view program);
 

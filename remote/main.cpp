@@ -2,10 +2,14 @@
 // from the command line, a terminal, lircd or a Linux input device.
 #include "CommandLine.h"
 #include "Modes.h"
+#include "RemoteSettings.h"
 
 #include <QuorvantVersion.h>
 
+#include <SettingsFile.h>
+
 #include <cstdio>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -18,17 +22,45 @@ struct Overloaded : Handlers... {
 template <typename... Handlers>
 Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
+// The command line over the settings file; nullopt once a line on stderr
+// says what is wrong with either (exit 2, as for any bad option).
+std::optional<remote::Command> CommandToRun(const std::vector<std::string_view>& args)
+{
+    const auto plain = remote::ParseCommandLine(args);
+    if (const auto* error = std::get_if<remote::CommandLineError>(&plain)) {
+        fprintf(stderr, "quorvant-remote: %s (try --help)\n", error->message.c_str());
+        return std::nullopt;
+    }
+    const auto& asked = std::get<remote::Command>(plain);
+    if (std::holds_alternative<remote::HelpCommand>(asked)
+        || std::holds_alternative<remote::VersionCommand>(asked))
+        return asked;
+    std::string configPath;
+    std::string problem;
+    kit::SettingsFile file;
+    std::vector<std::string> settings;
+    if (kit::FindConfigOption(args, &configPath, &problem) != B_OK
+        || kit::LoadSettings(configPath, &file, &problem) != B_OK
+        || remote::RemoteSettingsWords(file, &settings, &problem) != B_OK) {
+        fprintf(stderr, "quorvant-remote: %s\n", problem.c_str());
+        return std::nullopt;
+    }
+    const auto withSettings = remote::ParseCommandLine(args, settings);
+    if (const auto* error = std::get_if<remote::CommandLineError>(&withSettings)) {
+        fprintf(stderr, "quorvant-remote: %s\n", error->message.c_str());
+        return std::nullopt;
+    }
+    return std::get<remote::Command>(withSettings);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const std::vector<std::string_view> args(argv + 1, argv + argc);
-    const auto parsed = remote::ParseCommandLine(args);
-    if (const auto* error = std::get_if<remote::CommandLineError>(&parsed)) {
-        fprintf(stderr, "quorvant-remote: %s\n%s", error->message.c_str(),
-            remote::UsageText("quorvant-remote").c_str());
+    const std::optional<remote::Command> toRun = CommandToRun(args);
+    if (!toRun)
         return 2;
-    }
     return std::visit(
         Overloaded {
             [](const remote::HelpCommand&) {
@@ -44,5 +76,5 @@ int main(int argc, char** argv)
             [](const remote::LircCommand& command) { return remote::RunLirc(command); },
             [](const remote::EvdevCommand& command) { return remote::RunEvdev(command); },
         },
-        std::get<remote::Command>(parsed));
+        *toRun);
 }

@@ -204,9 +204,8 @@ status_t FindConfigOption(std::span<const std::string_view> arguments, std::stri
         if (!word.starts_with("--"))
             continue;
         const size_t equals = word.find('=');
-        const std::string_view name = word.substr(2, equals == std::string_view::npos
-                ? std::string_view::npos
-                : equals - 2);
+        const std::string_view name = word.substr(2,
+            equals == std::string_view::npos ? std::string_view::npos : equals - 2);
         if (name.empty() || !kName.starts_with(name))
             continue;
         if (equals != std::string_view::npos) {

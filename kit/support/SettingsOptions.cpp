@@ -53,8 +53,8 @@ status_t SettingsWords(const SettingsFile& file, std::string_view section,
         if (known == nullptr
             || std::find(notSettings.begin(), notSettings.end(), entry.key) != notSettings.end()) {
             *problem = file.LineProblem(entry.line,
-                "unknown setting '" + entry.key + "' in [" + std::string(section)
-                    + "] (expected " + KeyList(options, notSettings) + ")");
+                "unknown setting '" + entry.key + "' in [" + std::string(section) + "] (expected "
+                    + KeyList(options, notSettings) + ")");
             return B_BAD_VALUE;
         }
         std::string word = "--" + entry.key;

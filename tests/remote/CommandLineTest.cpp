@@ -89,24 +89,36 @@ TEST(CommandLine, ReadsEachModesSettings)
         std::vector<RemoteAction> { RemoteKey::Up });
 }
 
-TEST(CommandLine, HelpAndVersionWinWhereverTheyStand)
+TEST(CommandLine, HelpAndVersionAnswerOnlyAlone)
 {
-    const std::pair<std::vector<std::string>, bool> cases[] = {
+    const std::pair<std::vector<std::string>, bool> alone[] = {
         { { "--help" }, true },
         { { "-h" }, true },
         { { "help" }, true },
-        { { "lirc", "--help" }, true },
-        { { "evdev", "/dev/x", "-h" }, true },
         { { "--version" }, false },
-        { { "send", "--version" }, false },
-        { { "--version", "bogus" }, false },
     };
-    for (const auto& [words, help] : cases) {
+    for (const auto& [words, help] : alone) {
         SCOPED_TRACE(Joined(words));
         const auto parsed = Parse(words);
         ASSERT_TRUE(std::holds_alternative<Command>(parsed));
         EXPECT_EQ(std::holds_alternative<HelpCommand>(std::get<Command>(parsed)), help);
         EXPECT_EQ(std::holds_alternative<VersionCommand>(std::get<Command>(parsed)), !help);
+    }
+    // Beside other words they are a mistake, named by its first odd word.
+    const std::pair<std::vector<std::string>, std::string> mixed[] = {
+        { { "--help", "extra" }, "'extra'" },
+        { { "lirc", "--help" }, "'lirc'" },
+        { { "evdev", "/dev/x", "-h" }, "'evdev'" },
+        { { "send", "--version" }, "'send'" },
+        { { "--version", "bogus" }, "'bogus'" },
+        { { "help", "me" }, "'me'" },
+    };
+    for (const auto& [words, named] : mixed) {
+        SCOPED_TRACE(Joined(words));
+        const auto parsed = Parse(words);
+        ASSERT_TRUE(std::holds_alternative<CommandLineError>(parsed));
+        EXPECT_NE(std::get<CommandLineError>(parsed).message.find(named), std::string::npos)
+            << std::get<CommandLineError>(parsed).message;
     }
 }
 

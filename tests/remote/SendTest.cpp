@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <signal.h>
 
 using namespace remotetest;
@@ -146,11 +148,13 @@ TEST_F(RemoteCommandLine, ExitCodesAndWhereOutputGoes)
         std::vector<std::string> args;
         int exitCode;
         std::string onStdout;  // expected within stdout; empty: stdout stays empty
-        bool usageOnStderr;
+        bool lineOnStderr;     // one line that names the program and points to --help
     };
     const Case cases[] = {
         { { "--help" }, 0, "usage:", false },
-        { { "evdev", "--help" }, 0, "usage:", false },
+        { { "evdev", "--help" }, 2, "", true },
+        { { "--help", "extra" }, 2, "", true },
+        { { "--bogus" }, 2, "", true },
         { { "--version" }, 0, std::string("quorvant-remote ") + quorvant::kVersion + "\n", false },
         { {}, 2, "", true },
         { { "send" }, 2, "", true },
@@ -176,7 +180,12 @@ TEST_F(RemoteCommandLine, ExitCodesAndWhereOutputGoes)
         } else {
             EXPECT_NE(run.out.find(c.onStdout), std::string::npos) << run.out;
         }
-        EXPECT_EQ(run.err.find("usage:") != std::string::npos, c.usageOnStderr) << run.err;
+        EXPECT_EQ(run.err.find("usage:"), std::string::npos) << "only --help prints the help";
+        if (c.lineOnStderr) {
+            EXPECT_EQ(run.err.rfind("quorvant-remote: ", 0), 0u) << run.err;
+            EXPECT_TRUE(run.err.ends_with(" (try --help)\n")) << run.err;
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        }
         if (c.exitCode == 0) {
             EXPECT_EQ(run.err, "");
         }
