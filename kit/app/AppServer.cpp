@@ -211,31 +211,34 @@ void AppServer::AcceptPending()
     }
 }
 
-// Closes the connection idle longest that owes nothing, else the one idle
-// longest whose client has only left its replies unread; one handling a
-// request is never closed. Whether one has frames waiting unread needs a
-// system call, so only the chosen one is asked; one that has some is served
-// instead and the choice made again.
+// Closes the connection with the least recent activity among those that
+// may go (see ServerConnection::StandingAt): one handling a request, or a
+// client answered a moment ago that reads its replies, is never closed.
+// Whether one has frames waiting unread needs a system call, so only the
+// chosen one is asked; one that has some and still reads its replies is
+// served instead and the choice made again. A client that has left its
+// replies unread past the bound goes even with frames unread: it would not
+// read their answers either.
 bool AppServer::MakeRoom()
 {
     // Each round either makes room or serves one connection's waiting
     // frames, which leaves it no longer idle or with nothing left to read.
     for (size_t attempt = 0; attempt <= 2 * kMaxConnections; attempt++) {
+        const bigtime_t now = system_time();
         std::shared_ptr<ServerConnection> idlest;
-        ServerConnection::Owed idlestOwes = ServerConnection::Owed::kHandling;
+        ServerConnection::Standing idlestStanding;
         for (auto& [fd, connection] : fConnections) {
-            ServerConnection::Owed owes = connection->OwesWork();
-            if (owes == ServerConnection::Owed::kHandling)
+            const ServerConnection::Standing standing = connection->StandingAt(now);
+            if (standing.keep)
                 continue;
-            if (!idlest || owes < idlestOwes
-                || (owes == idlestOwes && connection->LastActive() < idlest->LastActive())) {
+            if (!idlest || standing.last < idlestStanding.last) {
                 idlest = connection;
-                idlestOwes = owes;
+                idlestStanding = standing;
             }
         }
         if (!idlest)
             return false;
-        if (!idlest->HasUnreadFrames()) {
+        if (idlestStanding.unreadReplies || !idlest->HasUnreadFrames()) {
             Drop(idlest->Fd());
             return true;
         }

@@ -14,9 +14,11 @@
 
 #include <Message.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <linux/sockios.h>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -251,11 +253,25 @@ bool ServerConnection::TakeOffer(uint32 serial)
     return QueueLocked(ack, sizeof ack) == B_OK;
 }
 
-ServerConnection::Owed ServerConnection::OwesWork()
+ServerConnection::Standing ServerConnection::StandingAt(bigtime_t now)
 {
-    if (fAwaiting.load(std::memory_order_relaxed) > 0)
-        return Owed::kHandling;
-    return fHaveRingFrame || HasQueuedOutput() ? Owed::kReplies : Owed::kNothing;
+    Standing standing;
+    std::lock_guard<std::mutex> guard(fWriteMutex);
+    const bool queued = fOutStart < fOut.size();
+    standing.unreadReplies = queued && now - fOutputWaiting >= kUnreadBound;
+    if (standing.unreadReplies) {
+        standing.last = fOutputWaiting;
+        return standing;
+    }
+    standing.last = std::max({ fLastActive, fLastAnswered, fLastRead });
+    if (fAwaiting.load(std::memory_order_relaxed) > 0 || fHaveRingFrame) {
+        standing.keep = true;
+    } else if (now - fLastAnswered < kAnsweredGrace && !queued && fFd >= 0) {
+        // Replies the socket took but the client has not read yet.
+        int unread = 0;
+        standing.keep = ioctl(fFd, SIOCOUTQ, &unread) == 0 && unread == 0;
+    }
+    return standing;
 }
 
 bool ServerConnection::HasUnreadFrames()

@@ -24,6 +24,7 @@ bool ServerConnection::Flush()
             MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent > 0) {
             fOutStart += size_t(sent);
+            fLastRead = fOutputWaiting = system_time();
             continue;
         }
         if (sent < 0 && errno == EINTR)
@@ -57,6 +58,7 @@ status_t ServerConnection::Send(const BMessage& message, uint32 serial, uint32 f
     std::lock_guard<std::mutex> guard(fWriteMutex);
     if (fFd < 0 || fBroken)
         return B_BAD_PORT_ID;
+    fLastAnswered = system_time();
     if (onRing && fRegion) {
         bool doorbell = false;
         status = fReplies.Write(frame.data(), frame.size(), &doorbell);
@@ -99,6 +101,7 @@ status_t ServerConnection::QueueLocked(const char* data, size_t size)
             return B_OK;
         fOut.clear();
         fOutStart = 0;
+        fOutputWaiting = system_time();
     }
     if (fOut.size() - fOutStart + size > kMaxQueuedOutput) {
         BreakLocked();

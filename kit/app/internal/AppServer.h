@@ -22,9 +22,8 @@ class ServerConnection;
 struct FrameHeader;
 
 // Connections held at once. A new one beyond this takes the place of the
-// one idle longest among those that owe nothing (see
-// ServerConnection::OwesWork); only when every one is handling a request
-// is the new one closed.
+// one with the least recent activity among those that may go (see
+// ServerConnection::StandingAt); only when none may is the new one closed.
 constexpr size_t kMaxConnections = 128;
 
 class AppServer {

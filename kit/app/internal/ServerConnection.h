@@ -31,6 +31,9 @@ class SharedRegion;
 
 // Output waiting beyond what the socket took; a connection past it is closed.
 constexpr size_t kMaxQueuedOutput = kMaxFrameSize + (256u << 10);
+// See ServerConnection::StandingAt.
+constexpr bigtime_t kAnsweredGrace = 1000000;
+constexpr bigtime_t kUnreadBound = 1000000;
 
 class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
 public:
@@ -54,16 +57,23 @@ public:
     // Loop thread, when the socket is writable: false when it has failed.
     bool Flush();
     bool HasQueuedOutput();
-    // Loop thread: what closing it now could lose. kHandling: a request
-    // handed out and not yet answered, never to be closed for room.
-    // kReplies: replies the client has not read yet, or a frame it sent
-    // out of turn; closed for room only when no connection owes nothing.
-    // HasUnreadFrames asks whether frames wait unread in the socket or the
-    // ring (the caller serves them before deciding).
-    enum class Owed { kNothing, kReplies, kHandling };
-    Owed OwesWork();
+    // Loop thread: what closing it now would cost, for choosing one to
+    // close for room. keep: a request is handed out and not yet answered,
+    // a ring frame is held back for its turn, or the client was answered
+    // within kAnsweredGrace and has read every reply (a client between two
+    // requests of a series). last: its latest activity of any kind (a frame
+    // handled, a reply written, its replies read); for a client that has
+    // left replies unread for kUnreadBound, when they began to wait, and
+    // such a client may be closed with frames still unread.
+    struct Standing {
+        bool keep = false;
+        bool unreadReplies = false;
+        bigtime_t last = 0;
+    };
+    Standing StandingAt(bigtime_t now);
+    // Whether frames wait unread in the socket or the ring (the caller
+    // serves them before closing one that still reads its replies).
     bool HasUnreadFrames();
-    bigtime_t LastActive() const { return fLastActive; }
     void Close();
 
     // Any thread: queues one frame. onRing: the request came through the
@@ -104,6 +114,9 @@ private:
     std::string fOut;
     size_t fOutStart = 0;
     bool fBroken = false;
+    bigtime_t fLastAnswered = 0;
+    bigtime_t fLastRead = 0;        // the client last took queued output
+    bigtime_t fOutputWaiting = 0;  // queued output last made no progress since
 };
 
 }  // namespace kit

@@ -176,3 +176,50 @@ TEST_F(Crowd, ClientsThatNeverReadDoNotHoldUpOneThatDoes)
     flooder.join();
     EXPECT_TRUE(fPeer.Running());
 }
+
+// A client in the middle of a series of requests (a playlist rebuild) owes
+// nothing between two of them, yet it is the one connection worth keeping:
+// a full table of clients that leave their replies unread, and newcomers
+// that keep arriving, make room among those instead.
+TEST_F(Crowd, AWorkingClientKeepsItsPlaceWhileNewcomersMakeRoom)
+{
+    testsupport::Watchdog watchdog(120s, "a working client among non-readers");
+    // More than a socket holds, so the answer waits in the peer's queue.
+    BMessage bulk(kPeerBulk);
+    bulk.AddInt32("bytes", 300000);
+    const std::string burst = rawsocket::Frame(bulk, 1, rawsocket::kWantsReply);
+    std::atomic<bool> stop { false };
+    std::atomic<int> served { 0 };
+    std::atomic<status_t> failure { B_OK };
+    std::thread worker([&] {
+        while (!stop && failure == B_OK) {
+            BMessage request = EntryTitleRequest(served % 1000);
+            BMessage reply;
+            const status_t status = BMessenger(kPeerSignature)
+                                        .SendMessage(&request, &reply, B_INFINITE_TIMEOUT,
+                                            10000000 * kSlowdown);
+            if (status != B_OK)
+                failure = status;
+            else
+                served++;
+        }
+    });
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return served > 0; }, 10s));
+    testsupport::HeldDescriptors held;
+    // 127 to fill the table beside the worker, then as many again, each of
+    // which takes the place of another.
+    for (int i = 0; i < 254 && failure == B_OK; i++) {
+        held.fds.push_back(rawsocket::Connect(Path()));
+        ASSERT_GE(held.fds.back(), 0);
+        ASSERT_TRUE(rawsocket::WriteAll(held.fds.back(), burst));
+        // Room is made when the peer accepts, once it has served the ones before.
+        const int before = served;
+        ASSERT_TRUE(testsupport::WaitUntil(
+            [&] { return served > before || failure != B_OK; }, 10s * kSlowdown));
+    }
+    stop = true;
+    worker.join();
+    EXPECT_EQ(failure.load(), B_OK) << "the working client lost its connection after "
+                                    << served.load() << " answers";
+    EXPECT_TRUE(fPeer.Running());
+}
