@@ -40,22 +40,23 @@ void MprisQueue::Replace(const MprisValue& ids)
 
 void MprisQueue::Rebuild(const MprisValue& ids, bool keepAnnounced)
 {
+    // Anything but a list is no list of tracks, and changes nothing.
     const MprisValue& list = ids.Unwrapped();
+    if (list.kind != MprisValue::Kind::Array)
+        return;
     std::vector<std::string> order;
     std::unordered_map<std::string, Track> tracks;
-    if (list.kind == MprisValue::Kind::Array) {
-        for (const MprisValue& item : list.items) {
-            if (order.size() == kMostEntries)
-                break;
-            const std::string* id = IdText(item);
-            if (id == nullptr || tracks.count(*id) != 0)
-                continue;
-            auto old = fTracks.find(*id);
-            Track track = old != fTracks.end() ? std::move(old->second) : Track();
-            track.announced = false;
-            tracks.emplace(*id, std::move(track));
-            order.push_back(*id);
-        }
+    for (const MprisValue& item : list.items) {
+        if (order.size() == kMostEntries)
+            break;
+        const std::string* id = IdText(item);
+        if (id == nullptr || tracks.count(*id) != 0)
+            continue;
+        auto old = fTracks.find(*id);
+        Track track = old != fTracks.end() ? std::move(old->second) : Track();
+        track.announced = false;
+        tracks.emplace(*id, std::move(track));
+        order.push_back(*id);
     }
     // Announced ids the list does not have yet go back where their signal
     // put them, in the order they were listed.

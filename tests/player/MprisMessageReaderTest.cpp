@@ -1,0 +1,97 @@
+// Copying sd-bus messages into values within a budget. The messages are
+// built on a peer-to-peer connection over a socketpair, so no bus daemon
+// is needed.
+#include "MprisMessageReader.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+using player::MprisBudget;
+using player::MprisValue;
+using player::ReadMprisArguments;
+
+namespace {
+
+class MprisMessageReader : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fPair), 0);
+        ASSERT_GE(sd_bus_new(&fBus), 0);
+        ASSERT_GE(sd_bus_set_fd(fBus, fPair[0], fPair[0]), 0);
+        ASSERT_GE(sd_bus_start(fBus), 0);
+    }
+    void TearDown() override
+    {
+        sd_bus_message_unref(fMessage);
+        sd_bus_close_unref(fBus);
+        close(fPair[1]);
+    }
+    // A sealed signal whose arguments the caller appends; rewound for reading.
+    sd_bus_message* Signal(const std::function<void(sd_bus_message*)>& append)
+    {
+        sd_bus_message_new_signal(fBus, &fMessage, "/org/mpris/MediaPlayer2",
+            "org.mpris.MediaPlayer2.TrackList", "TrackAdded");
+        append(fMessage);
+        EXPECT_GE(sd_bus_message_seal(fMessage, 1, 0), 0);
+        EXPECT_GE(sd_bus_message_rewind(fMessage, 1), 0);
+        return fMessage;
+    }
+
+    int fPair[2] = { -1, -1 };
+    sd_bus* fBus = nullptr;
+    sd_bus_message* fMessage = nullptr;
+};
+
+TEST_F(MprisMessageReader, CopiesMetadataAsThePlayerSentIt)
+{
+    sd_bus_message* message = Signal([](sd_bus_message* m) {
+        sd_bus_message_append(m, "a{sv}o", 5, "mpris:trackid", "o", "/t/1", "xesam:title", "s",
+            "夜の歌", "xesam:artist", "as", 2, "A", "B", "mpris:length", "t", UINT64_MAX,
+            "vlc:rate", "d", 1.5, "/t/0");
+    });
+    MprisValue arguments;
+    MprisBudget budget;
+    ASSERT_EQ(ReadMprisArguments(message, &arguments, &budget), B_OK);
+    ASSERT_EQ(arguments.items.size(), 2u);
+    const MprisValue& metadata = arguments.items[0];
+    ASSERT_NE(metadata.Find("mpris:trackid"), nullptr);
+    EXPECT_EQ(metadata.Find("mpris:trackid")->kind, MprisValue::Kind::ObjectPath);
+    EXPECT_EQ(metadata.Find("xesam:title")->text, "夜の歌");
+    EXPECT_EQ(metadata.Find("xesam:artist")->items.size(), 2u);
+    EXPECT_EQ(metadata.Find("mpris:length")->integer, INT64_MAX);
+    EXPECT_EQ(metadata.Find("vlc:rate")->real, 1.5);
+    EXPECT_EQ(arguments.items[1].text, "/t/0");
+}
+
+TEST_F(MprisMessageReader, AMessageBeyondTheBudgetIsRefusedWhole)
+{
+    const struct {
+        const char* what;
+        MprisBudget budget;
+    } cases[] = {
+        { "too many values", { .nodes = 50 } },
+        { "too many bytes", { .bytes = 1000 } },
+        { "nested too deep", { .depth = 3 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sd_bus_message_unref(fMessage);
+        fMessage = nullptr;
+        sd_bus_message* message = Signal([](sd_bus_message* m) {
+            sd_bus_message_open_container(m, 'a', "v");
+            for (int i = 0; i < 100; i++)
+                sd_bus_message_append(m, "v", "v", "as", 1, std::string(20, 'x').c_str());
+            sd_bus_message_close_container(m);
+        });
+        MprisValue arguments;
+        MprisBudget budget = c.budget;
+        EXPECT_EQ(ReadMprisArguments(message, &arguments, &budget), B_NO_MEMORY);
+    }
+}
+
+}  // namespace
