@@ -415,15 +415,27 @@ void MprisLink::Execute(PendingCommand pending)
         outcome->Set(status);
         return;
     }
-    sd_bus_message* call = fCalls.NewCall(fName.c_str(), mpris::kPath, method.interface, method.member);
-    if (call != nullptr && !method.id.empty()
-        && sd_bus_message_append_basic(call, 'o', method.id.c_str()) < 0) {
+    sd_bus_message* call
+        = fCalls.NewCall(fName.c_str(), mpris::kPath, method.interface, method.member);
+    const bool built = call != nullptr
+        && (method.setsVolume
+                ? sd_bus_message_append(call, "ssv", mpris::kPlayer, "Volume", "d", method.volume)
+                    >= 0
+                : method.id.empty() || sd_bus_message_append_basic(call, 'o', method.id.c_str()) >= 0);
+    if (!built) {
         sd_bus_message_unref(call);
         outcome->Set(B_BAD_INDEX);
         return;
     }
+    const auto level = pending.command.level;
+    const int32 reached = method.level;
     const status_t sent = fCalls.Send(call, fTiming.callTimeoutUs,
-        [outcome](sd_bus_message* reply) { outcome->Set(CallOutcome(reply)); });
+        [outcome, level, reached](sd_bus_message* reply) {
+            const status_t status = CallOutcome(reply);
+            if (status == B_OK && level)
+                level->store(reached);
+            outcome->Set(status);
+        });
     if (sent != B_OK)
         outcome->Set(sent);
 }

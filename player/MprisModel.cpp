@@ -3,6 +3,7 @@
 #include "MprisTitle.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace player {
@@ -57,6 +58,12 @@ MprisModel::Wants MprisModel::PlayerProperties(const MprisValue& properties)
     update("CanPlay", &fCan.play);
     update("CanPause", &fCan.pause);
     update("CanGoNext", &fCan.next);
+    if (const MprisValue* volume = properties.Find("Volume");
+        volume != nullptr && volume->kind == MprisValue::Kind::Real && std::isfinite(volume->real)) {
+        // MPRIS volumes run from 0.0 up, 1.0 being the player's full level.
+        fHasVolume = true;
+        fVolume.Follow(int32(std::lround(std::clamp(volume->real, 0.0, 1.0) * 100)));
+    }
     const MprisValue* metadata = properties.Find("Metadata");
     if (metadata == nullptr)
         return wants;
@@ -201,7 +208,7 @@ bool MprisModel::Listed(const std::string& id) const
     return fQueue.Contains(id);
 }
 
-status_t MprisModel::Resolve(const MpdCommand& command, Method* method) const
+status_t MprisModel::Resolve(const MpdCommand& command, Method* method)
 {
     *method = Method();
     method->interface = mpris::kPlayer;
@@ -210,13 +217,8 @@ status_t MprisModel::Resolve(const MpdCommand& command, Method* method) const
         // Rows as last published: the index is one the front end was shown.
         if (command.position < 0 || size_t(command.position) >= fRows->size())
             return B_BAD_INDEX;
-        if (!fTrackList) {
-            // The one row is the current track.
-            if (!fCan.control || !fCan.play)
-                return B_NOT_ALLOWED;
-            method->member = "Play";
-            return B_OK;
-        }
+        if (!fTrackList)  // the one row is the current track
+            return ResolveTransport(Transport::Play, method);
         method->interface = mpris::kTrackList;
         method->member = "GoTo";
         method->id = (*fRows)[size_t(command.position)].id;
@@ -231,11 +233,23 @@ status_t MprisModel::Resolve(const MpdCommand& command, Method* method) const
         method->id = fCurrentId;
         return B_OK;
     case MpdCommand::Kind::Transport:
-        break;
+        return ResolveTransport(command.transport, method);
     case MpdCommand::Kind::Toggle:
+        // The player's own PlayPause, which starts a stopped player too:
+        // asked of it, not of what we last heard, which may lag behind.
+        if (fCan.control && fCan.pause) {
+            method->member = "PlayPause";
+            return B_OK;
+        }
+        return ResolveTransport(Transport::Play, method);
     case MpdCommand::Kind::Volume:
-        return B_NOT_ALLOWED;  // not offered over MPRIS yet
+        return ResolveVolume(command, method);
     }
+    return B_BAD_VALUE;
+}
+
+status_t MprisModel::ResolveTransport(Transport transport, Method* method) const
+{
     struct Entry {
         Transport transport;
         const char* member;
@@ -250,14 +264,31 @@ status_t MprisModel::Resolve(const MpdCommand& command, Method* method) const
         { Transport::Next, "Next", fCan.next },
     };
     for (const Entry& entry : entries) {
-        if (entry.transport != command.transport)
+        if (entry.transport != transport)
             continue;
         if (!fCan.control || !entry.allowed)
             return B_NOT_ALLOWED;
+        method->interface = mpris::kPlayer;
         method->member = entry.member;
         return B_OK;
     }
     return B_BAD_VALUE;
+}
+
+status_t MprisModel::ResolveVolume(const MpdCommand& command, Method* method)
+{
+    // Volume is writable only where CanControl holds.
+    if (!fCan.control || !fHasVolume)
+        return B_NOT_ALLOWED;
+    if (command.volume == VolumeChange::Set && (command.position < 0 || command.position > 100))
+        return B_BAD_VALUE;
+    const int32 level = fVolume.Apply(command.volume, command.position);
+    method->interface = mpris::kProperties;
+    method->member = "Set";
+    method->setsVolume = true;
+    method->volume = level / 100.0;
+    method->level = level;
+    return B_OK;
 }
 
 }  // namespace player

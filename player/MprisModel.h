@@ -11,6 +11,7 @@
 #include "MpdCommand.h"
 #include "MprisQueue.h"
 #include "MprisValue.h"
+#include "VolumeLevel.h"
 
 #include <deque>
 #include <memory>
@@ -41,6 +42,10 @@ public:
         const char* interface = nullptr;
         const char* member = nullptr;
         std::string id;  // its one object-path argument, or empty
+        // Set(Player, "Volume", volume): the level it comes to, 0..100.
+        bool setsVolume = false;
+        double volume = 0;
+        int32 level = -1;
     };
 
     // From introspection: whether the object serves the TrackList interface.
@@ -73,9 +78,11 @@ public:
     const std::string& CurrentTitle() const { return fCurrentTitle; }
 
     // B_OK with *method, or why the player cannot do it: B_NOT_ALLOWED for
-    // what it says it cannot do (and remove without a track list),
-    // B_BAD_INDEX for no such row or no current track.
-    status_t Resolve(const MpdCommand& command, Method* method) const;
+    // what it says it cannot do (and remove without a track list, and a
+    // volume it does not tell), B_BAD_INDEX for no such row or no current
+    // track. A volume change is taken as done from here on (a mute puts
+    // the level aside).
+    status_t Resolve(const MpdCommand& command, Method* method);
 
 private:
     struct Capabilities {
@@ -83,10 +90,14 @@ private:
     };
 
     Wants TrackListSignal(std::string_view member, const MprisValue& arguments);
+    status_t ResolveTransport(Transport transport, Method* method) const;
+    status_t ResolveVolume(const MpdCommand& command, Method* method);
     bool Listed(const std::string& id) const;
 
     bool fTrackList = false;
     Capabilities fCan;
+    bool fHasVolume = false;
+    VolumeLevel fVolume { 0 };
     std::string fCurrentId;
     std::string fCurrentTitle;  // empty: no current track
     MprisQueue fQueue;

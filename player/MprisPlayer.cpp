@@ -41,6 +41,25 @@ status_t MprisPlayer::Command(Transport command)
     return RunAndWait({ MpdCommand::Kind::Transport, 0, command });
 }
 
+status_t MprisPlayer::Toggle()
+{
+    MpdCommand command;
+    command.kind = MpdCommand::Kind::Toggle;
+    return RunAndWait(command);
+}
+
+status_t MprisPlayer::Volume(VolumeChange change, int32 set, int32* level)
+{
+    MpdCommand command;
+    command.kind = MpdCommand::Kind::Volume;
+    command.volume = change;
+    command.position = set;
+    command.level = std::make_shared<std::atomic<int32>>(-1);
+    const status_t status = RunAndWait(command);
+    *level = command.level->load();
+    return status;
+}
+
 bool MprisPlayer::SourceAway(std::string* line) const
 {
     return fMirror.AwayLine(line);

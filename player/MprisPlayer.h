@@ -4,7 +4,8 @@
 // thread and are waited for at most a command limit (2 s by default), as
 // with MPD. A player without a track list shows one entry, its current
 // track, and cannot remove it (B_NOT_ALLOWED); so is any transport command
-// the player says it cannot do.
+// the player says it cannot do. Play/pause and the volume (MPRIS's 0.0 to
+// 1.0 as 0 to 100) go the same way.
 //
 // Application thread only (the MPRIS thread lives inside the session).
 #pragma once
@@ -32,6 +33,8 @@ public:
     status_t Play(int32 index) override;
     status_t RemoveCurrent() override;
     status_t Command(Transport command) override;
+    status_t Toggle() override;
+    status_t Volume(VolumeChange change, int32 set, int32* level) override;
     bool SourceAway(std::string* line) const override;
 
     const MprisMirror& Mirror() const { return fMirror; }

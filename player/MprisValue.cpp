@@ -26,6 +26,14 @@ MprisValue MprisValue::Int(int64 integer)
     return value;
 }
 
+MprisValue MprisValue::Real(double real)
+{
+    MprisValue value;
+    value.kind = Kind::Real;
+    value.real = real;
+    return value;
+}
+
 MprisValue MprisValue::List(std::vector<MprisValue> items)
 {
     MprisValue value;

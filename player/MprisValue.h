@@ -26,6 +26,7 @@ struct MprisValue {
     static MprisValue Path(std::string text) { return Text(Kind::ObjectPath, std::move(text)); }
     static MprisValue Bool(bool value);
     static MprisValue Int(int64 value);
+    static MprisValue Real(double value);
     static MprisValue List(std::vector<MprisValue> items);
     static MprisValue Wrap(MprisValue inner);
     // An a{sv} dictionary from (key, value) pairs; each value is wrapped in a

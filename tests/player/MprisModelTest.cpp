@@ -233,25 +233,30 @@ TEST(MprisModel, CommandsBecomeMethodsWhereThePlayerAllows)
     const struct {
         bool trackList;
         bool control, others;
-        MpdCommand command;
+        Kind kind;
+        int32 position;
+        Transport transport;
         status_t status;
         const char* member;
         std::string id;
     } cases[] = {
-        { true, true, true, { Kind::PlayPosition, 2, Transport::Play }, B_OK, "GoTo", Id(3) },
-        { true, true, true, { Kind::PlayPosition, 3, Transport::Play }, B_BAD_INDEX, nullptr, "" },
-        { true, true, true, { Kind::PlayPosition, -1, Transport::Play }, B_BAD_INDEX, nullptr, "" },
-        { true, true, true, { Kind::RemoveCurrent, 0, Transport::Play }, B_OK, "RemoveTrack", Id(2) },
-        { false, true, true, { Kind::RemoveCurrent, 0, Transport::Play }, B_NOT_ALLOWED, nullptr, "" },
-        { false, true, true, { Kind::PlayPosition, 0, Transport::Play }, B_OK, "Play", "" },
-        { false, true, true, { Kind::PlayPosition, 1, Transport::Play }, B_BAD_INDEX, nullptr, "" },
-        { true, true, true, { Kind::Transport, 0, Transport::Next }, B_OK, "Next", "" },
-        { true, true, true, { Kind::Transport, 0, Transport::Stop }, B_OK, "Stop", "" },
-        { true, true, false, { Kind::Transport, 0, Transport::Next }, B_NOT_ALLOWED, nullptr, "" },
-        { true, true, false, { Kind::Transport, 0, Transport::Pause }, B_NOT_ALLOWED, nullptr, "" },
-        { true, true, false, { Kind::Transport, 0, Transport::Stop }, B_OK, "Stop", "" },
-        { true, false, true, { Kind::Transport, 0, Transport::Stop }, B_NOT_ALLOWED, nullptr, "" },
-        { true, false, true, { Kind::Transport, 0, Transport::Play }, B_NOT_ALLOWED, nullptr, "" },
+        { true, true, true, Kind::PlayPosition, 2, Transport::Play, B_OK, "GoTo", Id(3) },
+        { true, true, true, Kind::PlayPosition, 3, Transport::Play, B_BAD_INDEX, nullptr, "" },
+        { true, true, true, Kind::PlayPosition, -1, Transport::Play, B_BAD_INDEX, nullptr, "" },
+        { true, true, true, Kind::RemoveCurrent, 0, Transport::Play, B_OK, "RemoveTrack", Id(2) },
+        { false, true, true, Kind::RemoveCurrent, 0, Transport::Play, B_NOT_ALLOWED, nullptr, "" },
+        { false, true, true, Kind::PlayPosition, 0, Transport::Play, B_OK, "Play", "" },
+        { false, true, true, Kind::PlayPosition, 1, Transport::Play, B_BAD_INDEX, nullptr, "" },
+        { true, true, true, Kind::Transport, 0, Transport::Next, B_OK, "Next", "" },
+        { true, true, true, Kind::Transport, 0, Transport::Stop, B_OK, "Stop", "" },
+        { true, true, false, Kind::Transport, 0, Transport::Next, B_NOT_ALLOWED, nullptr, "" },
+        { true, true, false, Kind::Transport, 0, Transport::Pause, B_NOT_ALLOWED, nullptr, "" },
+        { true, true, false, Kind::Transport, 0, Transport::Stop, B_OK, "Stop", "" },
+        { true, false, true, Kind::Transport, 0, Transport::Stop, B_NOT_ALLOWED, nullptr, "" },
+        { true, false, true, Kind::Transport, 0, Transport::Play, B_NOT_ALLOWED, nullptr, "" },
+        { true, true, true, Kind::Toggle, 0, Transport::Play, B_OK, "PlayPause", "" },
+        { true, false, true, Kind::Toggle, 0, Transport::Play, B_NOT_ALLOWED, nullptr, "" },
+        { true, true, true, Kind::Volume, 0, Transport::Play, B_NOT_ALLOWED, nullptr, "" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
@@ -260,12 +265,45 @@ TEST(MprisModel, CommandsBecomeMethodsWhereThePlayerAllows)
             mirrored.model.SetTrackList(false);
         mirrored.model.PlayerProperties(caps(c.control, c.others));
         mirrored.model.Rows();
+        MpdCommand command;
+        command.kind = c.kind;
+        command.position = c.position;
+        command.transport = c.transport;
         MprisModel::Method method;
-        EXPECT_EQ(mirrored.model.Resolve(c.command, &method), c.status);
+        EXPECT_EQ(mirrored.model.Resolve(command, &method), c.status);
         if (c.member != nullptr) {
             EXPECT_STREQ(method.member, c.member);
             EXPECT_EQ(method.id, c.id);
         }
+    }
+}
+
+TEST(MprisModel, VolumeIsTheFractionAsALevelAndMuteRemembers)
+{
+    MprisModel model;
+    model.PlayerProperties(MprisValue::Dict({ { "CanControl", MprisValue::Bool(true) },
+        { "Volume", MprisValue::Real(0.5) } }));
+    const struct {
+        player::VolumeChange change;
+        int32 set;
+        int32 level;
+    } steps[] = {
+        { player::VolumeChange::Up, 0, 55 },
+        { player::VolumeChange::Mute, 0, 0 },
+        { player::VolumeChange::Mute, 0, 55 },
+        { player::VolumeChange::Set, 100, 100 },
+        { player::VolumeChange::Up, 0, 100 },
+    };
+    for (const auto& step : steps) {
+        MpdCommand command;
+        command.kind = MpdCommand::Kind::Volume;
+        command.volume = step.change;
+        command.position = step.set;
+        MprisModel::Method method;
+        ASSERT_EQ(model.Resolve(command, &method), B_OK);
+        EXPECT_TRUE(method.setsVolume);
+        EXPECT_EQ(method.level, step.level);
+        EXPECT_DOUBLE_EQ(method.volume, step.level / 100.0);
     }
 }
 

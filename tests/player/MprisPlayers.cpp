@@ -168,6 +168,19 @@ std::vector<std::string> BusClient::Tracks(const std::string& name)
     return ids;
 }
 
+std::optional<double> BusClient::Volume(const std::string& name)
+{
+    sd_bus_message* reply = nullptr;
+    double volume = 0;
+    if (fBus == nullptr
+        || sd_bus_get_property(fBus, name.c_str(), kPath, kPlayer, "Volume", nullptr, &reply, "d")
+            < 0)
+        return std::nullopt;
+    const bool read = sd_bus_message_read(reply, "d", &volume) >= 0;
+    sd_bus_message_unref(reply);
+    return read ? std::optional<double>(volume) : std::nullopt;
+}
+
 bool BusClient::CallPlain(const std::string& name, const char* interface, const char* member)
 {
     return fBus != nullptr

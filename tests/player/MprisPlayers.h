@@ -53,6 +53,8 @@ public:
     // xesam:title of the player's Metadata, or nullopt.
     std::optional<std::string> CurrentTitle(const std::string& name);
     std::vector<std::string> Tracks(const std::string& name);
+    // The Volume property (1.0 is full), or nullopt.
+    std::optional<double> Volume(const std::string& name);
     // A method of the player without arguments (Next, Play...) on interface.
     bool CallPlain(const std::string& name, const char* interface, const char* member);
     bool AddTrack(const std::string& name, const std::string& uri, const std::string& after);

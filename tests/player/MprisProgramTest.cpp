@@ -7,9 +7,13 @@
 
 #include <QuorvantProtocol.h>
 
+#include <Message.h>
+#include <Messenger.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace std::chrono_literals;
 using namespace quorvant;
@@ -188,6 +192,22 @@ TEST_F(MprisProgramTest, MpvWithoutTrackListShowsItsCurrentTrack)
     EXPECT_TRUE(WaitUntil([&] { return client.PlaybackStatus(name) == "Playing"; }, 3s));
     EXPECT_EQ(SendRequest(kTransportPrevious, Target::Player).error, std::nullopt);
     EXPECT_TRUE(CurrentTitleBecomes("First song", 1s));
+
+    // Play/pause and the volume, straight to the player.
+    EXPECT_EQ(SendRequest(kTransportToggle, Target::Player).error, std::nullopt);
+    EXPECT_TRUE(WaitUntil([&] { return client.PlaybackStatus(name) == "Paused"; }, 3s));
+    EXPECT_EQ(SendRequest(kTransportToggle, Target::Player).error, std::nullopt);
+    EXPECT_TRUE(WaitUntil([&] { return client.PlaybackStatus(name) == "Playing"; }, 3s));
+    BMessage volume(kVolumeSet);
+    volume.AddSpecifier(kPropertyPlayer);
+    volume.AddInt32(kFieldVolume, 40);
+    BMessage answer;
+    ASSERT_EQ(BMessenger(kPlayerSignature).SendMessage(&volume, &answer), B_OK);
+    int32 level = -1;
+    EXPECT_EQ(answer.FindInt32(kFieldVolume, &level), B_OK);
+    EXPECT_EQ(level, 40);
+    EXPECT_TRUE(WaitUntil(
+        [&] { return std::abs(client.Volume(name).value_or(-1) - 0.4) < 0.01; }, 3s));
 
     const auto removed = SendRequest(B_DELETE_PROPERTY, Target::Entry, kCurrentEntryIndex);
     EXPECT_EQ(removed.what, B_REPLY);
