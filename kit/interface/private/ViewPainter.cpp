@@ -10,7 +10,7 @@
 
 #include "ViewPainter.h"
 
-#include "InkBlend.h"
+#include "CoverageShades.h"
 #include "TextLayout.h"
 #include "WindowImpl.h"
 
@@ -280,7 +280,8 @@ void ViewPainter::DrawText(const BView* view, BPoint pen, TextLayout& text)
     PayViewColor(box);  // the untouched pixels of the box get the view colour first
     const BView::State& state = *view->fState;
     // Lines in one colour are drawn from their coverage alone, which a line
-    // keeps from one drawing to the next; colour glyphs need their ink.
+    // keeps from one drawing to the next; colour glyphs, and targets whose
+    // pixels cannot be written directly, go through cairo with their ink.
     cairo_surface_t* target = cairo_get_target(fCairo);
     const bool shaded = !text.HasColourGlyphs() && IsPixelSurface(target);
     if (shaded) {
@@ -314,18 +315,16 @@ void ViewPainter::DrawText(const BView* view, BPoint pen, TextLayout& text)
         }
         cairo_surface_t* ink = text.DrawInk(x - left, baseline - inked.y, strip.width, strip.height,
             state.highColor);
-        if (!WriteOver(target, ink, left, inked.y, part.Rects(), state.lowColor)) {
-            // The same in two cairo steps: the low colour under every touched
-            // pixel, then the ink over it (both clipped to the strip's area).
-            const SurfacePtr touched = TouchedBy(ink);
-            cairo_save(fCairo);
-            part.ClipTo(fCairo);
-            SetColor(fCairo, state.lowColor);
-            cairo_mask_surface(fCairo, touched.get(), left, inked.y);
-            cairo_set_source_surface(fCairo, ink, left, inked.y);
-            cairo_paint(fCairo);
-            cairo_restore(fCairo);
-        }
+        // Two cairo steps: the low colour under every touched pixel, then
+        // the ink over it (both clipped to the strip's area).
+        const SurfacePtr touched = TouchedBy(ink);
+        cairo_save(fCairo);
+        part.ClipTo(fCairo);
+        SetColor(fCairo, state.lowColor);
+        cairo_mask_surface(fCairo, touched.get(), left, inked.y);
+        cairo_set_source_surface(fCairo, ink, left, inked.y);
+        cairo_paint(fCairo);
+        cairo_restore(fCairo);
     }
     Touched(box, clip, outside);
 }
