@@ -157,8 +157,7 @@ TEST_F(PlayerProgramTest, ASecondPlayerSaysAnotherOneServesAndExitsOne)
     PlayerProgram second({});
     EXPECT_EQ(ExitCodeOf(second), 1);
     EXPECT_EQ(second.Stderr(),
-        "quorvant-player: another quorvant-player is already running (it holds "
-            + fRuntime.Path()
+        "quorvant-player: another quorvant-player is already running (it holds " + fRuntime.Path()
             + "/application_x-vnd.Tamvik-Wavrix.sock.lock); stop it first\n");
     EXPECT_TRUE(first.Process().Running());
 }

@@ -98,7 +98,8 @@ TEST(InstanceStart, BadSignatureExitsWithAMessage)
     }
     const std::string err = testsupport::ReadFile(output.File("err"));
     // In the program's voice: its name first, not the signature it was given.
-    EXPECT_EQ(err.rfind(std::filesystem::path(QUORVANT_TEST_PEER).filename().string() + ": ", 0), 0u)
+    EXPECT_EQ(err.rfind(std::filesystem::path(QUORVANT_TEST_PEER).filename().string() + ": ", 0),
+        0u)
         << err;
     EXPECT_NE(err.find("not valid"), std::string::npos);
 }

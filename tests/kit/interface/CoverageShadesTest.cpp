@@ -34,9 +34,8 @@ TEST(Shades, RowsOfEveryLengthFollowTheRule)
             const uint32_t bits = any(random);
             // Extremes as well as any colour: white on white, black on white.
             const rgb_color high = round == 0 ? rgb_color { 255, 255, 255, 255 }
-                : round == 1
-                ? rgb_color { 0, 0, 0, 255 }
-                : rgb_color { uint8(bits >> 16), uint8(bits >> 8), uint8(bits), 255 };
+                : round == 1                  ? rgb_color { 0, 0, 0, 255 }
+                             : rgb_color { uint8(bits >> 16), uint8(bits >> 8), uint8(bits), 255 };
             const rgb_color low = round < 2
                 ? rgb_color { 255, 255, 255, 255 }
                 : rgb_color { uint8(bits >> 24), uint8(bits >> 4), uint8(bits >> 12), 255 };
