@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 using namespace interfacetest;
 
@@ -226,90 +228,97 @@ TEST(ViewDrawing, StringsDrawnOneAfterAnotherJoinLikeOneString)
     EXPECT_EQ(pieces.bottom, whole.bottom);
 }
 
-TEST(ViewDrawing, FillTriangleCoversItsCornersEdgesAndInsideOnly)
+// Each shape covers exactly the pixels the pixel convention names, in a
+// fresh 100x100 window with one blue view: its probes are checked, and the
+// rows it names hold between min and max pixels of a colour.
+TEST(ViewDrawing, ShapesCoverExactlyTheirPixels)
 {
-    testsupport::Watchdog watchdog(std::chrono::seconds(20), "FillTriangle");
-    HeadlessScreen screen(100, 100);
-    auto window = MakeWindow(BRect(0, 0, 99, 99));
-    auto* view = new ProbeView(BRect(0, 0, 99, 99), kBlue);
+    struct RowCount {
+        rgb_color color;
+        int y;
+        int min;
+        int max;
+    };
+    struct Case {
+        const char* what;
+        BRect frame;
+        BPoint scroll;
+        std::function<void(ProbeView*)> draw;
+        std::vector<Probe> probes;
+        std::vector<RowCount> rows;
+    };
     // The chooser's marker: 20 pixels tall, pointing right.
     const BPoint p(30, 40);
-    view->onDraw = [&](ProbeView* probe, BRect) {
-        probe->SetHighColor(kGreen);
-        probe->FillTriangle(p, BPoint(p.x, p.y + 20), BPoint(p.x + 20, p.y + 10));
+    const Case cases[] = {
+        { "a triangle covers its corners, edges and inside only", BRect(0, 0, 99, 99), BPoint(0, 0),
+            [&](ProbeView* probe) {
+                probe->SetHighColor(kGreen);
+                probe->FillTriangle(p, BPoint(p.x, p.y + 20), BPoint(p.x + 20, p.y + 10));
+            },
+            {
+                { 30, 40, kGreen }, { 30, 60, kGreen }, { 50, 50, kGreen },  // corners
+                { 30, 50, kGreen }, { 40, 45, kGreen }, { 40, 55, kGreen },  // on the edges
+                { 35, 50, kGreen }, { 45, 50, kGreen },                      // inside
+                { 29, 50, kBlue }, { 51, 50, kBlue }, { 30, 39, kBlue }, { 30, 61, kBlue },
+                { 45, 42, kBlue }, { 45, 58, kBlue },  // beside the slanted edges
+            },
+            // Filled rows shrink toward the tip: 21 at the middle row, 1 at the top and bottom.
+            { { kGreen, 50, 21, 21 }, { kGreen, 40, 0, 2 }, { kGreen, 60, 0, 2 } } },
+        { "patterns mix high and low, lines include both ends", BRect(0, 0, 99, 99), BPoint(0, 0),
+            [](ProbeView* probe) {
+                probe->SetHighColor(kRed);
+                probe->SetLowColor(kYellow);
+                probe->FillRect(BRect(10, 10, 17, 11), B_MIXED_COLORS);
+                probe->StrokeLine(BPoint(30, 40), BPoint(60, 40));
+                probe->StrokeLine(BPoint(70, 20), BPoint(70, 30), B_SOLID_LOW);
+            },
+            {
+                { 10, 10, kRed },
+                { 11, 10, kYellow },
+                { 10, 11, kYellow },
+                { 11, 11, kRed },
+                { 18, 10, kBlue },
+                { 30, 40, kRed },
+                { 60, 40, kRed },
+                { 29, 40, kBlue },
+                { 61, 40, kBlue },
+                { 45, 39, kBlue },
+                { 45, 41, kBlue },
+                { 70, 20, kYellow },
+                { 70, 30, kYellow },
+                { 70, 31, kBlue },
+            },
+            { { kRed, 40, 31, 31 } } },
+        // View y 30 is 10 below the bounds' top (20), 10 below the frame's top (10).
+        { "a scrolled view draws its content moved the other way", BRect(10, 10, 89, 89),
+            BPoint(0, 20),
+            [](ProbeView* probe) {
+                probe->SetHighColor(kRed);
+                probe->FillRect(BRect(0, 30, 9, 39));
+            },
+            { { 10, 20, kRed }, { 19, 29, kRed }, { 10, 19, kBlue }, { 10, 30, kBlue } }, {} },
     };
-    window->AddChild(view);
-    window->Run();
-    window->Show();
-    ExpectPixels(Screen(window.get()),
-        {
-            { 30, 40, kGreen }, { 30, 60, kGreen }, { 50, 50, kGreen },  // corners
-            { 30, 50, kGreen }, { 40, 45, kGreen }, { 40, 55, kGreen },  // on the edges
-            { 35, 50, kGreen }, { 45, 50, kGreen },                      // inside
-            { 29, 50, kBlue }, { 51, 50, kBlue }, { 30, 39, kBlue }, { 30, 61, kBlue },
-            { 45, 42, kBlue }, { 45, 58, kBlue },  // beside the slanted edges
-        });
-    const kit::CapturedImage image = Screen(window.get());
-    // Filled rows shrink toward the tip: 21 at the middle row, 1 at the top and bottom.
-    EXPECT_EQ(image.Count(kGreen, 0, 50, 99, 50), 21);
-    EXPECT_LE(image.Count(kGreen, 0, 40, 99, 40), 2);
-    EXPECT_LE(image.Count(kGreen, 0, 60, 99, 60), 2);
-}
-
-TEST(ViewDrawing, PatternsMixHighAndLowAndLinesIncludeBothEnds)
-{
-    testsupport::Watchdog watchdog(std::chrono::seconds(20), "patterns and lines");
-    HeadlessScreen screen(100, 100);
-    auto window = MakeWindow(BRect(0, 0, 99, 99));
-    auto* view = new ProbeView(BRect(0, 0, 99, 99), kBlue);
-    view->onDraw = [](ProbeView* probe, BRect) {
-        probe->SetHighColor(kRed);
-        probe->SetLowColor(kYellow);
-        probe->FillRect(BRect(10, 10, 17, 11), B_MIXED_COLORS);
-        probe->StrokeLine(BPoint(30, 40), BPoint(60, 40));
-        probe->StrokeLine(BPoint(70, 20), BPoint(70, 30), B_SOLID_LOW);
-    };
-    window->AddChild(view);
-    window->Run();
-    window->Show();
-    const kit::CapturedImage image = Screen(window.get());
-    ExpectPixels(image,
-        {
-            { 10, 10, kRed },
-            { 11, 10, kYellow },
-            { 10, 11, kYellow },
-            { 11, 11, kRed },
-            { 18, 10, kBlue },
-            { 30, 40, kRed },
-            { 60, 40, kRed },
-            { 29, 40, kBlue },
-            { 61, 40, kBlue },
-            { 45, 39, kBlue },
-            { 45, 41, kBlue },
-            { 70, 20, kYellow },
-            { 70, 30, kYellow },
-            { 70, 31, kBlue },
-        });
-    EXPECT_EQ(image.Count(kRed, 0, 40, 99, 40), 31);
-}
-
-TEST(ViewDrawing, ScrolledViewDrawsItsContentMovedTheOtherWay)
-{
-    testsupport::Watchdog watchdog(std::chrono::seconds(20), "scrolling");
-    HeadlessScreen screen(100, 100);
-    auto window = MakeWindow(BRect(0, 0, 99, 99));
-    auto* view = new ProbeView(BRect(10, 10, 89, 89), kBlue);
-    view->onDraw = [](ProbeView* probe, BRect) {
-        probe->SetHighColor(kRed);
-        probe->FillRect(BRect(0, 30, 9, 39));
-    };
-    view->ScrollTo(BPoint(0, 20));
-    window->AddChild(view);
-    window->Run();
-    window->Show();
-    // View y 30 is 10 below the bounds' top (20), 10 below the frame's top (10).
-    ExpectPixels(Screen(window.get()),
-        { { 10, 20, kRed }, { 19, 29, kRed }, { 10, 19, kBlue }, { 10, 30, kBlue } });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::Watchdog watchdog(std::chrono::seconds(20), c.what);
+        HeadlessScreen screen(100, 100);
+        auto window = MakeWindow(BRect(0, 0, 99, 99));
+        auto* view = new ProbeView(c.frame, kBlue);
+        view->onDraw = [&](ProbeView* probe, BRect) { c.draw(probe); };
+        view->ScrollTo(c.scroll);
+        window->AddChild(view);
+        window->Run();
+        window->Show();
+        const kit::CapturedImage image = Screen(window.get());
+        for (const Probe& probe : c.probes)
+            EXPECT_EQ(image.At(probe.x, probe.y), probe.expected)
+                << "at (" << probe.x << ", " << probe.y << ")";
+        for (const RowCount& row : c.rows) {
+            const int count = image.Count(row.color, 0, row.y, 99, row.y);
+            EXPECT_GE(count, row.min) << "row " << row.y;
+            EXPECT_LE(count, row.max) << "row " << row.y;
+        }
+    }
 }
 
 // Each update lays the view colour under what Draw draws and where it draws
