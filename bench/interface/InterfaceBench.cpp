@@ -12,22 +12,16 @@
 #include "WindowImpl.h"
 #include "WindowThread.h"
 
+#include <XServer.h>
+
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <functional>
-#include <poll.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -153,59 +147,6 @@ void Measure(const char* backend, int iterations, double fullCopy, double bandCo
         pulse * 10 * 100);
 }
 
-// An X server on a free display, for the sdl figures; its pid is ours alone.
-class XServer {
-public:
-    XServer()
-    {
-        int out[2];
-        if (pipe(out) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const char* argv[] = { "Xvfb", "-displayfd", "1", "-screen", "0", "1920x1080x24",
-            "-nolisten", "tcp", "-noreset", nullptr };
-        if (posix_spawnp(&fPid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0)
-            fPid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        std::string number;
-        pollfd wait { out[0], POLLIN, 0 };
-        while (fPid > 0 && poll(&wait, 1, 10000) > 0) {
-            char c;
-            if (read(out[0], &c, 1) != 1 || c == '\n')
-                break;
-            number += c;
-        }
-        close(out[0]);
-        if (!number.empty())
-            fDisplay = ":" + number;
-    }
-
-    ~XServer()
-    {
-        if (fPid <= 0)
-            return;
-        kill(fPid, SIGTERM);
-        for (int i = 0; i < 300; ++i) {
-            if (waitpid(fPid, nullptr, WNOHANG) == fPid)
-                return;
-            usleep(10000);
-        }
-        kill(fPid, SIGKILL);
-        waitpid(fPid, nullptr, 0);
-    }
-
-    const std::string& Display() const { return fDisplay; }
-
-private:
-    pid_t fPid = -1;
-    std::string fDisplay;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -220,7 +161,7 @@ int main(int argc, char** argv)
     setenv("QUORVANT_SCREEN", "1920x1080", 1);
     Measure("headless", iterations, fullCopy, bandCopy);
 
-    XServer server;
+    const testsupport::XServer server("1920x1080x24");
     if (server.Display().empty()) {
         std::printf("sdl        skipped: Xvfb could not be started (Debian package xvfb)\n");
         return 0;
