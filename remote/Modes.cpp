@@ -72,7 +72,14 @@ int SendKeyOnce(const BMessenger& messenger, RemoteKey key)
     const status_t status = SendKey(messenger, key, kSendReceiptTimeout);
     if (status == B_OK)
         return 0;
-    if (status == B_BAD_PORT_ID) {
+    // A runtime directory nobody may use says which and why; a missing one
+    // only means nothing has started yet.
+    const std::string directory
+        = status == B_PERMISSION_DENIED ? kit::RuntimeDirectoryProblem() : std::string();
+    if (!directory.empty()) {
+        fprintf(stderr, "quorvant-remote: cannot send '%s': %s\n",
+            std::string(KeyName(key)).c_str(), directory.c_str());
+    } else if (status == B_BAD_PORT_ID) {
         fprintf(stderr, "quorvant-remote: the front end (%s) is not running\n",
             quorvant::kFrontEndSignature);
     } else if (status == B_TIMED_OUT) {
@@ -93,7 +100,12 @@ int SendCommandOnce(const BMessenger& messenger, const PlayerCommand& command)
     const status_t status = SendPlayerCommand(messenger, command, &level);
     if (status == B_OK)
         return 0;
-    if (status == B_BAD_PORT_ID) {
+    const std::string directory
+        = status == B_PERMISSION_DENIED ? kit::RuntimeDirectoryProblem() : std::string();
+    if (!directory.empty()) {
+        fprintf(stderr, "quorvant-remote: cannot send '%s': %s\n", CommandName(command).c_str(),
+            directory.c_str());
+    } else if (status == B_BAD_PORT_ID) {
         fprintf(stderr, "quorvant-remote: the player (%s) is not running\n",
             quorvant::kPlayerSignature);
     } else {

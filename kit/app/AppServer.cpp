@@ -46,7 +46,8 @@ std::string AnotherRuns()
 
 bool StillNamed(int fd, const std::string& path)
 {
-    struct stat held {}, named {};
+    struct stat held {};
+    struct stat named {};
     return fstat(fd, &held) == 0 && lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev
         && held.st_ino == named.st_ino;
 }

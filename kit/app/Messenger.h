@@ -49,3 +49,11 @@ public:
 private:
     std::string fSignature;
 };
+
+namespace kit {
+// Why this process's messengers cannot reach any application: which
+// runtime directory and why (missing, not a directory, another user's,
+// open to others), for the program to print after a B_PERMISSION_DENIED
+// or B_BAD_PORT_ID; empty while the directory is usable.
+std::string RuntimeDirectoryProblem();
+}  // namespace kit

@@ -3,6 +3,8 @@
 // ours, or that others may enter, is refused.
 #include "internal/RuntimeDir.h"
 
+#include <Messenger.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -78,7 +80,8 @@ status_t CheckDirectory(const std::string& path, std::string* problem)
     if (info.st_uid != geteuid())
         return refuse(B_PERMISSION_DENIED,
             "owned by uid " + std::to_string(info.st_uid) + ", not by this user (uid "
-                + std::to_string(geteuid()) + "); set QUORVANT_RUNTIME_DIR to a directory of yours");
+                + std::to_string(geteuid())
+                + "); set QUORVANT_RUNTIME_DIR to a directory of yours");
     if ((info.st_mode & 077) != 0) {
         char mode[8];
         std::snprintf(mode, sizeof mode, "%04o", unsigned(info.st_mode & 07777));
@@ -123,6 +126,12 @@ status_t RuntimeDirectory(bool create, std::string* path, std::string* problem)
     return status;
 }
 
+std::string RuntimeDirectoryProblem()
+{
+    std::string path, problem;
+    return RuntimeDirectory(false, &path, &problem) == B_OK ? std::string() : problem;
+}
+
 status_t SocketPathUnchecked(const char* signature, std::string* path)
 {
     // Senders ask for the same target over and over: remember the last
@@ -149,8 +158,7 @@ status_t SocketPathUnchecked(const char* signature, std::string* path)
     return B_OK;
 }
 
-status_t SocketPathFor(const char* signature, bool create, std::string* path,
-    std::string* problem)
+status_t SocketPathFor(const char* signature, bool create, std::string* path, std::string* problem)
 {
     std::string name;
     status_t status = SocketNameFor(signature, &name);
