@@ -210,6 +210,13 @@ void FrontEndSession::Keys(const std::vector<uint32>& keys)
     Settle();
 }
 
+std::string FrontEndSession::PlayerSocket() const
+{
+    std::string name = quorvant::kPlayerSignature;
+    std::replace(name.begin(), name.end(), '/', '_');
+    return fRuntime.Path() + "/" + name + ".sock";
+}
+
 std::vector<std::string> FrontEndSession::Requests() const
 {
     std::vector<std::string> lines;

@@ -74,6 +74,9 @@ public:
     void Keys(const std::vector<uint32>& keys);
 
     std::vector<std::string> Requests() const;
+    // The fake player's request log, and the socket it listens on.
+    std::string RequestLog() const { return fDir.File("requests.log"); }
+    std::string PlayerSocket() const;
     size_t CountRequests(const std::string& line) const;
     // Requests other than the pulse's current-title request, from index from on.
     std::vector<std::string> RequestsSince(size_t from) const;
