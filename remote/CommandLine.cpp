@@ -17,6 +17,8 @@ enum OptionCode : int {
     kSocket,
     kGrab,
     kConfig,
+    kDevice,
+    kOsdName,
 };
 
 // Every option of every mode is known everywhere, so one given to the wrong
@@ -27,6 +29,8 @@ constexpr option kOptions[] = {
     { "socket", required_argument, nullptr, kSocket },
     { "grab", no_argument, nullptr, kGrab },
     { "config", required_argument, nullptr, kConfig },
+    { "device", required_argument, nullptr, kDevice },
+    { "osd-name", required_argument, nullptr, kOsdName },
     { nullptr, 0, nullptr, 0 },
 };
 
@@ -35,6 +39,8 @@ struct Options {
     bool version = false;
     std::optional<std::string> socket;
     bool grab = false;
+    std::optional<std::string> device;
+    std::optional<std::string> osdName;
     std::vector<std::string> operands;
     int count = 0;  // options given, of any kind
 };
@@ -58,6 +64,8 @@ std::optional<CommandLineError> CheckAlone(const std::vector<std::string_view>& 
 
 std::string_view OptionMode(int code)
 {
+    if (code == kDevice || code == kOsdName)
+        return "cec";
     return code == kSocket ? "lirc" : code == kGrab ? "evdev" : "";
 }
 
@@ -116,6 +124,12 @@ std::variant<Options, CommandLineError> ReadOptions(std::vector<std::string> wor
             break;
         case kConfig:
             break;  // read before the command line, see SettingsFile.h
+        case kDevice:
+            options.device = optarg;
+            break;
+        case kOsdName:
+            options.osdName = optarg;
+            break;
         }
         options.count++;
     }
@@ -127,8 +141,9 @@ std::variant<Options, CommandLineError> ReadOptions(std::vector<std::string> wor
 // Refuses the options the mode does not take.
 std::optional<CommandLineError> CheckApplies(std::string_view mode, const Options& options)
 {
-    const std::pair<bool, int> given[]
-        = { { options.socket.has_value(), kSocket }, { options.grab, kGrab } };
+    const std::pair<bool, int> given[] = { { options.socket.has_value(), kSocket },
+        { options.grab, kGrab }, { options.device.has_value(), kDevice },
+        { options.osdName.has_value(), kOsdName } };
     for (const auto& [present, code] : given) {
         if (present && OptionMode(code) != mode) {
             return Refuse(std::string(mode) + ": " + OptionName(code) + " is an option of "
@@ -164,6 +179,33 @@ Result ParseSend(const std::vector<std::string>& words)
     return Command(command);
 }
 
+// A CEC OSD name is 1 to 14 printable ASCII characters.
+bool IsOsdName(const std::string& name)
+{
+    return !name.empty() && name.size() <= 14
+        && std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c <= 0x7e; });
+}
+
+Result ParseCec(const Options& options)
+{
+    if (!options.operands.empty())
+        return Refuse("cec: unexpected argument '" + options.operands[0] + "'");
+    CecCommand command;
+    if (options.device) {
+        if (options.device->empty())
+            return Refuse("cec: --device needs a path");
+        command.device = *options.device;
+    }
+    if (options.osdName) {
+        if (!IsOsdName(*options.osdName)) {
+            return Refuse("cec: --osd-name takes 1 to 14 printable ASCII characters, not '"
+                + *options.osdName + "'");
+        }
+        command.osdName = *options.osdName;
+    }
+    return Command(command);
+}
+
 Result ParseMode(std::string_view mode, const Options& options)
 {
     if (auto refusal = CheckApplies(mode, options))
@@ -189,6 +231,8 @@ Result ParseMode(std::string_view mode, const Options& options)
             return Refuse("evdev: the device path is empty");
         return Command(EvdevCommand { operands[0], options.grab });
     }
+    if (mode == "cec")
+        return ParseCec(options);
     return Refuse("unknown mode '" + std::string(mode) + "'");
 }
 
@@ -218,10 +262,14 @@ std::variant<Command, CommandLineError> ParseCommandLine(const std::vector<std::
             return Command(HelpCommand {});
         return Command(VersionCommand {});
     }
-    if (front.socket || front.grab) {
-        const int code = front.socket ? kSocket : kGrab;
+    if (front.socket || front.grab || front.device || front.osdName) {
+        const int code = front.socket ? kSocket
+            : front.grab              ? kGrab
+            : front.device            ? kDevice
+                                      : kOsdName;
         return Refuse(OptionName(code) + " comes after its mode: " + std::string(OptionMode(code))
-            + " " + OptionName(code) + (code == kSocket ? " PATH" : ""));
+            + " " + OptionName(code)
+            + (code == kSocket || code == kDevice ? " PATH" : code == kOsdName ? " NAME" : ""));
     }
     if (front.operands.empty())
         return Refuse("no mode given");
@@ -284,6 +332,9 @@ std::string UsageText(std::string_view program)
         + " evdev [--grab] DEVICE\n"
           "       "
         + name
+        + " cec [--device /dev/cecN] [--osd-name NAME]\n"
+          "       "
+        + name
         + " --help | --version\n"
           "Sends remote-control keys to the Quorvant front end, and the player's own\n"
           "commands straight to the player.\n"
@@ -299,7 +350,9 @@ std::string UsageText(std::string_view program)
           "  lirc          read buttons from lircd (default socket "
         + kDefaultLircSocket
         + ")\n"
-          "  evdev         read a Linux input device; --grab keeps its keys from the desktop\n";
+          "  evdev         read a Linux input device; --grab keeps its keys from the desktop\n"
+          "  cec           read the TV's remote over HDMI-CEC (default "
+        + kDefaultCecDevice + ", OSD name " + kDefaultOsdName + ")\n";
 }
 
 }  // namespace remote

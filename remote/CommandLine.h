@@ -16,6 +16,8 @@
 namespace remote {
 
 inline constexpr const char* kDefaultLircSocket = "/var/run/lirc/lircd";
+inline constexpr const char* kDefaultCecDevice = "/dev/cec0";
+inline constexpr const char* kDefaultOsdName = "Quorvant";
 
 struct HelpCommand {};
 struct VersionCommand {};
@@ -33,8 +35,13 @@ struct EvdevCommand {
     bool grab = false;
 };
 
+struct CecCommand {
+    std::string device = kDefaultCecDevice;
+    std::string osdName = kDefaultOsdName;  // what the TV shows for the box
+};
+
 using Command = std::variant<HelpCommand, VersionCommand, SendCommand, TerminalCommand, LircCommand,
-    EvdevCommand>;
+    EvdevCommand, CecCommand>;
 
 struct CommandLineError {
     std::string message;

@@ -52,7 +52,7 @@ bool EventLoop::RunOnce()
     std::optional<bigtime_t> earliest;
     for (EventSource* source : fSources) {
         if (source->Fd() >= 0) {
-            fds.push_back(pollfd { source->Fd(), POLLIN, 0 });
+            fds.push_back(pollfd { source->Fd(), source->Events(), 0 });
             watched.push_back(source);
         }
         const std::optional<bigtime_t> deadline = source->Deadline();

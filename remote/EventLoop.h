@@ -7,6 +7,8 @@
 
 #include <SupportDefs.h>
 
+#include <poll.h>
+
 #include <optional>
 #include <vector>
 
@@ -18,6 +20,8 @@ public:
 
     // The descriptor to watch for input, or -1 while there is none.
     virtual int Fd() const = 0;
+    // What to watch it for (poll's events).
+    virtual short Events() const { return POLLIN; }
     // When TimeReached is due, if at all.
     virtual std::optional<bigtime_t> Deadline() const { return std::nullopt; }
     // The descriptor is readable, or hung up (revents says which).

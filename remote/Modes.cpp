@@ -1,5 +1,6 @@
 #include "Modes.h"
 
+#include "CecSource.h"
 #include "EvdevSource.h"
 #include "EventLoop.h"
 #include "FrontEndLink.h"
@@ -169,6 +170,15 @@ int RunEvdev(const EvdevCommand& command)
     // held button.
     return RunSource(false, [&](EventLoop&, KeySink& keys) {
         return Started(std::make_unique<EvdevSource>(command.device, command.grab, keys));
+    });
+}
+
+int RunCec(const CecCommand& command)
+{
+    // A TV repeats a held button only after its own delay: every repeat
+    // is a held button.
+    return RunSource(false, [&](EventLoop&, KeySink& keys) {
+        return Started(std::make_unique<CecSource>(command.device, command.osdName, keys));
     });
 }
 

@@ -1,4 +1,4 @@
-// The four ways quorvant-remote runs, one function each; each returns the
+// The ways quorvant-remote runs, one function each; each returns the
 // process's exit code. Called from main's thread.
 #pragma once
 
@@ -15,5 +15,8 @@ int RunTerminal(const TerminalCommand& command);
 int RunLirc(const LircCommand& command);
 // 1 when the device cannot be opened for a reason other than its absence.
 int RunEvdev(const EvdevCommand& command);
+// 1 when the device cannot be opened for a reason other than its absence,
+// or is not a CEC adapter we can follow.
+int RunCec(const CecCommand& command);
 
 }  // namespace remote

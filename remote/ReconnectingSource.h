@@ -29,7 +29,9 @@ public:
 
     int Fd() const override { return fFd; }
     std::optional<bigtime_t> Deadline() const override;
-    void Ready(short revents, bigtime_t now) final;
+    // Reads what arrived and hands it to Bytes; the end of input or an
+    // error is an outage. A source that reads otherwise overrides it.
+    void Ready(short revents, bigtime_t now) override;
     void TimeReached(bigtime_t now) override;
 
 protected:
@@ -45,6 +47,9 @@ protected:
     };
     static Opening Failure(int error, bool refused = false) { return { -1, error, refused }; }
 
+    // Closes the descriptor and waits for it to come back.
+    void Lost(const std::string& reason, bigtime_t now);
+
     // What is said (without the program's name) when a try fails (error
     // is its errno value), the source refuses the path at the start, the
     // descriptor is lost, or it opens (the first time, or after an
@@ -55,11 +60,10 @@ private:
     virtual Opening Open() = 0;
     // A descriptor was just opened (drop what was half read before).
     virtual void Opened() {}
-    virtual void Bytes(std::string_view bytes, bigtime_t now) = 0;
+    virtual void Bytes(std::string_view /*bytes*/, bigtime_t /*now*/) {}
     virtual std::string Line(Change change, int error, const std::string& why) const = 0;
 
     Opening TryOpen(bigtime_t now);
-    void Lost(const std::string& reason, bigtime_t now);
 
     kit::Reconnect fLink;
     int fFd = -1;

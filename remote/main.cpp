@@ -75,6 +75,7 @@ int main(int argc, char** argv)
             [](const remote::TerminalCommand& command) { return remote::RunTerminal(command); },
             [](const remote::LircCommand& command) { return remote::RunLirc(command); },
             [](const remote::EvdevCommand& command) { return remote::RunEvdev(command); },
+            [](const remote::CecCommand& command) { return remote::RunCec(command); },
         },
         *toRun);
 }

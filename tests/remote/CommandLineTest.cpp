@@ -84,6 +84,23 @@ TEST(CommandLine, ReadsEachModesSettings)
         EXPECT_EQ(evdev->device, "/dev/x");
         EXPECT_EQ(evdev->grab, grab);
     }
+    const struct {
+        std::vector<std::string> words;
+        std::string device, osdName;
+    } cecCases[] = {
+        { { "cec" }, "/dev/cec0", "Quorvant" },
+        { { "cec", "--device", "/dev/cec1" }, "/dev/cec1", "Quorvant" },
+        { { "cec", "--osd-name=Living Room", "--device=/dev/cec2" }, "/dev/cec2", "Living Room" },
+        { { "cec", "--osd-name", "Fourteen chars" }, "/dev/cec0", "Fourteen chars" },
+    };
+    for (const auto& c : cecCases) {
+        SCOPED_TRACE(Joined(c.words));
+        const auto parsed = Parse(c.words);
+        const auto* cec = std::get_if<CecCommand>(&std::get<Command>(parsed));
+        ASSERT_NE(cec, nullptr);
+        EXPECT_EQ(cec->device, c.device);
+        EXPECT_EQ(cec->osdName, c.osdName);
+    }
     EXPECT_TRUE(std::holds_alternative<TerminalCommand>(std::get<Command>(Parse({ "tty" }))));
     EXPECT_EQ(std::get<SendCommand>(std::get<Command>(Parse({ "send", "--", "up" }))).actions,
         std::vector<RemoteAction> { RemoteKey::Up });
@@ -155,6 +172,14 @@ TEST(CommandLine, RefusesWhatItDoesNotKnow)
         { { "evdev", "--grab" }, "needs a device path" },
         { { "evdev", "/dev/a", "/dev/b" }, "unexpected argument '/dev/b'" },
         { { "evdev", "/dev/a", "--grap" }, "unknown option '--grap'" },
+        { { "cec", "/dev/cec0" }, "cec: unexpected argument '/dev/cec0'" },
+        { { "cec", "--device=" }, "cec: --device needs a path" },
+        { { "cec", "--osd-name=" }, "1 to 14 printable ASCII characters, not ''" },
+        { { "cec", "--osd-name", "Fifteen chars!!" }, "not 'Fifteen chars!!'" },
+        { { "cec", "--osd-name", "Caf\xc3\xa9" }, "printable ASCII" },
+        { { "cec", "--grab" }, "cec: --grab is an option of evdev" },
+        { { "evdev", "/dev/x", "--device=/dev/cec0" }, "evdev: --device is an option of cec" },
+        { { "--osd-name=x", "cec" }, "--osd-name comes after its mode: cec --osd-name NAME" },
     };
     for (const auto& [words, message] : cases) {
         SCOPED_TRACE(Joined(words));
