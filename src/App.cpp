@@ -5,7 +5,8 @@
 #include <QuorvantProtocol.h>
 #include <Screen.h>
 
-TApp::TApp() : BApplication(quorvant::kFrontEndSignature), mainWindow(nullptr)
+TApp::TApp(bigtime_t hideAfterIdle)
+    : BApplication(quorvant::kFrontEndSignature), mainWindow(nullptr), hideAfter(hideAfterIdle)
 {
     Run();
 }
@@ -19,7 +20,7 @@ TApp::~TApp()
 void TApp::ReadyToRun()
 {
     const BRect frame = BScreen(B_MAIN_SCREEN_ID).Frame();
-    mainWindow = new TMainWindow(frame);
+    mainWindow = new TMainWindow(frame, hideAfter);
     mainWindow->Run();
 }
 

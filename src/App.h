@@ -10,7 +10,8 @@ class TMainWindow;
 class TApp : public BApplication {
 public:
     // Runs the application's loop; returns when the loop has ended.
-    TApp();
+    // hideAfter goes to the main window (0: it never hides by itself).
+    explicit TApp(bigtime_t hideAfter = 0);
     ~TApp() override;
     TApp(const TApp&) = delete;
     TApp& operator=(const TApp&) = delete;
@@ -20,4 +21,5 @@ public:
 
 private:
     TMainWindow* mainWindow;
+    bigtime_t hideAfter;
 };

@@ -1,9 +1,13 @@
 #include "MainWindow.h"
 
+#include "KeyboardKeys.h"
 #include "MainMenu.h"
 
+#include <InterfaceDefs.h>
 #include <Message.h>
 #include <QuorvantProtocol.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -11,11 +15,13 @@ constexpr bigtime_t kPulseRate = 100000;
 
 }  // namespace
 
-TMainWindow::TMainWindow(BRect frame)
+TMainWindow::TMainWindow(BRect frame, bigtime_t hideAfterIdle)
     : BWindow(frame, "Quorvant", B_NO_BORDER_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL,
         B_ASYNCHRONOUS_CONTROLS, B_CURRENT_WORKSPACE),
       hidden(true),
-      mainMenu(nullptr)
+      mainMenu(nullptr),
+      hideAfter(hideAfterIdle),
+      hideAt(B_INFINITE_TIMEOUT)
 {
     SetPulseRate(kPulseRate);
     mainMenu = new TMainMenu(frame);
@@ -24,17 +30,32 @@ TMainWindow::TMainWindow(BRect frame)
 
 void TMainWindow::MessageReceived(BMessage* message)
 {
+    if (message->what == B_KEY_DOWN) {
+        // Only a shown window has the keyboard; other keys do nothing.
+        if (const uint32 key = frontend::RemoteKeyOf(*message))
+            HandleKey(key);
+        return;
+    }
+    HandleKey(message->what);
+}
+
+void TMainWindow::HandleKey(uint32 key)
+{
     // The OK that brings the window up goes no further; while hidden,
     // every other message is dropped.
     if (hidden) {
-        if (message->what == quorvant::kKeyOk) {
+        if (key == quorvant::kKeyOk) {
             hidden = false;
             Show();
             UpdateIfNeeded();
+            if (hideAfter > 0)
+                hideAt = system_time() + hideAfter;
         }
         return;
     }
-    if (!mainMenu->Process(message->what))
+    if (hideAfter > 0)
+        hideAt = system_time() + hideAfter;
+    if (!mainMenu->Process(key))
         PreviousMenu();
 }
 
@@ -43,5 +64,18 @@ void TMainWindow::PreviousMenu()
     if (hidden)
         return;
     hidden = true;
+    hideAt = B_INFINITE_TIMEOUT;
     Hide();
+}
+
+bigtime_t TMainWindow::NextDeadline() const
+{
+    return std::min(BWindow::NextDeadline(), hideAt);
+}
+
+void TMainWindow::TimerExpired(bigtime_t now)
+{
+    BWindow::TimerExpired(now);
+    if (now >= hideAt)
+        PreviousMenu();
 }

@@ -1,94 +1,83 @@
 // The front end: a full-screen menu for the player, worked by key messages
-// from a remote-control source. Its settings come from the environment (the
-// display's, and how long it waits for the player); the command line only
-// answers --help and --version as Unix programs do.
+// from a remote-control source. Its settings come from the command line,
+// the environment and the settings file, in that order (FrontEndOptions.h).
 #include "App.h"
+#include "FrontEndOptions.h"
 #include "PlayerTimeout.h"
 
 #include <QuorvantVersion.h>
 
-#include <getopt.h>
+#include <SettingsFile.h>
+
 #include <malloc.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 namespace {
 
-constexpr const char* kUsage = "usage: quorvant [--help | --version]\n";
+constexpr int kExitBadSettings = 2;
 
-enum class Request { Run, Help, Version, Refuse };
-
-// Every argument is looked at, so `quorvant --help --bogus` is refused
-// rather than half understood.
-Request ParseCommandLine(int argc, char** argv)
+// A number of seconds from the environment, checked as the option is;
+// false after saying what is wrong.
+bool SecondsFromEnvironment(const char* variable, const char* expected,
+    status_t (*parse)(const char*, bigtime_t*), bigtime_t* value)
 {
-    static const option kOptions[] = {
-        { "help", no_argument, nullptr, 'h' },
-        { "version", no_argument, nullptr, 'V' },
-        { nullptr, 0, nullptr, 0 },
-    };
-    Request request = Request::Run;
-    bool refused = false;
-    int option = 0;
-    // Leading '+': stop at the first word that is not an option (no
-    // reordering), so it is reported below as unexpected.
-    while ((option = getopt_long(argc, argv, "+h", kOptions, nullptr)) != -1) {
-        if (option == 'h' && request != Request::Version)
-            request = Request::Help;
-        else if (option == 'V' && request != Request::Help)
-            request = Request::Version;
-        else if (option != 'h' && option != 'V')
-            refused = true;  // getopt_long has said what was wrong
-    }
-    if (optind < argc) {
-        std::fprintf(stderr, "quorvant: unexpected argument '%s'\n", argv[optind]);
-        refused = true;
-    }
-    return refused ? Request::Refuse : request;
+    const char* text = std::getenv(variable);
+    if (text == nullptr || parse(text, value) == B_OK)
+        return true;
+    std::fprintf(stderr, "quorvant: %s='%s' is not %s; set it to one or unset it\n", variable, text,
+        expected);
+    return false;
 }
 
-void PrintHelp()
+status_t HideAfterFromText(const char* text, bigtime_t* period)
 {
-    std::fputs(kUsage, stdout);
-    std::fputs("\n"
-               "A full-screen front end for quorvant-player, worked by the keys that\n"
-               "quorvant-remote sends. It starts hidden; OK shows it.\n"
-               "\n"
-               "  -h, --help     print this help and exit\n"
-               "      --version  print the version and exit\n"
-               "\n"
-               "The display is chosen with QUORVANT_DISPLAY (sdl or headless); see quorvant(1).\n",
-        stdout);
+    return frontend::ParseHideAfter(text, period);
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    switch (ParseCommandLine(argc, argv)) {
-    case Request::Help:
-        PrintHelp();
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    frontend::FrontEndOptions options;
+    std::string problem;
+    if (frontend::ParseFrontEndOptions(args, &options, &problem) != B_OK) {
+        std::fprintf(stderr, "quorvant: %s\n", problem.c_str());
+        return kExitBadSettings;
+    }
+    if (options.help) {
+        std::fputs(frontend::FrontEndUsage().c_str(), stdout);
         return 0;
-    case Request::Version:
+    }
+    if (options.version) {
         std::printf("quorvant %s\n", quorvant::kVersion);
         return 0;
-    case Request::Refuse:
-        std::fputs(kUsage, stderr);
-        return 2;
-    case Request::Run:
-        break;
+    }
+    // Before any thread starts: the kit reads these from the environment.
+    for (const auto& [variable, value] : options.settings)
+        setenv(variable, value.c_str(), 1);
+    std::string configPath;
+    kit::SettingsFile file;
+    if (kit::FindConfigOption(args, &configPath, &problem) != B_OK
+        || kit::LoadSettings(configPath, &file, &problem) != B_OK
+        || frontend::ApplyFrontEndSettings(file, &problem) != B_OK) {
+        std::fprintf(stderr, "quorvant: %s\n", problem.c_str());
+        return kExitBadSettings;
     }
     bigtime_t timeout = 0;
-    const char* timeoutText = std::getenv(frontend::kPlayerTimeoutVariable);
-    if (timeoutText != nullptr && frontend::ParsePlayerTimeout(timeoutText, &timeout) != B_OK) {
-        std::fprintf(stderr,
-            "quorvant: %s='%s' is not a number of seconds from 0.01 to 60; "
-            "set it to one or unset it (the default is 0.5)\n",
-            frontend::kPlayerTimeoutVariable, timeoutText);
-        return 2;
-    }
+    bigtime_t hideAfter = 0;
+    if (!SecondsFromEnvironment(frontend::kPlayerTimeoutVariable,
+            "a number of seconds from 0.01 to 60 (the default is 0.5)",
+            frontend::ParsePlayerTimeout, &timeout)
+        || !SecondsFromEnvironment(frontend::kHideAfterVariable,
+            "a number of seconds from 0 to 86400 (0, the default, never hides)", HideAfterFromText,
+            &hideAfter))
+        return kExitBadSettings;
 #ifdef M_ARENA_MAX
     // Few threads allocate here, yet each arena keeps partly used pages of
     // its own, even those of the threads Pango starts briefly while it
@@ -96,6 +85,6 @@ int main(int argc, char** argv)
     mallopt(M_ARENA_MAX, 1);
 #endif
     // The application's loop runs inside the constructor.
-    const auto app = std::make_unique<TApp>();
+    const auto app = std::make_unique<TApp>(hideAfter);
     return 0;
 }

@@ -74,6 +74,11 @@ public:
     // Reads what happened since the last call.
     virtual std::vector<DisplayEvent> PumpEvents() = 0;
 
+    // Keys pressed on the display's own keyboard since the last PumpEvents,
+    // oldest first, each as the bytes of a B_KEY_DOWN; only desktop
+    // displays have one.
+    virtual std::vector<std::string> TakeKeyPresses() { return {}; }
+
     // What the screen shows; false when the backend cannot tell.
     virtual bool CopyScreen(ScreenPixels*) const { return false; }
 };

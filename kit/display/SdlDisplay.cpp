@@ -5,13 +5,13 @@
 // no plain framebuffer: there the window draws into a buffer of the
 // backend's own and WaylandFramebuffer attaches shared-memory buffers of
 // its own; and on the console (KMS/DRM), where the window draws into the
-// kernel's buffer that KmsFramebuffer shows. Every SDL call of the window is made on the window thread; only
-// QuerySdlScreenSize runs elsewhere, before that thread starts SDL. The
-// desktop's screensaver is left alone, and SDL installs no signal handlers
-// of its own.
+// kernel's buffer that KmsFramebuffer shows. Every SDL call of the window is made on the window
+// thread; only QuerySdlScreenSize runs elsewhere, before that thread starts SDL. The desktop's
+// screensaver is left alone, and SDL installs no signal handlers of its own.
 #include "DisplayBackend.h"
 
 #include "KmsFramebuffer.h"
+#include "SdlKeys.h"
 #include "SdlVideo.h"
 #include "SdlWindowPixels.h"
 #include "WaylandFramebuffer.h"
@@ -20,6 +20,8 @@
 #include <SDL_syswm.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 namespace kit::display {
 
@@ -132,7 +134,8 @@ public:
           fWaylandFramebuffer(std::move(waylandFramebuffer)),
           fKmsFramebuffer(std::move(kmsFramebuffer)),
           fPixels(window),
-          fOwnPixels(window)
+          fOwnPixels(window),
+          fKeyboard(DriverHasDesktopKeyboard(SdlDriverName()))
     {
         SDL_ShowCursor(SDL_DISABLE);
     }
@@ -200,8 +203,14 @@ public:
             events.push_back(DisplayEvent::kBufferReplaced);
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
+            if (event.type == SDL_KEYDOWN && fKeyboard) {
+                std::string bytes = KeyDownBytes(event.key.keysym.sym);
+                if (!bytes.empty() && fKeys.size() < kMaxPendingKeys)
+                    fKeys.push_back(std::move(bytes));
+                continue;
+            }
             if (event.type != SDL_WINDOWEVENT)
-                continue;  // keys and the mouse are not this program's input
+                continue;  // the mouse is not this program's input
             switch (event.window.event) {
             case SDL_WINDOWEVENT_EXPOSED:
                 events.push_back(DisplayEvent::kExposed);
@@ -224,7 +233,13 @@ public:
         return events;
     }
 
+    std::vector<std::string> TakeKeyPresses() override { return std::exchange(fKeys, {}); }
+
 private:
+    // A window thread that fell behind takes at most this many keys from
+    // one pump; a key held down gives about 30 a second.
+    static constexpr size_t kMaxPendingKeys = 64;
+
     // When the X server goes, Xlib calls the handler StartSdlVideo set; a
     // Wayland window would go on with nothing to show on.
     void ExitIfWaylandIsGone()
@@ -242,6 +257,8 @@ private:
     std::unique_ptr<KmsFramebuffer> fKmsFramebuffer;          // on the console only
     SdlWindowPixels fPixels;                                  // every other driver
     OwnPixels fOwnPixels;                                     // wayland
+    bool fKeyboard;                                           // the desktop keyboard is ours
+    std::vector<std::string> fKeys;                           // pressed since the last pump
 };
 
 }  // namespace
@@ -283,9 +300,8 @@ std::unique_ptr<DisplayBackend> MakeSdlDisplay(const PixelRect& pixels, const st
     std::string framebufferError;
     std::unique_ptr<WaylandFramebuffer> waylandFramebuffer
         = WaylandFramebuffer::Make(window, &framebufferError);
-    std::unique_ptr<KmsFramebuffer> kmsFramebuffer = framebufferError.empty()
-        ? KmsFramebuffer::Make(window, &framebufferError)
-        : nullptr;
+    std::unique_ptr<KmsFramebuffer> kmsFramebuffer
+        = framebufferError.empty() ? KmsFramebuffer::Make(window, &framebufferError) : nullptr;
     if (waylandFramebuffer == nullptr && kmsFramebuffer == nullptr
         && (!framebufferError.empty() || SDL_GetWindowSurface(window) == nullptr)) {
         *error = framebufferError.empty() ? NoSurfaceMessage() : framebufferError;
@@ -293,8 +309,8 @@ std::unique_ptr<DisplayBackend> MakeSdlDisplay(const PixelRect& pixels, const st
         StopSdlVideo();
         return nullptr;
     }
-    return std::make_unique<SdlDisplay>(
-        window, std::move(waylandFramebuffer), std::move(kmsFramebuffer));
+    return std::make_unique<SdlDisplay>(window, std::move(waylandFramebuffer),
+        std::move(kmsFramebuffer));
 }
 
 }  // namespace kit::display

@@ -67,3 +67,22 @@ constexpr uint32 B_FONT_ENCODING = 0x00000020;
 constexpr uint32 B_FONT_FACE = 0x00000040;
 constexpr uint32 B_FONT_FLAGS = 0x00000080;
 constexpr uint32 B_FONT_ALL = 0x000000ff;
+
+// A key pressed while the window is shown and has the keyboard: a
+// B_KEY_DOWN message to the window, with "bytes" (the key as a string:
+// one of the codes below, or the character it types) and "when"
+// (system_time of the press). Held keys repeat as the platform repeats them.
+constexpr uint32 B_KEY_DOWN = FourCC("_KYD");
+
+enum {
+    B_BACKSPACE = 0x08,
+    B_TAB = 0x09,
+    B_ENTER = 0x0a,
+    B_ESCAPE = 0x1b,
+    B_LEFT_ARROW = 0x1c,
+    B_RIGHT_ARROW = 0x1d,
+    B_UP_ARROW = 0x1e,
+    B_DOWN_ARROW = 0x1f,
+    B_SPACE = 0x20,
+    B_DELETE = 0x7f,
+};

@@ -3,6 +3,8 @@
 // it), presenting what changed, and the backend's events.
 #include <Window.h>
 
+#include <Message.h>
+
 #include "WindowImpl.h"
 
 #include <algorithm>
@@ -123,6 +125,15 @@ void BWindow::Impl::PumpDisplay()
             SetActive(false);
             break;
         }
+    }
+    // The keyboard speaks to the window only while it is shown and has it.
+    for (const std::string& bytes : backend->TakeKeyPresses()) {
+        if (hidden.load() || !active.load())
+            continue;
+        BMessage key(B_KEY_DOWN);
+        key.AddString("bytes", bytes);
+        key.AddInt64("when", system_time());
+        window->PostMessage(&key);
     }
     // The buffer keeps every pixel, drawn in an update or not, so an exposed
     // window is shown again as it was, markers and all.

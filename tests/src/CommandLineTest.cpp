@@ -42,7 +42,7 @@ Outcome RunFrontEnd(const std::vector<std::string>& args)
     return outcome;
 }
 
-const std::string kUsageLine = "usage: quorvant [--help | --version]\n";
+const std::string kUsageLine = "usage: quorvant [--display sdl|headless]";
 
 TEST(CommandLine, HelpAndVersionGoToStdoutAndSucceed)
 {
@@ -78,6 +78,8 @@ TEST(CommandLine, AnythingElseIsRefusedOnStderrWithStatus2)
         { { "--version", "extra" }, "extra" },
         { { "--help=yes" }, "--help" },
         { { "--", "--help" }, "--help" },
+        { { "--display", "tv" }, "'tv'" },
+        { { "--hide-after=soon" }, "--hide-after" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " " + c.args[1] : ""));
@@ -85,9 +87,10 @@ TEST(CommandLine, AnythingElseIsRefusedOnStderrWithStatus2)
         EXPECT_EQ(outcome.exitCode, 2);
         EXPECT_EQ(outcome.out, "");
         EXPECT_NE(outcome.err.find(c.said), std::string::npos) << outcome.err;
-        ASSERT_GE(outcome.err.size(), kUsageLine.size());
-        EXPECT_EQ(outcome.err.substr(outcome.err.size() - kUsageLine.size()), kUsageLine)
-            << outcome.err;
+        // One line, as GNU tools say it; only --help prints the help.
+        EXPECT_EQ(outcome.err.rfind("quorvant: ", 0), 0u) << outcome.err;
+        EXPECT_TRUE(outcome.err.ends_with(" (try --help)\n")) << outcome.err;
+        EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << outcome.err;
     }
 }
 

@@ -114,7 +114,9 @@ FrontEndSession::FrontEndSession(const SessionOptions& options)
     spawn.env = { { "QUORVANT_DISPLAY", "headless" }, { "QUORVANT_SCREEN", options.screen },
         { "QUORVANT_SNAPSHOT", fDir.File("shot.png") },
         { "QUORVANT_PLAYER_TIMEOUT", playerTimeout } };
-    fFrontEnd = testsupport::ChildProcess({ testsupport::BinaryPath("quorvant") }, spawn);
+    std::vector<std::string> argv { testsupport::BinaryPath("quorvant") };
+    argv.insert(argv.end(), options.frontEndArgs.begin(), options.frontEndArgs.end());
+    fFrontEnd = testsupport::ChildProcess(argv, spawn);
     const bool up = WaitUntil([] { return BMessenger(quorvant::kFrontEndSignature).IsValid(); },
         Patient(10000ms));
     EXPECT_TRUE(up) << "the front end never answered at its signature";

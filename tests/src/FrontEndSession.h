@@ -30,6 +30,7 @@ struct SessionOptions {
     bool startPlayer = true;
     // The player is started, then stopped (SIGSTOP) before the front end.
     bool playerStopped = false;
+    std::vector<std::string> frontEndArgs = {};  // after the program's name
 };
 
 // How many times longer than on an idle machine a wait may take: 4 under a
