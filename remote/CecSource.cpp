@@ -176,6 +176,7 @@ bool CecSource::TakeMessages(bigtime_t now)
             break;
         case CecInput::Kind::Released:
             fKeys.Released();
+            fSink.ReleasedAll();
             break;
         case CecInput::Kind::Answer:
             Send(input);

@@ -346,7 +346,8 @@ std::string UsageText(std::string_view program)
           "                prev, play, pause, toggle, stop, next, volume-up, volume-down,\n"
           "                mute, volume N (N from 0 to 100)\n"
           "  tty           read keys from this terminal: arrows Up/Down or k/j, Enter for OK,\n"
-          "                Esc or Backspace for Cancel, q to quit\n"
+          "                Esc or Backspace for Cancel; space play/pause, > next, < previous,\n"
+          "                + and - volume, s stop (straight to the player); q to quit\n"
           "  lirc          read buttons from lircd (default socket "
         + kDefaultLircSocket
         + ")\n"

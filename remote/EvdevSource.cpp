@@ -35,8 +35,9 @@ int CheckInputDevice(int fd)
 
 }  // namespace
 
-EvdevSource::EvdevSource(std::string devicePath, bool grab, KeySink& sink)
-    : fPath(std::move(devicePath)), fGrab(grab), fSink(sink)
+EvdevSource::EvdevSource(std::string devicePath, bool grab, const Bindings& bindings,
+    KeySink& sink)
+    : fPath(std::move(devicePath)), fGrab(grab), fBindings(bindings), fSink(sink)
 {
 }
 
@@ -51,6 +52,11 @@ EvdevSource::Opening EvdevSource::Open()
         return Failure(refused, true);
     }
     return { fd };
+}
+
+void EvdevSource::Closed()
+{
+    fSink.ReleasedAll();
 }
 
 void EvdevSource::Opened()
@@ -96,8 +102,13 @@ void EvdevSource::Grab()
 void EvdevSource::Bytes(std::string_view bytes, bigtime_t now)
 {
     fRecords.Feed(bytes, [&](const input_event& event) {
-        if (const std::optional<InputKey> key = DecodeInputEvent(event))
-            fSink.Key(key->key, key->autorepeat ? 1 : 0, now);
+        const std::optional<InputAction> input = DecodeInputEvent(event, fBindings);
+        if (!input)
+            return;
+        if (input->change == InputAction::Change::Release)
+            fSink.Released(input->action, now);
+        else
+            fSink.Act(input->action, input->change == InputAction::Change::Autorepeat ? 1 : 0, now);
     });
 }
 

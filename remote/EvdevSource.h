@@ -9,6 +9,7 @@
 #pragma once
 
 #include "InputEventDecoder.h"
+#include "Bindings.h"
 #include "KeySink.h"
 #include "ReconnectingSource.h"
 
@@ -18,17 +19,19 @@ namespace remote {
 
 class EvdevSource : public ReconnectingSource {
 public:
-    EvdevSource(std::string devicePath, bool grab, KeySink& sink);
+    EvdevSource(std::string devicePath, bool grab, const Bindings& bindings, KeySink& sink);
 
 private:
     Opening Open() override;
     void Opened() override;
+    void Closed() override;
     void Bytes(std::string_view bytes, bigtime_t now) override;
     std::string Line(Change change, int error, const std::string& why) const override;
     void Grab();
 
     std::string fPath;
     bool fGrab;
+    const Bindings& fBindings;
     KeySink& fSink;
     InputRecordBuffer fRecords;
     bool fGrabFailureReported = false;

@@ -56,13 +56,13 @@ void FrontEndLink::AnnounceIfAbsent()
         ReportAbsent(B_BAD_PORT_ID);
 }
 
-void FrontEndLink::Send(RemoteKey key)
+bool FrontEndLink::Send(RemoteKey key)
 {
     const status_t status = SendKey(fMessenger, key, fReceiptTimeout);
     if (status != B_OK) {
         ReportAbsent(status);
         fDropped++;
-        return;
+        return false;
     }
     if (fAbsentReported) {
         fprintf(stderr,
@@ -72,6 +72,7 @@ void FrontEndLink::Send(RemoteKey key)
         fAbsentReported = false;
         fDropped = 0;
     }
+    return true;
 }
 
 void FrontEndLink::ReportAbsent(status_t status)

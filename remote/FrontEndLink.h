@@ -46,8 +46,9 @@ public:
 
     // Says once that the front end is not running yet, if it is not.
     void AnnounceIfAbsent();
-    // Sends the key, or drops it while the front end is away.
-    void Send(RemoteKey key);
+    // Sends the key, or drops it while the front end is away; true when the
+    // front end took it.
+    bool Send(RemoteKey key);
 
 private:
     void ReportAbsent(status_t status);

@@ -1,9 +1,7 @@
 #include "InputEventDecoder.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
-#include <utility>
 
 namespace remote {
 
@@ -13,37 +11,30 @@ constexpr int32 kRelease = 0;
 constexpr int32 kPress = 1;
 constexpr int32 kAutorepeat = 2;
 
-std::optional<RemoteKey> KeyForButton(uint16 code)
-{
-    static constexpr std::array<std::pair<uint16, RemoteKey>, 8> kButtons { {
-        { KEY_UP, RemoteKey::Up },
-        { KEY_DOWN, RemoteKey::Down },
-        { KEY_OK, RemoteKey::Ok },
-        { KEY_SELECT, RemoteKey::Ok },
-        { KEY_ENTER, RemoteKey::Ok },
-        { KEY_BACK, RemoteKey::Cancel },
-        { KEY_ESC, RemoteKey::Cancel },
-        { KEY_EXIT, RemoteKey::Cancel },
-    } };
-    for (const auto& [button, key] : kButtons) {
-        if (button == code)
-            return key;
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
-std::optional<InputKey> DecodeInputEvent(const input_event& event)
+std::optional<InputAction> DecodeInputEvent(const input_event& event, const Bindings& bindings)
 {
-    if (event.type != EV_KEY || event.value == kRelease)
+    if (event.type != EV_KEY)
         return std::nullopt;
-    if (event.value != kPress && event.value != kAutorepeat)
+    InputAction::Change change;
+    switch (event.value) {
+    case kPress:
+        change = InputAction::Change::Press;
+        break;
+    case kAutorepeat:
+        change = InputAction::Change::Autorepeat;
+        break;
+    case kRelease:
+        change = InputAction::Change::Release;
+        break;
+    default:
         return std::nullopt;
-    const std::optional<RemoteKey> key = KeyForButton(event.code);
-    if (!key)
+    }
+    const RemoteAction* action = bindings.ForKeyCode(event.code);
+    if (action == nullptr)
         return std::nullopt;
-    return InputKey { *key, event.value == kAutorepeat };
+    return InputAction { *action, change };
 }
 
 void InputRecordBuffer::Feed(std::string_view bytes,

@@ -2,7 +2,7 @@
 // an event device) into remote keys. Pure; any thread.
 #pragma once
 
-#include "RemoteKey.h"
+#include "Bindings.h"
 
 #include <linux/input.h>
 
@@ -14,15 +14,17 @@
 
 namespace remote {
 
-struct InputKey {
-    RemoteKey key;
-    bool autorepeat = false;  // the kernel's repeat of a held key
+struct InputAction {
+    enum class Change { Press, Autorepeat, Release };
+    RemoteAction action;
+    Change change = Change::Press;  // autorepeat: the kernel's repeat of a held key
 };
 
-// The key a record stands for: EV_KEY presses of the remote's buttons and
-// autorepeats of any of them (the repeat filter decides which repeats
-// count). Releases, other event types and other buttons give nullopt.
-std::optional<InputKey> DecodeInputEvent(const input_event& event);
+// What a record stands for: EV_KEY presses, autorepeats and releases of
+// the buttons bound to something (the repeat filter decides which repeats
+// count). Other event types, other values and unbound buttons give
+// nullopt.
+std::optional<InputAction> DecodeInputEvent(const input_event& event, const Bindings& bindings);
 
 // Collects whole records from reads of any size; a record split across
 // reads is kept until its last byte arrives. Owned by one thread.

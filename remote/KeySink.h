@@ -17,6 +17,13 @@ public:
     // A button bound to one of the player's own commands; repeat as above.
     virtual void Command(const PlayerCommand& /*command*/, uint32 /*repeat*/, bigtime_t /*now*/) {}
 
+    // The button bound to action went up. Only sources that see releases
+    // (evdev, CEC) call it; a held Up or Down steps until then.
+    virtual void Released(const RemoteAction& /*action*/, bigtime_t /*now*/) {}
+    // Every button is up: the source lost its device or connection, or
+    // saw a release that names no button (CEC's).
+    virtual void ReleasedAll() {}
+
     void Act(const RemoteAction& action, uint32 repeat, bigtime_t now)
     {
         if (const auto* key = std::get_if<RemoteKey>(&action))

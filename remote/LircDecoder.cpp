@@ -81,23 +81,4 @@ std::optional<LircButton> DecodeLircLine(std::string_view line)
     return button;
 }
 
-std::optional<RemoteKey> KeyForLircName(std::string_view name)
-{
-    static constexpr std::array<std::pair<std::string_view, RemoteKey>, 8> kNames { {
-        { "KEY_UP", RemoteKey::Up },
-        { "KEY_DOWN", RemoteKey::Down },
-        { "KEY_OK", RemoteKey::Ok },
-        { "KEY_SELECT", RemoteKey::Ok },
-        { "KEY_ENTER", RemoteKey::Ok },
-        { "KEY_BACK", RemoteKey::Cancel },
-        { "KEY_EXIT", RemoteKey::Cancel },
-        { "KEY_ESC", RemoteKey::Cancel },
-    } };
-    for (const auto& [known, key] : kNames) {
-        if (known == name)
-            return key;
-    }
-    return std::nullopt;
-}
-
 }  // namespace remote

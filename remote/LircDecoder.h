@@ -22,8 +22,4 @@ struct LircButton {
 // missing, malformed, or followed by anything.
 std::optional<LircButton> DecodeLircLine(std::string_view line);
 
-// The key a standard button name stands for (KEY_UP, KEY_OK, KEY_BACK, ...);
-// nullopt for names the remote does not use.
-std::optional<RemoteKey> KeyForLircName(std::string_view name);
-
 }  // namespace remote

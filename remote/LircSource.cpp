@@ -33,8 +33,8 @@ std::string KindOf(mode_t mode)
 
 }  // namespace
 
-LircSource::LircSource(std::string socketPath, KeySink& sink)
-    : fPath(std::move(socketPath)), fSink(sink), fLines(kMaxLineLength)
+LircSource::LircSource(std::string socketPath, const Bindings& bindings, KeySink& sink)
+    : fPath(std::move(socketPath)), fBindings(bindings), fSink(sink), fLines(kMaxLineLength)
 {
 }
 
@@ -88,8 +88,8 @@ void LircSource::Bytes(std::string_view bytes, bigtime_t now)
         const std::optional<LircButton> button = DecodeLircLine(line);
         if (!button)
             return;
-        if (const std::optional<RemoteKey> key = KeyForLircName(button->name))
-            fSink.Key(*key, button->repeat, now);
+        if (const RemoteAction* action = fBindings.ForLircName(button->name))
+            fSink.Act(*action, button->repeat, now);
     });
 }
 

@@ -32,7 +32,7 @@ namespace {
 // makeSource gets the loop and the key sink and returns its started source,
 // or nullptr once it has said on stderr why it could not start.
 template <typename MakeSource>
-int RunSource(bool skipFirstRepeat, MakeSource makeSource)
+int RunSource(SourceTraits traits, MakeSource makeSource)
 {
     SignalSource::BlockStopSignals();
     EventLoop loop;
@@ -43,13 +43,14 @@ int RunSource(bool skipFirstRepeat, MakeSource makeSource)
     }
     FrontEndLink link(kStreamReceiptTimeout);
     PlayerLink player;
-    KeyRouter router(link, player, skipFirstRepeat);
+    KeyRouter router(link, player, traits);
     const std::unique_ptr<EventSource> source = makeSource(loop, router);
     if (!source)
         return 1;
     link.AnnounceIfAbsent();
     loop.Add(signals);
     loop.Add(*source);
+    loop.Add(router);
     return loop.Run();
 }
 
@@ -149,35 +150,38 @@ int RunTerminal(const TerminalCommand& /*command*/)
         return 1;
     }
     fprintf(stderr,
-        "quorvant-remote: Up/Down: arrow keys or k/j, OK: Enter, "
-        "Cancel: Esc or Backspace, q: quit\n");
-    return RunSource(false, [](EventLoop& loop, KeySink& keys) {
+        "quorvant-remote: Up/Down: arrow keys or k/j, OK: Enter, Cancel: Esc or Backspace; "
+        "player: space play/pause, > next, < previous, + and - volume, s stop; q: quit\n");
+    return RunSource({}, [](EventLoop& loop, KeySink& keys) {
         return std::make_unique<TerminalSource>(STDIN_FILENO, keys, loop);
     });
 }
 
-int RunLirc(const LircCommand& command)
+int RunLirc(const LircCommand& command, const Bindings& bindings)
 {
-    // lircd's first repeat often comes right after the press.
-    return RunSource(true, [&](EventLoop&, KeySink& keys) {
-        return Started(std::make_unique<LircSource>(command.socketPath, keys));
+    const SourceTraits traits { .skipFirstRepeat = true, .reportsRelease = false };
+    return RunSource(traits, [&](EventLoop&, KeySink& keys) {
+        return Started(std::make_unique<LircSource>(command.socketPath, bindings, keys));
     });
 }
 
-int RunEvdev(const EvdevCommand& command)
+int RunEvdev(const EvdevCommand& command, const Bindings& bindings)
 {
     // The kernel starts repeating only after its delay: every repeat is a
     // held button.
-    return RunSource(false, [&](EventLoop&, KeySink& keys) {
-        return Started(std::make_unique<EvdevSource>(command.device, command.grab, keys));
+    const SourceTraits evdev { .skipFirstRepeat = false, .reportsRelease = true };
+    return RunSource(evdev, [&](EventLoop&, KeySink& keys) {
+        return Started(
+            std::make_unique<EvdevSource>(command.device, command.grab, bindings, keys));
     });
 }
 
 int RunCec(const CecCommand& command)
 {
     // A TV repeats a held button only after its own delay: every repeat
-    // is a held button.
-    return RunSource(false, [&](EventLoop&, KeySink& keys) {
+    // is a held button; its release names no button.
+    const SourceTraits cec { .skipFirstRepeat = false, .reportsRelease = true };
+    return RunSource(cec, [&](EventLoop&, KeySink& keys) {
         return Started(std::make_unique<CecSource>(command.device, command.osdName, keys));
     });
 }

@@ -2,6 +2,7 @@
 // process's exit code. Called from main's thread.
 #pragma once
 
+#include "Bindings.h"
 #include "CommandLine.h"
 
 namespace remote {
@@ -12,9 +13,9 @@ namespace remote {
 int RunSend(const SendCommand& command);
 // 1 when standard input is not a terminal.
 int RunTerminal(const TerminalCommand& command);
-int RunLirc(const LircCommand& command);
+int RunLirc(const LircCommand& command, const Bindings& bindings);
 // 1 when the device cannot be opened for a reason other than its absence.
-int RunEvdev(const EvdevCommand& command);
+int RunEvdev(const EvdevCommand& command, const Bindings& bindings);
 // 1 when the device cannot be opened for a reason other than its absence,
 // or is not a CEC adapter we can follow.
 int RunCec(const CecCommand& command);

@@ -14,7 +14,18 @@
 namespace remote {
 
 struct PlayerCommand {
-    enum class Kind { Previous, Play, Pause, Toggle, Stop, Next, VolumeUp, VolumeDown, Mute, SetVolume };
+    enum class Kind {
+        Previous,
+        Play,
+        Pause,
+        Toggle,
+        Stop,
+        Next,
+        VolumeUp,
+        VolumeDown,
+        Mute,
+        SetVolume
+    };
     Kind kind = Kind::Toggle;
     int32 level = 0;  // SetVolume only: 0..100
 

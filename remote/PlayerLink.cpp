@@ -9,8 +9,7 @@
 
 namespace remote {
 
-status_t SendPlayerCommand(const BMessenger& messenger, const PlayerCommand& command,
-    int32* level)
+status_t SendPlayerCommand(const BMessenger& messenger, const PlayerCommand& command, int32* level)
 {
     *level = -1;
     BMessage request = PlayerRequest(command);

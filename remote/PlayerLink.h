@@ -29,8 +29,7 @@ inline constexpr bigtime_t kPlayerReplyTimeout = 1400000;
 // B_NO_INIT: its music source is away; B_MESSAGE_NOT_UNDERSTOOD: it does
 // not know the command). *level is the volume the player reports after a
 // volume command, or -1.
-status_t SendPlayerCommand(const BMessenger& messenger, const PlayerCommand& command,
-    int32* level);
+status_t SendPlayerCommand(const BMessenger& messenger, const PlayerCommand& command, int32* level);
 
 // Why the player did not take a command, for messages.
 std::string PlayerRefusalText(status_t status);

@@ -65,6 +65,7 @@ void ReconnectingSource::Lost(const std::string& reason, bigtime_t now)
 {
     close(fFd);
     fFd = -1;
+    Closed();
     fLink.Failed(now, Line(Change::Lost, 0, reason));
 }
 

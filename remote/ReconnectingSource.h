@@ -60,6 +60,8 @@ private:
     virtual Opening Open() = 0;
     // A descriptor was just opened (drop what was half read before).
     virtual void Opened() {}
+    // The descriptor was lost and closed (nothing is held down any more).
+    virtual void Closed() {}
     virtual void Bytes(std::string_view /*bytes*/, bigtime_t /*now*/) {}
     virtual std::string Line(Change change, int error, const std::string& why) const = 0;
 

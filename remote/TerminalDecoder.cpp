@@ -14,12 +14,17 @@ constexpr size_t kMaxSequenceLength = 16;
 
 TerminalInput Key(RemoteKey key)
 {
-    return TerminalInput { TerminalInput::Kind::Key, key };
+    return TerminalInput { TerminalInput::Kind::Key, key, {} };
+}
+
+TerminalInput PlayerInput(PlayerCommand::Kind kind)
+{
+    return TerminalInput { TerminalInput::Kind::Player, RemoteKey::Up, PlayerCommand { kind } };
 }
 
 TerminalInput Quit()
 {
-    return TerminalInput { TerminalInput::Kind::Quit, RemoteKey::Up };
+    return TerminalInput { TerminalInput::Kind::Quit, RemoteKey::Up, {} };
 }
 
 }  // namespace
@@ -80,6 +85,24 @@ void TerminalDecoder::Ground(unsigned char byte, bigtime_t now, std::vector<Term
         break;
     case 'j':
         out.push_back(Key(RemoteKey::Down));
+        break;
+    case ' ':
+        out.push_back(PlayerInput(PlayerCommand::Kind::Toggle));
+        break;
+    case '>':
+        out.push_back(PlayerInput(PlayerCommand::Kind::Next));
+        break;
+    case '<':
+        out.push_back(PlayerInput(PlayerCommand::Kind::Previous));
+        break;
+    case '+':
+        out.push_back(PlayerInput(PlayerCommand::Kind::VolumeUp));
+        break;
+    case '-':
+        out.push_back(PlayerInput(PlayerCommand::Kind::VolumeDown));
+        break;
+    case 's':
+        out.push_back(PlayerInput(PlayerCommand::Kind::Stop));
         break;
     case 'q':
     case kCtrlC:

@@ -3,10 +3,13 @@
 // parameters), k and j, Enter (CR or LF; CR LF counts once), Backspace
 // (DEL or BS), and a lone Escape. An Escape starts every arrow sequence, so
 // it counts as Cancel only when nothing follows it within kLoneEscapeDelay;
-// the caller passes the time in and calls Expire at Deadline(). q, Ctrl-C
-// and Ctrl-D ask to quit. Pure; owned by one thread.
+// the caller passes the time in and calls Expire at Deadline(). Space,
+// '>', '<', '+', '-' and 's' are the player's toggle, next, previous,
+// volume up, volume down and stop. q, Ctrl-C and Ctrl-D ask to quit.
+// Pure; owned by one thread.
 #pragma once
 
+#include "PlayerCommand.h"
 #include "RemoteKey.h"
 
 #include <SupportDefs.h>
@@ -17,9 +20,10 @@
 namespace remote {
 
 struct TerminalInput {
-    enum class Kind { Key, Quit };
+    enum class Kind { Key, Player, Quit };
     Kind kind = Kind::Key;
     RemoteKey key = RemoteKey::Up;
+    PlayerCommand command;  // Player
 
     bool operator==(const TerminalInput&) const = default;
 };

@@ -38,7 +38,10 @@ void TerminalSource::Deliver(const std::vector<TerminalInput>& inputs, bigtime_t
             return;
         }
         // A terminal's own key repeat looks like fresh presses.
-        fSink.Key(input.key, 0, now);
+        if (input.kind == TerminalInput::Kind::Player)
+            fSink.Command(input.command, 0, now);
+        else
+            fSink.Key(input.key, 0, now);
     }
 }
 

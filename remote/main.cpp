@@ -61,6 +61,7 @@ int main(int argc, char** argv)
     const std::optional<remote::Command> toRun = CommandToRun(args);
     if (!toRun)
         return 2;
+    const remote::Bindings bindings = remote::Bindings::Defaults();
     return std::visit(
         Overloaded {
             [](const remote::HelpCommand&) {
@@ -73,8 +74,10 @@ int main(int argc, char** argv)
             },
             [](const remote::SendCommand& command) { return remote::RunSend(command); },
             [](const remote::TerminalCommand& command) { return remote::RunTerminal(command); },
-            [](const remote::LircCommand& command) { return remote::RunLirc(command); },
-            [](const remote::EvdevCommand& command) { return remote::RunEvdev(command); },
+            [&](const remote::LircCommand& command) { return remote::RunLirc(command, bindings); },
+            [&](const remote::EvdevCommand& command) {
+                return remote::RunEvdev(command, bindings);
+            },
             [](const remote::CecCommand& command) { return remote::RunCec(command); },
         },
         *toRun);

@@ -14,13 +14,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The first byte sets the read size, so records split at every offset.
     const size_t chunk = data[0] % 37 + 1;
     const std::string_view stream(reinterpret_cast<const char*>(data + 1), size - 1);
+    static const remote::Bindings bindings = remote::Bindings::Defaults();
     remote::InputRecordBuffer records;
     size_t whole = 0;
     for (size_t at = 0; at < stream.size(); at += chunk) {
         records.Feed(stream.substr(at, chunk), [&](const input_event& event) {
             whole++;
-            const auto key = remote::DecodeInputEvent(event);
-            if (key && (event.type != EV_KEY || (key->autorepeat != (event.value == 2))))
+            using Change = remote::InputAction::Change;
+            const auto input = remote::DecodeInputEvent(event, bindings);
+            if (input
+                && (event.type != EV_KEY
+                    || (input->change == Change::Autorepeat) != (event.value == 2)
+                    || (input->change == Change::Release) != (event.value == 0)))
                 abort();
         });
     }

@@ -1,5 +1,6 @@
 // quorvant-remote evdev, fed input_event records through a FIFO (there is
 // no input device to read on a build machine).
+#include "MediaKeyCases.h"
 #include "RemoteHarness.h"
 
 #include <gtest/gtest.h>
@@ -231,4 +232,29 @@ TEST_F(RemoteEvdev, AStuckFrontEndCannotHoldTheLoop)
     writer.Write(Button(KEY_UP, kPress));
     EXPECT_EQ(remote.StopWith(SIGTERM), 0);
     Receiver().Process().Signal(SIGCONT);
+}
+
+// The media buttons go to the player, not the front end: MPD's own status
+// shows each one, and the front end stand-in gets only the OK at the end.
+TEST_F(RemoteEvdev, MediaButtonsReachThePlayerAndNotTheFrontEnd)
+{
+    MediaPlayerRig player(fDir);
+    if (!player.Unavailable().empty())
+        GTEST_SKIP() << player.Unavailable();
+    ASSERT_EQ(player.Problem(), "");
+    ASSERT_TRUE(StartReceiver());
+    const std::string fifo = fDir.File("remote.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    RemoteProcess remote({ "evdev", fifo }, fDir);
+    FifoWriter writer(fifo);
+    ASSERT_TRUE(writer.IsOpen()) << remote.Err();
+
+    for (const MediaStep& step : MediaSteps()) {
+        writer.Write(Button(step.code, kPress) + Button(step.code, kRelease));
+        ASSERT_TRUE(player.WaitFor(step)) << remote.Err();
+    }
+    writer.Write(Button(KEY_OK, kPress) + Button(KEY_OK, kRelease));
+    EXPECT_EQ(Receiver().WaitForKeys(1), std::vector<std::string> { "ok" });
+    EXPECT_EQ(remote.Err().find("player"), std::string::npos) << remote.Err();
+    EXPECT_EQ(remote.StopWith(SIGTERM), 0);
 }

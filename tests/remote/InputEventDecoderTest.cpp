@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
+using remote::ActionName;
+using remote::Bindings;
 using remote::DecodeInputEvent;
-using remote::InputKey;
+using remote::InputAction;
 using remote::InputRecordBuffer;
-using remote::RemoteKey;
 
 namespace {
 
@@ -31,45 +32,48 @@ std::string Bytes(const std::vector<input_event>& events)
     return bytes;
 }
 
+using Change = InputAction::Change;
+
 struct EventCase {
     uint16 type, code;
     int32 value;
-    std::optional<RemoteKey> key;
-    bool autorepeat;
+    std::optional<std::string> action;  // its name
+    Change change;
 };
 
 }  // namespace
 
-TEST(InputEventDecoder, DecodesTheRemoteButtons)
+TEST(InputEventDecoder, DecodesTheBoundButtonsPressesRepeatsAndReleases)
 {
+    const Bindings bindings = Bindings::Defaults();
     const EventCase cases[] = {
-        { EV_KEY, 103, 1, RemoteKey::Up, false },
-        { EV_KEY, 103, 2, RemoteKey::Up, true },
-        { EV_KEY, 103, 0, std::nullopt, false },
-        { EV_KEY, 108, 1, RemoteKey::Down, false },
-        { EV_KEY, 108, 2, RemoteKey::Down, true },
-        { EV_KEY, 352, 1, RemoteKey::Ok, false },
-        { EV_KEY, 353, 1, RemoteKey::Ok, false },
-        { EV_KEY, 28, 1, RemoteKey::Ok, false },
-        { EV_KEY, 28, 2, RemoteKey::Ok, true },  // the filter drops it
-        { EV_KEY, 158, 1, RemoteKey::Cancel, false },
-        { EV_KEY, 1, 1, RemoteKey::Cancel, false },
-        { EV_KEY, 174, 1, RemoteKey::Cancel, false },
-        { EV_KEY, 105, 1, std::nullopt, false },  // KEY_LEFT
-        { EV_KEY, 103, 3, std::nullopt, false },  // no such value
-        { EV_KEY, 103, -1, std::nullopt, false },
-        { EV_SYN, SYN_REPORT, 0, std::nullopt, false },
-        { EV_MSC, MSC_SCAN, 103, std::nullopt, false },
-        { EV_REL, 103, 1, std::nullopt, false },
+        { EV_KEY, 103, 1, "up", Change::Press },
+        { EV_KEY, 103, 2, "up", Change::Autorepeat },
+        { EV_KEY, 103, 0, "up", Change::Release },
+        { EV_KEY, 108, 1, "down", Change::Press },
+        { EV_KEY, 352, 1, "ok", Change::Press },
+        { EV_KEY, 28, 2, "ok", Change::Autorepeat },  // the filter drops it
+        { EV_KEY, 1, 1, "cancel", Change::Press },
+        { EV_KEY, KEY_PLAYPAUSE, 1, "toggle", Change::Press },
+        { EV_KEY, KEY_VOLUMEUP, 2, "volume-up", Change::Autorepeat },
+        { EV_KEY, KEY_MUTE, 0, "mute", Change::Release },
+        { EV_KEY, 105, 1, std::nullopt, Change::Press },  // KEY_LEFT: unbound
+        { EV_KEY, 103, 3, std::nullopt, Change::Press },  // no such value
+        { EV_KEY, 103, -1, std::nullopt, Change::Press },
+        { EV_SYN, SYN_REPORT, 0, std::nullopt, Change::Press },
+        { EV_MSC, MSC_SCAN, 103, std::nullopt, Change::Press },
+        { EV_REL, 103, 1, std::nullopt, Change::Press },
+        { EV_KEY, 0xffff, 1, std::nullopt, Change::Press },
     };
     for (const EventCase& c : cases) {
         SCOPED_TRACE("type " + std::to_string(c.type) + " code " + std::to_string(c.code)
             + " value " + std::to_string(c.value));
-        const std::optional<InputKey> got = DecodeInputEvent(Event(c.type, c.code, c.value));
-        ASSERT_EQ(got.has_value(), c.key.has_value());
+        const std::optional<InputAction> got
+            = DecodeInputEvent(Event(c.type, c.code, c.value), bindings);
+        ASSERT_EQ(got.has_value(), c.action.has_value());
         if (got) {
-            EXPECT_EQ(got->key, *c.key);
-            EXPECT_EQ(got->autorepeat, c.autorepeat);
+            EXPECT_EQ(ActionName(got->action), *c.action);
+            EXPECT_EQ(got->change, c.change);
         }
     }
 }

@@ -6,7 +6,6 @@
 #include <string>
 
 using remote::DecodeLircLine;
-using remote::KeyForLircName;
 using remote::RemoteKey;
 
 namespace {
@@ -58,28 +57,5 @@ TEST(LircDecoder, SplitsWellFormedLinesAndRefusesTheRest)
             EXPECT_EQ(button->name, c.name);
             EXPECT_EQ(button->repeat, c.repeat);
         }
-    }
-}
-
-TEST(LircDecoder, MapsTheStandardButtonNames)
-{
-    const std::pair<const char*, std::optional<RemoteKey>> cases[] = {
-        { "KEY_UP", RemoteKey::Up },
-        { "KEY_DOWN", RemoteKey::Down },
-        { "KEY_OK", RemoteKey::Ok },
-        { "KEY_SELECT", RemoteKey::Ok },
-        { "KEY_ENTER", RemoteKey::Ok },
-        { "KEY_BACK", RemoteKey::Cancel },
-        { "KEY_EXIT", RemoteKey::Cancel },
-        { "KEY_ESC", RemoteKey::Cancel },
-        { "KEY_LEFT", std::nullopt },
-        { "KEY_PLAY", std::nullopt },
-        { "key_up", std::nullopt },  // lircd names are case-sensitive
-        { "KEY_UPX", std::nullopt },
-        { "", std::nullopt },
-    };
-    for (const auto& [name, key] : cases) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(KeyForLircName(name), key);
     }
 }

@@ -1,6 +1,7 @@
 // quorvant-remote lirc: against a real lircd (labelled "lirc"; skipped when
 // lircd is not installed) and against the test itself playing lircd, which
 // can cut the stream anywhere.
+#include "MediaKeyCases.h"
 #include "RemoteHarness.h"
 
 #include <gtest/gtest.h>
@@ -267,4 +268,32 @@ TEST_F(RemoteLircStream, RefusesAPathThatCannotBeLircdsSocket)
         ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
         EXPECT_NE(run.err.find(c.line), std::string::npos) << run.err;
     }
+}
+
+// The media buttons from a real lircd go to the player, not the front end:
+// MPD's own status shows each one, and the front end stand-in gets only the
+// OK at the end.
+TEST_F(RemoteLirc, MediaButtonsReachThePlayerAndNotTheFrontEnd)
+{
+    if (Tool("lircd").empty() || Tool("irsend").empty())
+        GTEST_SKIP() << "lircd and irsend (Debian package lirc) are not installed";
+    MediaPlayerRig player(fDir);
+    if (!player.Unavailable().empty())
+        GTEST_SKIP() << player.Unavailable();
+    ASSERT_EQ(player.Problem(), "");
+    ASSERT_TRUE(StartReceiver());
+    const std::string socketPath = fDir.File("lircd.sock");
+    Lircd lircd(fDir, socketPath);
+    ASSERT_TRUE(lircd.Ready());
+    RemoteProcess remote({ "lirc", "--socket", socketPath }, fDir);
+    ASSERT_TRUE(remote.WaitForErr("reading buttons from lircd")) << remote.Err();
+
+    for (const MediaStep& step : MediaSteps()) {
+        ASSERT_TRUE(lircd.Simulate(Line("00000000000000a4", "00", step.button)));
+        ASSERT_TRUE(player.WaitFor(step)) << remote.Err();
+    }
+    ASSERT_TRUE(lircd.Simulate(Line("0000000000000003", "00", "KEY_OK")));
+    EXPECT_EQ(Receiver().WaitForKeys(1), std::vector<std::string> { "ok" });
+    EXPECT_EQ(remote.Err().find("player"), std::string::npos) << remote.Err();
+    EXPECT_EQ(remote.StopWith(SIGTERM), 0);
 }

@@ -18,13 +18,15 @@ struct Read {
 
 struct TerminalCase {
     std::vector<Read> reads;
-    std::vector<std::string> expected;  // "up", "down", "ok", "cancel" or "quit"
+    std::vector<std::string> expected;  // a key's or a player command's name, or "quit"
 };
 
 std::string Name(const TerminalInput& input)
 {
     if (input.kind == TerminalInput::Kind::Quit)
         return "quit";
+    if (input.kind == TerminalInput::Kind::Player)
+        return remote::CommandName(input.command);
     return std::string(remote::KeyName(input.key));
 }
 
@@ -74,7 +76,7 @@ TEST(TerminalDecoder, DecodesKeysAndSequences)
         { { { 0, "\x1bOA\x1bOB" } }, { "up", "down" } },
         { { { 0, "\x1b[1;5A\x1b[1;2B" } }, { "up", "down" } },  // with modifiers
         { { { 0, "\x1b[C\x1b[D\x1b[5~\x1bOP" } }, {} },         // other keys
-        { { { 0, "kjkK J" } }, { "up", "down", "up" } },
+        { { { 0, "kjkKJ" } }, { "up", "down", "up" } },
         { { { 0, "\r" } }, { "ok" } },
         { { { 0, "\n" } }, { "ok" } },
         { { { 0, "\r\n" } }, { "ok" } },
@@ -99,6 +101,11 @@ TEST(TerminalDecoder, DecodesKeysAndSequences)
         { { { 0, "\x1b[\x1b[A" } }, { "up" } },
         { { { 0, "\x1b[" + std::string(20, '1') + "A" } }, {} },  // overlong sequence dropped
         { { { 0, "\x1b[Aj\x1bk\r" } }, { "up", "down", "ok" } },
+        { { { 0, " ><+-s" } }, { "toggle", "next", "prev", "volume-up", "volume-down", "stop" } },
+        { { { 0, "S=_,." } }, {} },
+        { { { 0, "\x1b[1;2 " } }, {} },  // a space inside a sequence is a parameter byte
+        { { { 0, "\x1b " } }, {} },      // Alt-space
+        { { { 0, "\x1b[A+\x1b" } }, { "up", "volume-up", "cancel" } },
     };
     for (const TerminalCase& c : cases) {
         SCOPED_TRACE(Printable(c.reads));

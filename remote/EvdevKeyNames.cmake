@@ -1,0 +1,25 @@
+# Writes the table of the kernel's KEY_* names and codes from
+# linux/input-event-codes.h, so a binding can name any key the kernel names
+# (aliases such as KEY_SCREENLOCK included) without a hand-kept copy.
+find_file(QUORVANT_INPUT_EVENT_CODES linux/input-event-codes.h REQUIRED)
+file(STRINGS "${QUORVANT_INPUT_EVENT_CODES}" defines REGEX "^#define[ \t]+KEY_[A-Z0-9_]+[ \t]+[A-Z0-9_x]+")
+set(table "")
+foreach(define IN LISTS defines)
+  string(REGEX MATCH "^#define[ \t]+(KEY_[A-Z0-9_]+)[ \t]+([A-Za-z0-9_]+)" _ "${define}")
+  set(name "${CMAKE_MATCH_1}")
+  set(value "${CMAKE_MATCH_2}")
+  if(value MATCHES "^KEY_")
+    if(NOT DEFINED code_${value})
+      continue()
+    endif()
+    set(value "${code_${value}}")
+  endif()
+  if(NOT value MATCHES "^(0x[0-9a-fA-F]+|[0-9]+)$" OR name MATCHES "^KEY_(MAX|CNT|RESERVED|MIN_INTERESTING)$")
+    continue()
+  endif()
+  set(code_${name} "${value}")
+  string(APPEND table "    { \"${name}\", ${value} },\n")
+endforeach()
+file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/EvdevKeyNames.inc.new" "${table}")
+configure_file("${CMAKE_CURRENT_BINARY_DIR}/EvdevKeyNames.inc.new"
+  "${CMAKE_CURRENT_BINARY_DIR}/EvdevKeyNames.inc" COPYONLY)

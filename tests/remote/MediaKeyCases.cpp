@@ -1,0 +1,92 @@
+#include "MediaKeyCases.h"
+
+#include <Messenger.h>
+#include <QuorvantProtocol.h>
+
+#include <linux/input-event-codes.h>
+
+#include <regex>
+
+namespace remotetest {
+
+using namespace std::chrono_literals;
+
+const std::vector<MediaStep>& MediaSteps()
+{
+    static const std::vector<MediaStep> steps = {
+        { "KEY_PLAY", KEY_PLAY, "playing", 1, 100 },
+        { "KEY_PAUSE", KEY_PAUSE, "paused", 1, 100 },
+        { "KEY_PLAYPAUSE", KEY_PLAYPAUSE, "playing", 1, 100 },
+        { "KEY_NEXTSONG", KEY_NEXTSONG, "playing", 2, 100 },
+        { "KEY_PREVIOUSSONG", KEY_PREVIOUSSONG, "playing", 1, 100 },
+        { "KEY_VOLUMEDOWN", KEY_VOLUMEDOWN, "playing", 1, 95 },
+        { "KEY_MUTE", KEY_MUTE, "playing", 1, 0 },
+        { "KEY_MUTE", KEY_MUTE, "playing", 1, 95 },
+        { "KEY_VOLUMEUP", KEY_VOLUMEUP, "playing", 1, 100 },
+        { "KEY_PLAYPAUSE", KEY_PLAYPAUSE, "paused", 1, 100 },
+        { "KEY_STOP", KEY_STOP, "stopped", 0, 100 },
+        { "KEY_PLAYPAUSE", KEY_PLAYPAUSE, "playing", 1, 100 },
+        { "KEY_STOPCD", KEY_STOPCD, "stopped", 0, 100 },
+    };
+    return steps;
+}
+
+MediaPlayerRig::MediaPlayerRig(const testsupport::TempDir& dir)
+    : fUnavailable(playertest::MpdServer::Unavailable()), fPlayerErr(dir.File("player-mpd-err"))
+{
+    if (!fUnavailable.empty())
+        return;
+    playertest::MpdServer::Options options;
+    options.secondsPerSong = 60;  // no song ends by itself while the table runs
+    fMpd.emplace(playertest::StandardSongs(), options);
+    if (!fMpd->Start(&fProblem))
+        return;
+    testsupport::SpawnOptions spawn;
+    spawn.stderrPath = fPlayerErr;
+    fPlayer = testsupport::ChildProcess(
+        { testsupport::BinaryPath("quorvant-player"), "--mpd", fMpd->Socket() }, spawn);
+    // Serving, and mirroring MPD's queue: it takes commands from then on.
+    const bool ready = testsupport::WaitUntil(
+        [] {
+            BMessage request = quorvant::CountEntriesRequest();
+            BMessage reply;
+            return BMessenger(quorvant::kPlayerSignature).SendMessage(&request, &reply, 500000,
+                       500000)
+                == B_OK
+                && quorvant::EntryCountOf(reply) == 5;
+        },
+        10s);
+    if (!ready)
+        fProblem = "quorvant-player --mpd did not come up: " + testsupport::ReadFile(fPlayerErr);
+}
+
+testing::AssertionResult MediaPlayerRig::WaitFor(const MediaStep& step)
+{
+    static const std::regex kVolume("volume: *([0-9]+)%");
+    static const std::regex kSong("\\[(playing|paused)\\] +#([0-9]+)/");
+    std::string status;
+    const bool seen = testsupport::WaitUntil(
+        [&] {
+            status.clear();
+            if (fMpd->Mpc({ "status" }, &status) != 0)
+                return false;
+            std::smatch volume;
+            std::smatch song;
+            const bool playing = std::regex_search(status, song, kSong);
+            const std::string state = playing ? song[1].str() : "stopped";
+            return state == step.state
+                && (step.song == 0 || (playing && std::stoi(song[2].str()) == step.song))
+                && std::regex_search(status, volume, kVolume)
+                && std::stoi(volume[1].str()) == step.volume;
+        },
+        5s);
+    if (seen)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure()
+        << step.button << ": MPD never showed " << step.state << " #" << step.song
+        << " at volume " << step.volume << "; mpc status said:\n"
+        << status << "player:\n"
+        << testsupport::ReadFile(fPlayerErr);
+}
+
+}  // namespace remotetest
