@@ -1,9 +1,12 @@
 #include "KmsFramebuffer.h"
 
+#include "PixelRegion.h"
+
 #include <SDL_syswm.h>
 #include <xf86drm.h>
 #include <xf86drmMode.h>
 
+#include <poll.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -68,7 +71,9 @@ struct KmsScreen {
     std::optional<drmModeCrtc> before;  // with a framebuffer; none when it showed nothing
 };
 
-struct KmsDumbBuffer {
+// A dumb buffer the screen can show, and what the window changed since it
+// was last filled.
+struct KmsScanout {
     int fd = -1;
     uint32 handle = 0;
     uint32 framebuffer = 0;
@@ -77,8 +82,9 @@ struct KmsDumbBuffer {
     int32 width = 0;
     int32 height = 0;
     int32 stride = 0;
+    PixelRegion stale;
 
-    ~KmsDumbBuffer()
+    ~KmsScanout()
     {
         if (pixels != nullptr)
             munmap(pixels, size);
@@ -132,10 +138,10 @@ std::unique_ptr<KmsScreen> FindScreen(int fd, int32 width, int32 height,
     return nullptr;
 }
 
-std::unique_ptr<KmsDumbBuffer> MakeDumbBuffer(int fd, int32 width, int32 height,
+std::unique_ptr<KmsScanout> MakeScanout(int fd, int32 width, int32 height,
     std::string* error)
 {
-    auto buffer = std::make_unique<KmsDumbBuffer>();
+    auto buffer = std::make_unique<KmsScanout>();
     buffer->fd = fd;
     uint32 pitch = 0;
     uint64 size = 0;
@@ -176,6 +182,7 @@ std::unique_ptr<KmsDumbBuffer> MakeDumbBuffer(int fd, int32 width, int32 height,
     }
     buffer->pixels = static_cast<uint8*>(pixels);
     std::memset(buffer->pixels, 0, buffer->size);
+    buffer->stale.Include(cairo_rectangle_int_t { 0, 0, width, height });
     return buffer;
 }
 
@@ -196,45 +203,113 @@ std::unique_ptr<KmsFramebuffer> KmsFramebuffer::Make(SDL_Window* window, std::st
     }
     std::string why;
     std::unique_ptr<KmsScreen> screen = FindScreen(fd, desktop.w, desktop.h, &why);
-    std::unique_ptr<KmsDumbBuffer> buffer
-        = screen != nullptr ? MakeDumbBuffer(fd, desktop.w, desktop.h, &why) : nullptr;
-    if (buffer == nullptr) {
+    std::array<std::unique_ptr<KmsScanout>, 2> scanouts;
+    for (auto& scanout : scanouts) {
+        if (screen != nullptr && why.empty())
+            scanout = MakeScanout(fd, desktop.w, desktop.h, &why);
+    }
+    if (!why.empty()) {
         *error = device + ": " + why;
         return nullptr;
     }
     return std::unique_ptr<KmsFramebuffer>(
-        new KmsFramebuffer(fd, device, std::move(screen), std::move(buffer)));
+        new KmsFramebuffer(fd, device, std::move(screen), std::move(scanouts)));
 }
 
 KmsFramebuffer::KmsFramebuffer(int fd, std::string device, std::unique_ptr<KmsScreen> screen,
-    std::unique_ptr<KmsDumbBuffer> buffer)
+    std::array<std::unique_ptr<KmsScanout>, 2> scanouts)
     : fFd(fd),
       fDevice(std::move(device)),
       fScreen(std::move(screen)),
-      fBuffer(std::move(buffer))
+      fScanouts(std::move(scanouts)),
+      fPixels(size_t(fScanouts[0]->width) * size_t(fScanouts[0]->height), 0)
 {
 }
 
 KmsFramebuffer::~KmsFramebuffer()
 {
-    if (fShown)
+    WaitForFlip();
+    if (fOnScreen)
         GiveBack();
 }
 
-PixelBuffer KmsFramebuffer::Buffer() const
+PixelBuffer KmsFramebuffer::Buffer()
 {
-    return { fBuffer->pixels, fBuffer->stride, fBuffer->width, fBuffer->height };
+    const int32 width = fScanouts[0]->width;
+    return { reinterpret_cast<uint8*>(fPixels.data()), width * 4, width, fScanouts[0]->height };
 }
 
-bool KmsFramebuffer::Show(std::string* error)
+void KmsFramebuffer::Show()
 {
-    if (fShown)
+    fShowing = true;
+}
+
+void KmsFramebuffer::Hide()
+{
+    fShowing = false;
+    WaitForFlip();
+    if (fOnScreen)
+        GiveBack();
+}
+
+bool KmsFramebuffer::Present(const std::vector<PixelRect>& rects, std::string* error)
+{
+    for (const PixelRect& r : rects) {
+        for (auto& scanout : fScanouts)
+            scanout->stale.Include(cairo_rectangle_int_t { r.x, r.y, r.width, r.height });
+    }
+    if (!fShowing)
         return true;
+    WaitForFlip();
+    if (!fOnScreen) {
+        const int first = fCanFlip ? 1 - fFront : fFront;
+        CopyStale(*fScanouts[first]);
+        return TakeScreen(first, error);
+    }
+    if (fCanFlip) {
+        const int back = 1 - fFront;
+        CopyStale(*fScanouts[back]);
+        Flip(back);
+        if (fCanFlip)
+            return true;
+    }
+    // Into the buffer on screen, then a word to drivers that copy it on.
+    KmsScanout& front = *fScanouts[fFront];
+    const std::vector<cairo_rectangle_int_t> changed = front.stale.Rects();
+    CopyStale(front);
+    if (fDirtyUnsupported || changed.empty())
+        return true;
+    std::vector<drmModeClip> clips;
+    clips.reserve(changed.size());
+    for (const cairo_rectangle_int_t& r : changed)
+        clips.push_back({ uint16(r.x), uint16(r.y), uint16(r.x + r.width), uint16(r.y + r.height) });
+    if (drmModeDirtyFB(fFd, front.framebuffer, clips.data(), uint32(clips.size())) != 0
+        && (errno == ENOSYS || errno == EOPNOTSUPP))
+        fDirtyUnsupported = true;
+    return true;
+}
+
+void KmsFramebuffer::CopyStale(KmsScanout& scanout)
+{
+    scanout.stale.IntersectWith(cairo_rectangle_int_t { 0, 0, scanout.width, scanout.height });
+    const uint8* from = reinterpret_cast<const uint8*>(fPixels.data());
+    const size_t fromStride = size_t(scanout.width) * 4;
+    for (const cairo_rectangle_int_t& r : scanout.stale.Rects()) {
+        for (int32 y = r.y; y < r.y + r.height; ++y) {
+            std::memcpy(scanout.pixels + size_t(y) * size_t(scanout.stride) + size_t(r.x) * 4,
+                from + size_t(y) * fromStride + size_t(r.x) * 4, size_t(r.width) * 4);
+        }
+    }
+    scanout.stale.MakeEmpty();
+}
+
+bool KmsFramebuffer::TakeScreen(int scanout, std::string* error)
+{
     // Master may have been dropped at the last hide, or by SDL; where this
     // process is master already, asking again changes nothing.
     drmSetMaster(fFd);
     uint32 connector = fScreen->connector;
-    if (drmModeSetCrtc(fFd, fScreen->crtc, fBuffer->framebuffer, 0, 0, &connector, 1,
+    if (drmModeSetCrtc(fFd, fScreen->crtc, fScanouts[scanout]->framebuffer, 0, 0, &connector, 1,
             &fScreen->mode)
         != 0) {
         const int why = errno;
@@ -244,54 +319,69 @@ bool KmsFramebuffer::Show(std::string* error)
                     : "");
         return false;
     }
-    fShown = true;
+    fFront = scanout;
+    fOnScreen = true;
     return true;
 }
 
-void KmsFramebuffer::Hide()
+namespace {
+
+void OnFlipped(int, unsigned int, unsigned int, unsigned int, void* pending)
 {
-    if (!fShown)
+    *static_cast<bool*>(pending) = false;
+}
+
+}  // namespace
+
+void KmsFramebuffer::Flip(int scanout)
+{
+    if (drmModePageFlip(fFd, fScreen->crtc, fScanouts[scanout]->framebuffer,
+            DRM_MODE_PAGE_FLIP_EVENT, &fFlipPending)
+        != 0) {
+        // A driver that cannot flip: from now on the shown buffer is drawn into.
+        fCanFlip = false;
         return;
-    GiveBack();
-    fShown = false;
+    }
+    fFlipPending = true;
+    fFront = scanout;
+}
+
+void KmsFramebuffer::WaitForFlip()
+{
+    // A frame at the slowest rate a screen runs at, with room to spare; a
+    // driver that never says it flipped is not asked to flip again.
+    constexpr int kFlipMilliseconds = 100;
+    drmEventContext context {};
+    context.version = 2;
+    context.page_flip_handler = OnFlipped;
+    while (fFlipPending) {
+        pollfd descriptor { fFd, POLLIN, 0 };
+        const int ready = poll(&descriptor, 1, kFlipMilliseconds);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0 || drmHandleEvent(fFd, &context) != 0) {
+            fFlipPending = false;
+            fCanFlip = false;
+        }
+    }
 }
 
 void KmsFramebuffer::GiveBack()
 {
+    uint32 connector = fScreen->connector;
     if (fScreen->before) {
         drmModeCrtc& before = *fScreen->before;
-        uint32 connector = fScreen->connector;
         drmModeSetCrtc(fFd, fScreen->crtc, before.buffer_id, before.x, before.y, &connector, 1,
             before.mode_valid ? &before.mode : &fScreen->mode);
     } else {
         // Nothing was shown before: black, until another program takes the screen.
-        std::memset(fBuffer->pixels, 0, fBuffer->size);
-        Present({ { 0, 0, fBuffer->width, fBuffer->height } });
+        KmsScanout& front = *fScanouts[fFront];
+        std::memset(front.pixels, 0, front.size);
+        front.stale.Include(cairo_rectangle_int_t { 0, 0, front.width, front.height });
+        drmModeDirtyFB(fFd, front.framebuffer, nullptr, 0);
     }
+    fOnScreen = false;
     drmDropMaster(fFd);
-}
-
-void KmsFramebuffer::Present(const std::vector<PixelRect>& rects)
-{
-    // Drivers that scan the buffer out directly need no word; those that
-    // copy it (USB, virtual and server GPUs) copy only these rectangles.
-    if (fDirtyUnsupported || rects.empty())
-        return;
-    std::vector<drmModeClip> clips;
-    clips.reserve(rects.size());
-    for (const PixelRect& r : rects) {
-        const int32 x1 = std::clamp(r.x, 0, fBuffer->width);
-        const int32 y1 = std::clamp(r.y, 0, fBuffer->height);
-        const int32 x2 = std::clamp(r.x + r.width, x1, fBuffer->width);
-        const int32 y2 = std::clamp(r.y + r.height, y1, fBuffer->height);
-        if (x2 > x1 && y2 > y1)
-            clips.push_back({ uint16(x1), uint16(y1), uint16(x2), uint16(y2) });
-    }
-    if (clips.empty())
-        return;
-    if (drmModeDirtyFB(fFd, fBuffer->framebuffer, clips.data(), uint32(clips.size())) != 0
-        && (errno == ENOSYS || errno == EOPNOTSUPP))
-        fDirtyUnsupported = true;
 }
 
 }  // namespace kit::display

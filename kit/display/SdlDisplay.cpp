@@ -150,9 +150,8 @@ public:
 
     void Show() override
     {
-        std::string error;
-        if (fKmsFramebuffer != nullptr && !fKmsFramebuffer->Show(&error))
-            ExitWithMessage(error);
+        if (fKmsFramebuffer != nullptr)
+            fKmsFramebuffer->Show();
         SDL_ShowWindow(fWindow);
         SDL_RaiseWindow(fWindow);
     }
@@ -180,15 +179,16 @@ public:
 
     void Present(const std::vector<PixelRect>& rects) override
     {
+        std::string error;
         if (fKmsFramebuffer != nullptr) {
-            fKmsFramebuffer->Present(rects);
+            if (!fKmsFramebuffer->Present(rects, &error))
+                ExitWithMessage(error);
             return;
         }
         if (fWaylandFramebuffer == nullptr) {
             fPixels.Present(rects);
             return;
         }
-        std::string error;
         if (!fWaylandFramebuffer->Present(fOwnPixels.Buffer(), rects, &error))
             ExitWithMessage(error);
     }

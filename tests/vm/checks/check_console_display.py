@@ -1,9 +1,10 @@
 """The front end on a bare console (SDL's KMS/DRM driver on bochs-drm):
 OK shows the window, and the screen holds what the headless display draws
-for the same state, but for the moving title; the title moves; Cancel gives
-the console back; a second OK shows the window again; on exit the console
-is back. Prints the front end's CPU with the title moving, beside the same
-under Xvfb on the host, at the same screen size."""
+for the same state, but for the moving title; the title moves and is never
+seen half drawn; Cancel gives the console back; a second OK shows the
+window again; on exit the console is back. Prints the front end's CPU with
+the title moving, beside the same under Xvfb on the host, at the same
+screen size."""
 
 import os
 import shutil
@@ -25,12 +26,21 @@ PLAYER = "quorvant-player --advance-every 0 --playlist {}"
 CHANNEL_SLACK = 24
 SAME_SHARE = 0.002
 CPU_SECONDS = 5
+# Screendumps (about 7 ms each) looked at for a title band caught half drawn.
+HALF_DRAWN_SAMPLES = 100
 
 
 def title_band_bottom(height):
     """The last row of the title band, as the front end lays it out, and a
     margin for the title's descenders."""
     return (height - 1) * 200 // 1152 + 4
+
+
+def title_ink(screen, top):
+    """How many of every seventh pixel of the title band are the title's white."""
+    band = screen.rows(0, top)
+    return sum(1 for i in range(0, len(band) - 2, 21)
+               if band[i] > 200 and band[i + 1] > 200 and band[i + 2] > 200)
 
 
 def differing(a, b, top=0):
@@ -164,12 +174,23 @@ def run(ctx):
     if later.rows(0, top) == shown.rows(0, top):
         raise CheckFailed("the title band is the same in two screendumps 0.5 s apart")
 
+    # Drawn into the buffer on screen, the band is scanned out between its
+    # fill and its text now and then: a flicker, caught here as a band with
+    # far less of the title's white than it has.
+    inks = [title_ink(ctx.screen(), top) for _ in range(HALF_DRAWN_SAMPLES)]
+    if min(inks) * 4 < max(inks):
+        raise CheckFailed(f"the title band showed half drawn in {sum(i * 4 < max(inks) for i in inks)}"
+                          f" of {len(inks)} screendumps (white in the band: {sorted(inks)[:5]}..."
+                          f" up to {max(inks)})")
+
     guest_cpu = ctx.cpu_percent(front, CPU_SECONDS)
     host_cpu = xvfb_cpu(ctx, width, height, host_playlist)
+    # The guest's figure is of emulated time: TCG runs the same code several
+    # times slower than the host does, so the ratio is an upper bound.
     print(f"vm: CPU with the title moving at {width}x{height}: {guest_cpu:.1f} % of a core on "
           f"the guest's console (emulated, TCG), "
-          + (f"{host_cpu:.1f} % under Xvfb on the host" if host_cpu is not None
-             else "Xvfb missing on the host"), flush=True)
+          + (f"{host_cpu:.1f} % under Xvfb on the host, ratio {guest_cpu / host_cpu:.1f}"
+             if host_cpu else "no figure under Xvfb on the host"), flush=True)
 
     ctx.sh("quorvant-remote send cancel")
     ctx.wait_for("the console back after Cancel",
