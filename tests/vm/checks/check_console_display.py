@@ -26,6 +26,10 @@ PLAYER = "quorvant-player --advance-every 0 --playlist {}"
 CHANNEL_SLACK = 24
 SAME_SHARE = 0.002
 CPU_SECONDS = 5
+# With the programs of a sanitizer build: memory these libraries keep for
+# the life of the process (SDL's console driver, Mesa under it, fontconfig).
+LIBRARIES_KEEPING_MEMORY = ["libdrm.so", "libgbm.so", "libEGL", "libglapi", "_dri.so",
+                            "libSDL2", "libfontconfig.so"]
 # Screendumps (about 7 ms each) looked at for a title band caught half drawn.
 HALF_DRAWN_SAMPLES = 100
 
@@ -142,9 +146,15 @@ def run(ctx):
     with open(host_playlist, "w") as f:
         f.write("\n".join(PLAYLIST) + "\n")
     ctx.sh("printf '%s\\n' " + " ".join(f"'{t}'" for t in PLAYLIST) + " > /tmp/playlist")
+    ctx.sh("printf '%s\\n' " + " ".join(f"'leak:{lib}'" for lib in LIBRARIES_KEEPING_MEMORY)
+           + " > /tmp/lsan.supp")
     ctx.start("player", PLAYER.format("/tmp/playlist"))
     front = ctx.start("frontend", "quorvant",
-                      {"QUORVANT_DISPLAY": "sdl", "SDL_VIDEODRIVER": "kmsdrm"})
+                      {"QUORVANT_DISPLAY": "sdl", "SDL_VIDEODRIVER": "kmsdrm",
+                       "LSAN_OPTIONS": "suppressions=/tmp/lsan.supp:print_suppressions=0",
+                       # Mesa's driver is unloaded before the leak check: only
+                       # a full stack still names the library that called it.
+                       "ASAN_OPTIONS": "fast_unwind_on_malloc=0"})
     ctx.wait_for("the front end's start line",
                  lambda: "SDL driver KMSDRM" in ctx.log("frontend") or not ctx.alive(front), 30)
     if not ctx.alive(front):
@@ -201,3 +211,7 @@ def run(ctx):
     ctx.stop(front)
     ctx.wait_for("the console back once the front end ended",
                  lambda: looks_like(ctx.screen(), console, 0, 0.01), 10, interval=0.5)
+    # A sanitizer build says what it found in the log, even at exit.
+    log = ctx.log("frontend")
+    if "Sanitizer" in log or "runtime error:" in log:
+        raise CheckFailed("the front end's log has a sanitizer's report: " + log[-2000:])
