@@ -188,6 +188,25 @@ bool BusClient::CallPlain(const std::string& name, const char* interface, const 
         >= 0;
 }
 
+bool BusClient::ReadMetadata(const std::string& name, const std::vector<std::string>& ids)
+{
+    sd_bus_message* call = nullptr;
+    if (fBus == nullptr
+        || sd_bus_message_new_method_call(fBus, &call, name.c_str(), kPath,
+               "org.mpris.MediaPlayer2.TrackList", "GetTracksMetadata")
+            < 0)
+        return false;
+    bool built = sd_bus_message_open_container(call, 'a', "o") >= 0;
+    for (size_t i = 0; built && i < ids.size(); i++)
+        built = sd_bus_message_append_basic(call, 'o', ids[i].c_str()) >= 0;
+    built = built && sd_bus_message_close_container(call) >= 0;
+    sd_bus_message* reply = nullptr;
+    const bool answered = built && sd_bus_call(fBus, call, 0, nullptr, &reply) >= 0;
+    sd_bus_message_unref(reply);
+    sd_bus_message_unref(call);
+    return answered;
+}
+
 bool BusClient::AddTrack(const std::string& name, const std::string& uri, const std::string& after)
 {
     return fBus != nullptr
@@ -240,7 +259,7 @@ bool MediaPlayerProcess::Start(std::string* problem, std::chrono::milliseconds l
             return false;
         }
         for (const TaggedFile& file : fFiles) {
-            const std::string path = MusicPath(file.file);
+            const std::string path = file.file.starts_with('/') ? file.file : MusicPath(file.file);
             Tags tags;
             if (!file.title.empty())
                 tags.emplace_back("TITLE", file.title);
@@ -250,7 +269,8 @@ bool MediaPlayerProcess::Start(std::string* problem, std::chrono::milliseconds l
                 return false;
             }
             chmod(path.c_str(), 0644);
-            paths.push_back(path);
+            if (file.queued)
+                paths.push_back(path);
         }
     }
     testsupport::SpawnOptions options;

@@ -57,6 +57,8 @@ public:
     std::optional<double> Volume(const std::string& name);
     // A method of the player without arguments (Next, Play...) on interface.
     bool CallPlain(const std::string& name, const char* interface, const char* member);
+    // GetTracksMetadata of ids in one call; whether it answered.
+    bool ReadMetadata(const std::string& name, const std::vector<std::string>& ids);
     bool AddTrack(const std::string& name, const std::string& uri, const std::string& after);
 
 private:
@@ -66,8 +68,9 @@ private:
 };
 
 struct TaggedFile {
-    std::string file;   // name inside the player's music folder
+    std::string file;   // name inside the player's music folder, or a whole path
     std::string title;  // TITLE tag; empty: none
+    bool queued = true;  // handed to the player (else only written, for a playlist)
 };
 
 class MediaPlayerProcess {
