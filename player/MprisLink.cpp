@@ -336,7 +336,10 @@ void MprisLink::Settle(bigtime_t now)
     }
     if (!fDirty || !fReady || !fIntrospected)
         return;
+    if (Loading() && now - fPublishedAt < kLoadingPublishPause)
+        return;
     fDirty = false;
+    fPublishedAt = now;
     std::shared_ptr<const MprisRows> rows = fModel->Rows();
     fMirror.Publish(std::move(rows), fModel->CurrentRow(), fModel->CurrentTitle());
 }
@@ -361,8 +364,15 @@ void MprisLink::Recheck(bigtime_t now)
     fRecheckAt = now + fRecheckPause;
 }
 
+bool MprisLink::Loading() const
+{
+    return fModel && (fReadsInFlight > 0 || fModel->SlicesPending());
+}
+
 bigtime_t MprisLink::NextWake() const
 {
+    if (fModel && fDirty && Loading())
+        return fPublishedAt + kLoadingPublishPause;
     if (!fModel || fReadsInFlight != 0)
         return B_INFINITE_TIMEOUT;
     if (fModel->SlicesPending())

@@ -23,8 +23,8 @@ namespace player {
 
 struct MprisTiming {
     uint64_t callTimeoutUs = 2000000;
-    size_t sliceIds = 250;           // ids per GetTracksMetadata
-    size_t readsInFlight = 2;        // GetTracksMetadata calls at once
+    size_t sliceIds = 500;           // ids per GetTracksMetadata
+    size_t readsInFlight = 3;        // GetTracksMetadata calls at once
     bigtime_t retryAfter = 1000000;  // after a read timed out, or the bus went away
 };
 
@@ -61,6 +61,7 @@ private:
     void ReadSlice(std::vector<std::string> ids);
     void Follow(const MprisModel::Wants& wants);
     void Recheck(bigtime_t now);
+    bool Loading() const;
     void OnSignal(sd_bus_message* message);
     void OnNameOwnerChanged(const MprisValue& arguments);
     bool Matches(const std::string& name) const;
@@ -89,10 +90,14 @@ private:
     bigtime_t fRecheckAt = 0;  // when stand-in titles are asked about again
     bigtime_t fRecheckPause = kFirstRecheckPause;
     bool fDirty = true;
+    bigtime_t fPublishedAt = 0;
     bool fAwaySaid = false;
 
     static constexpr bigtime_t kFirstRecheckPause = 500000;
     static constexpr size_t kMostRechecked = 2000;  // ids per round
+    // While titles are still being read, the rows are published at most
+    // this often: each publish copies them all.
+    static constexpr bigtime_t kLoadingPublishPause = 100000;
 };
 
 }  // namespace player

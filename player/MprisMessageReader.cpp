@@ -1,6 +1,8 @@
 #include "MprisMessageReader.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace player {
 
@@ -76,6 +78,16 @@ status_t ReadBasic(sd_bus_message* message, char type, MprisValue* value, MprisB
     return B_OK;
 }
 
+// The dictionary keys the mirror reads; the values of all others are
+// skipped unread (VLC sends ten or so per track, and most go unused).
+bool Wanted(const std::string& key)
+{
+    static constexpr std::string_view kWanted[] = { "mpris:trackid", "xesam:title", "xesam:url",
+        "Metadata", "PlaybackStatus", "CanControl", "CanPlay", "CanPause", "CanGoNext",
+        "CanGoPrevious", "Volume", "Tracks", "HasTrackList" };
+    return std::find(std::begin(kWanted), std::end(kWanted), key) != std::end(kWanted);
+}
+
 status_t ReadContainer(sd_bus_message* message, char type, const char* contents,
     MprisValue* value, MprisBudget* budget)
 {
@@ -95,7 +107,18 @@ status_t ReadContainer(sd_bus_message* message, char type, const char* contents,
         status = ReadMprisValue(message, &item, budget);
         if (status != B_OK)
             break;
+        // An entry of no interest is left out of its dictionary.
+        if (item.kind == MprisValue::Kind::Empty && type == SD_BUS_TYPE_ARRAY
+            && contents != nullptr && contents[0] == SD_BUS_TYPE_DICT_ENTRY_BEGIN)
+            continue;
         value->items.push_back(std::move(item));
+        if (value->kind == MprisValue::Kind::DictEntry && value->items.size() == 1
+            && value->items[0].kind == MprisValue::Kind::String && !Wanted(value->items[0].text)) {
+            if (sd_bus_message_skip(message, nullptr) < 0)
+                return B_BAD_DATA;
+            value->kind = MprisValue::Kind::Empty;
+            value->items.clear();
+        }
     }
     budget->depth++;
     if (status != B_NAME_NOT_FOUND)

@@ -1,6 +1,8 @@
 // Copies values out of an sd-bus message into MprisValue trees, within a
 // budget, so the mirror decodes plain data and a peer's message can never
-// make us reserve more than the budget allows.
+// make us reserve more than the budget allows. Of a dictionary with string
+// keys only the entries the mirror reads are copied (the track id, title
+// and URL, the Player properties, Tracks); the others come out as Empty.
 //
 // Whichever thread owns the message.
 #pragma once

@@ -72,7 +72,8 @@ void MprisQueue::Rebuild(const MprisValue& ids, bool keepAnnounced)
     }
     fOrder = std::move(order);
     fTracks = std::move(tracks);
-    fChanged = true;
+    fUnreadFrom = 0;
+    Touch();
 }
 
 void MprisQueue::Added(const MprisValue& metadata, const MprisValue& after)
@@ -112,7 +113,7 @@ std::string MprisQueue::AddOne(const MprisValue& metadata, const std::string& af
     track.state = State::Known;
     track.title = MprisTrackTitle(metadata);
     track.provisional = MprisTitleIsProvisional(metadata);
-    fChanged = true;
+    Touch();
     return id;
 }
 
@@ -137,12 +138,15 @@ void MprisQueue::StoreMetadata(const std::string& id, const MprisValue& metadata
     if (track == fTracks.end())
         return;
     std::string title = MprisTrackTitle(metadata);
-    track->second.provisional = MprisTitleIsProvisional(metadata);
+    const bool provisional = MprisTitleIsProvisional(metadata);
+    if (track->second.provisional != provisional)
+        fProvisional.reset();
+    track->second.provisional = provisional;
     if (track->second.state == State::Known && track->second.title == title)
         return;
     track->second.state = State::Known;
     track->second.title = std::move(title);
-    fChanged = true;
+    Touch();
 }
 
 void MprisQueue::Stale(const std::string& id)
@@ -156,26 +160,41 @@ void MprisQueue::Clear()
         return;
     fOrder.clear();
     fTracks.clear();
-    fChanged = true;
+    fUnreadFrom = 0;
+    Touch();
 }
 
 std::vector<std::string> MprisQueue::TakeUnread(size_t most)
 {
+    SkipRead();
     std::vector<std::string> ids;
-    for (const std::string& id : fOrder) {
-        if (ids.size() == most)
-            break;
-        Track& track = fTracks[id];
+    for (size_t at = fUnreadFrom; at < fOrder.size() && ids.size() < most; at++) {
+        Track& track = fTracks.at(fOrder[at]);
         if (track.state != State::Unread)
             continue;
         track.state = State::Reading;
-        ids.push_back(id);
+        ids.push_back(fOrder[at]);
     }
     return ids;
 }
 
+// Moves the hint past ids that are not unread; each id is passed over once
+// between changes, so reading a long list slice by slice stays linear.
+void MprisQueue::SkipRead() const
+{
+    while (fUnreadFrom < fOrder.size() && fTracks.at(fOrder[fUnreadFrom]).state != State::Unread)
+        fUnreadFrom++;
+}
+
+void MprisQueue::Touch()
+{
+    fChanged = true;
+    fProvisional.reset();
+}
+
 void MprisQueue::Unrequest(const std::vector<std::string>& ids)
 {
+    fUnreadFrom = 0;
     for (const std::string& id : ids) {
         auto track = fTracks.find(id);
         if (track != fTracks.end() && track->second.state == State::Reading)
@@ -185,8 +204,8 @@ void MprisQueue::Unrequest(const std::vector<std::string>& ids)
 
 bool MprisQueue::HasUnread() const
 {
-    return std::any_of(fTracks.begin(), fTracks.end(),
-        [](const auto& entry) { return entry.second.state == State::Unread; });
+    SkipRead();
+    return fUnreadFrom < fOrder.size();
 }
 
 std::vector<std::string> MprisQueue::TakeProvisional(size_t most)
@@ -201,16 +220,22 @@ std::vector<std::string> MprisQueue::TakeProvisional(size_t most)
         track.rechecks++;
         ids.push_back(id);
     }
+    fProvisional.reset();
     return ids;
 }
 
 bool MprisQueue::HasProvisional() const
 {
-    return std::any_of(fTracks.begin(), fTracks.end(), [](const auto& entry) {
-        const Track& track = entry.second;
-        return track.state == State::Known && track.provisional
-            && track.rechecks < kMostRechecks;
-    });
+    // Asked after every round of bus traffic: answered from the last count
+    // until something changes.
+    if (!fProvisional) {
+        fProvisional = std::any_of(fTracks.begin(), fTracks.end(), [](const auto& entry) {
+            const Track& track = entry.second;
+            return track.state == State::Known && track.provisional
+                && track.rechecks < kMostRechecks;
+        });
+    }
+    return *fProvisional;
 }
 
 std::vector<std::string> MprisQueue::StillReading(const std::vector<std::string>& ids) const
@@ -245,8 +270,10 @@ void MprisQueue::Erase(const std::string& id)
 {
     if (fTracks.erase(id) == 0)
         return;
-    fOrder.erase(std::find(fOrder.begin(), fOrder.end(), id));
-    fChanged = true;
+    const auto at = std::find(fOrder.begin(), fOrder.end(), id);
+    fUnreadFrom = std::min(fUnreadFrom, size_t(at - fOrder.begin()));
+    fOrder.erase(at);
+    Touch();
 }
 
 }  // namespace player

@@ -16,6 +16,7 @@
 #include "MprisValue.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -87,11 +88,15 @@ private:
     void Rebuild(const MprisValue& ids, bool keepAnnounced);
     bool Listed(const std::string& id) const { return fTracks.count(id) != 0; }
     void Erase(const std::string& id);
+    void SkipRead() const;
+    void Touch();
     std::string AddOne(const MprisValue& metadata, const std::string& after);
 
     std::vector<std::string> fOrder;
     std::unordered_map<std::string, Track> fTracks;  // exactly the ids in fOrder
     bool fChanged = true;
+    mutable size_t fUnreadFrom = 0;  // no unread id before this position
+    mutable std::optional<bool> fProvisional;  // HasProvisional, until a change
 };
 
 }  // namespace player

@@ -47,12 +47,12 @@ protected:
     sd_bus_message* fMessage = nullptr;
 };
 
-TEST_F(MprisMessageReader, CopiesMetadataAsThePlayerSentIt)
+TEST_F(MprisMessageReader, CopiesTheMetadataTheMirrorReadsAndSkipsTheRest)
 {
     sd_bus_message* message = Signal([](sd_bus_message* m) {
-        sd_bus_message_append(m, "a{sv}o", 5, "mpris:trackid", "o", "/t/1", "xesam:title", "s",
-            "夜の歌", "xesam:artist", "as", 2, "A", "B", "mpris:length", "t", UINT64_MAX,
-            "vlc:rate", "d", 1.5, "/t/0");
+        sd_bus_message_append(m, "a{sv}o", 6, "xesam:artist", "as", 2, "A", "B", "mpris:trackid",
+            "o", "/t/1", "vlc:rate", "d", 1.5, "xesam:title", "s", "夜の歌", "Volume", "d", 0.25,
+            "mpris:length", "t", UINT64_MAX, "/t/0");
     });
     MprisValue arguments;
     MprisBudget budget;
@@ -62,9 +62,11 @@ TEST_F(MprisMessageReader, CopiesMetadataAsThePlayerSentIt)
     ASSERT_NE(metadata.Find("mpris:trackid"), nullptr);
     EXPECT_EQ(metadata.Find("mpris:trackid")->kind, MprisValue::Kind::ObjectPath);
     EXPECT_EQ(metadata.Find("xesam:title")->text, "夜の歌");
-    EXPECT_EQ(metadata.Find("xesam:artist")->items.size(), 2u);
-    EXPECT_EQ(metadata.Find("mpris:length")->integer, INT64_MAX);
-    EXPECT_EQ(metadata.Find("vlc:rate")->real, 1.5);
+    EXPECT_EQ(metadata.Find("Volume")->real, 0.25);
+    EXPECT_EQ(metadata.Find("xesam:artist"), nullptr);
+    EXPECT_EQ(metadata.Find("mpris:length"), nullptr);
+    EXPECT_EQ(metadata.Find("vlc:rate"), nullptr);
+    // The argument after the dictionary is read where it is.
     EXPECT_EQ(arguments.items[1].text, "/t/0");
 }
 
