@@ -43,22 +43,34 @@ TEST_F(SdlFlowTest, WindowAppearsFollowsTheKeysAndHides)
 
 // Losing the X server is the program's own one line, and the socket goes
 // with it: a remote started later is told nobody serves, not left waiting.
-TEST_F(SdlFlowTest, XServerGoneEndsTheFrontEndWithOneLineAndNoSocket)
+// Shown, a present finds the connection gone; hidden, the event pump does.
+void ExpectOneLineAndNoSocketOnceXGoes(QuorvantSystem& system, Xvfb& x)
 {
-    Send({ "ok" });
-    ExpectPlaylistCurrent(kPlaylistTitles.size());
-    const size_t startLog = testsupport::ReadFile(fSystem.WorkFile("frontend.log")).size();
-    fX->Kill();
-    const std::optional<int> status = fSystem.FrontEnd().Wait(5s);
+    const size_t startLog = testsupport::ReadFile(system.WorkFile("frontend.log")).size();
+    x.Kill();
+    const std::optional<int> status = system.FrontEnd().Wait(5s);
     ASSERT_TRUE(status.has_value()) << "still running 5 s after the X server went";
     EXPECT_EQ(testsupport::ChildProcess::ExitCode(*status), 1);
     const std::string lost
-        = testsupport::ReadFile(fSystem.WorkFile("frontend.log")).substr(startLog);
-    EXPECT_EQ(lost.rfind("quorvant: lost the X display " + fX->Display(), 0), 0u) << lost;
+        = testsupport::ReadFile(system.WorkFile("frontend.log")).substr(startLog);
+    EXPECT_EQ(lost.rfind("quorvant: lost the X display " + x.Display(), 0), 0u) << lost;
     EXPECT_EQ(lost.find('\n'), lost.size() - 1) << "one line: " << lost;
-    for (const auto& entry : std::filesystem::directory_iterator(fSystem.RuntimeDir()))
+    for (const auto& entry : std::filesystem::directory_iterator(system.RuntimeDir()))
         EXPECT_EQ(entry.path().filename().string().find("orvel-quorvant"), std::string::npos)
             << "left behind: " << entry.path();
+}
+
+TEST_F(SdlFlowTest, XServerGoneWhileShownEndsWithOneLineAndNoSocket)
+{
+    Send({ "ok" });
+    ExpectPlaylistCurrent(kPlaylistTitles.size());
+    ExpectOneLineAndNoSocketOnceXGoes(fSystem, *fX);
+}
+
+TEST_F(SdlFlowTest, XServerGoneWhileHiddenEndsWithOneLineAndNoSocket)
+{
+    ExpectHidden();
+    ExpectOneLineAndNoSocketOnceXGoes(fSystem, *fX);
 }
 
 }  // namespace
