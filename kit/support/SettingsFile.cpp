@@ -89,6 +89,13 @@ std::string ParseLine(std::string_view raw, int number, std::vector<SettingsSect
     return {};
 }
 
+bool IsDevNull(const struct stat& status)
+{
+    struct stat null {};
+    return S_ISCHR(status.st_mode) && stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode)
+        && status.st_rdev == null.st_rdev;
+}
+
 bool IsAbsolute(const char* path)
 {
     return path != nullptr && path[0] == '/';
@@ -168,11 +175,13 @@ status_t LoadSettings(std::string_view explicitPath, SettingsFile* file, std::st
     status_t result = B_OK;
     if (fstat(fd, &status) != 0)
         result = fail(std::strerror(errno));
+    else if (IsDevNull(status))
+        result = B_OK;  // "--config /dev/null": no settings at all, as for other tools
     else if (!S_ISREG(status.st_mode))
         result = fail("not a regular file");
     else if (size_t(status.st_size) > kMaxFileBytes)
         result = fail("larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB");
-    while (result == B_OK) {
+    while (result == B_OK && S_ISREG(status.st_mode)) {
         char buffer[8192];
         const ssize_t got = read(fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)

@@ -113,6 +113,9 @@ TEST(SettingsFile, LoadsWhatIsThereAndNamesWhatCannotBeRead)
     EXPECT_EQ(file.Path(), dir.File("quorvant/quorvant.conf"));
     EXPECT_EQ(file.Section("remote").at(0).value, "/s");
 
+    EXPECT_EQ(kit::LoadSettings("/dev/null", &file, &problem), B_OK) << "no settings at all";
+    EXPECT_TRUE(file.Sections().empty());
+
     testsupport::WriteFile(dir.File("big"), "[remote]\n" + std::string(2 << 20, '#') + "\n");
     mkfifo(dir.File("fifo").c_str(), 0600);
     const struct {
