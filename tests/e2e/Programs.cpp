@@ -251,3 +251,19 @@ std::string QuorvantSystem::Logs() const
 }
 
 }  // namespace e2e
+
+namespace e2e {
+
+int PressKeys(const std::string& display, const std::string& window,
+    const std::vector<std::string>& keysyms)
+{
+    std::vector<std::string> argv { BinaryPath("e2e-x11-keys"), window };
+    argv.insert(argv.end(), keysyms.begin(), keysyms.end());
+    SpawnOptions options;
+    options.env["DISPLAY"] = display;
+    ChildProcess keys(argv, options);
+    const std::optional<int> status = keys.Wait(10s);
+    return status ? ChildProcess::ExitCode(*status) : ChildProcess::ExitCode(keys.Stop(SIGKILL));
+}
+
+}  // namespace e2e

@@ -83,6 +83,12 @@ private:
 // Whether the process has a handler for signal (from /proc).
 bool CatchesSignal(pid_t pid, int signal);
 
+// Presses and releases each key (an Xlib keysym name: Up, Return,
+// Escape...) on the X display, sent to the first window whose name holds
+// window; the helper's exit code (0: all sent).
+int PressKeys(const std::string& display, const std::string& window,
+    const std::vector<std::string>& keysyms);
+
 // A place for pictures of failed checks that outlives the test's temporary
 // directory: $E2E_ARTIFACTS, else the working directory.
 std::string ArtifactPath(const std::string& name);

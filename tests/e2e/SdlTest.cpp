@@ -3,7 +3,10 @@
 #include "FlowFixture.h"
 #include "Servers.h"
 
+#include "FullScreenChecks.h"
+
 #include <filesystem>
+#include <thread>
 
 namespace e2e {
 namespace {
@@ -71,6 +74,58 @@ TEST_F(SdlFlowTest, XServerGoneWhileHiddenEndsWithOneLineAndNoSocket)
 {
     ExpectHidden();
     ExpectOneLineAndNoSocketOnceXGoes(fSystem, *fX);
+}
+
+// The headless front end's picture after the remote sent keys, once the
+// first size check has passed (as the window under test waits for it).
+std::optional<Screenshot> HeadlessPictureAfter(const std::vector<std::string>& keys)
+{
+    QuorvantSystem headless;
+    StartPlayerOnTitles(headless, kPlaylistTitles);
+    headless.StartHeadless(1280, 720);
+    std::this_thread::sleep_until(headless.FrontEndStarted() + 5500ms);
+    EXPECT_EQ(headless.Send(keys), 0);
+    // The last key's redraw is done once the remote's receipt is back and
+    // the window has drawn; a fresh snapshot follows the queue.
+    std::this_thread::sleep_for(300ms);
+    return headless.Capture();
+}
+
+// The window's keyboard stands in for the remote while the window is shown:
+// the arrow keys, Enter, Esc and Backspace give the pictures the remote's
+// keys give, every other key does nothing, and a hidden window takes none.
+TEST_F(SdlFlowTest, KeyboardActsAsTheRemoteWhileShown)
+{
+    testsupport::Watchdog watchdog(90s, "the keyboard under Xvfb");
+    const std::optional<Screenshot> reference
+        = HeadlessPictureAfter({ "ok", "ok", "down", "down" });
+    ASSERT_TRUE(reference.has_value());
+    WaitForFirstSizeCheck();
+    Send({ "ok" });
+    ExpectPlaylistCurrent(kPlaylistTitles.size());
+    ASSERT_EQ(PressKeys(fX->Display(), "Quorvant", { "Return", "Down", "Down" }), 0);
+    ExpectRowSelected(2, kPlaylistTitles.size());
+    // Keys of no meaning here change nothing.
+    ASSERT_EQ(PressKeys(fX->Display(), "Quorvant", { "Left", "space", "a", "Tab", "F1" }), 0);
+    std::string differs = "no picture";
+    testsupport::WaitUntil(
+        [&] {
+            const std::optional<Screenshot> shot = fSystem.Capture();
+            differs = shot ? CoversTheScreenWith(*shot, *reference) : "no picture";
+            return differs.empty();
+        },
+        5s, 100ms);
+    EXPECT_EQ(differs, "") << "the picture of the remote's ok ok down down";
+    ASSERT_EQ(PressKeys(fX->Display(), "Quorvant", { "Up", "Escape" }), 0);
+    ExpectPlaylistCurrent(kPlaylistTitles.size());
+    ASSERT_EQ(PressKeys(fX->Display(), "Quorvant", { "BackSpace" }), 0);
+    ExpectHidden();
+    // Hidden, the window has no keyboard: Enter does not bring it back.
+    PressKeys(fX->Display(), "Quorvant", { "Return" });
+    std::this_thread::sleep_for(500ms);
+    ExpectHidden();
+    Send({ "ok" });
+    ExpectPlaylistCurrent(kPlaylistTitles.size());
 }
 
 }  // namespace

@@ -242,6 +242,89 @@ TEST_F(WaylandTest, PartialUpdatesAddUpToTheHeadlessPicture)
         [&](const Screenshot& shot) { return CoversTheScreenWith(shot, *reference); }));
 }
 
+// Pictures of the headless front end after each step of keys (a step is
+// one or more keys sent together), once its first size check has passed.
+std::vector<Screenshot> HeadlessPicturesAfterEach(
+    const std::vector<std::vector<std::string>>& steps)
+{
+    QuorvantSystem headless;
+    StartPlayerOnTitles(headless, kPlaylistTitles);
+    headless.StartHeadless(kWidth, kHeight);
+    std::this_thread::sleep_until(headless.FrontEndStarted() + 5500ms);
+    std::vector<Screenshot> pictures;
+    for (const auto& keys : steps) {
+        EXPECT_EQ(headless.Send(keys), 0);
+        std::this_thread::sleep_for(300ms);  // the keys' redraws are done
+        std::optional<Screenshot> shot = headless.Capture();
+        EXPECT_TRUE(shot.has_value());
+        if (!shot)
+            break;
+        pictures.push_back(std::move(*shot));
+    }
+    return pictures;
+}
+
+std::string SameAs(const Screenshot& shot, const Screenshot& expected)
+{
+    if (auto differs = Difference(shot, expected, WholeScreen()))
+        return "differs from the headless picture in " + differs->Describe();
+    return "";
+}
+
+// The window's keyboard, through weston's seat, stands in for the remote
+// while the window is shown; keys of no meaning change nothing.
+TEST_F(WaylandTest, KeyboardActsAsTheRemoteWhileShown)
+{
+    testsupport::Watchdog watchdog(120s, "the keyboard under weston");
+    const std::vector<Screenshot> reference
+        = HeadlessPicturesAfterEach({ { "ok" }, { "ok", "down", "down" }, { "cancel" } });
+    ASSERT_EQ(reference.size(), 3u);
+    OnWeston run;
+    ASSERT_TRUE(Start(run));
+    std::this_thread::sleep_until(run.system.FrontEndStarted() + 5500ms);
+    const std::string x = run.weston->XDisplay();
+    ASSERT_EQ(run.system.Send({ "ok" }), 0);
+    ASSERT_TRUE(WaitForPicture(*run.weston, "the shown window",
+        [&](const Screenshot& shot) { return SameAs(shot, reference[0]); }));
+    ASSERT_EQ(PressKeys(x, "*", { "Return", "Down", "Left", "space", "Down", "a" }), 0);
+    EXPECT_TRUE(WaitForPicture(*run.weston, "the remote's ok ok down down",
+        [&](const Screenshot& shot) { return SameAs(shot, reference[1]); }));
+    ASSERT_EQ(PressKeys(x, "*", { "Escape" }), 0);
+    EXPECT_TRUE(WaitForPicture(*run.weston, "the remote's cancel",
+        [&](const Screenshot& shot) { return SameAs(shot, reference[2]); }));
+    ASSERT_EQ(PressKeys(x, "*", { "BackSpace" }), 0);
+    EXPECT_TRUE(WaitForPicture(*run.weston, "the desktop back", [&](const Screenshot& shot) {
+        const int ours = shot.Count(WholeScreen(), kBackground, 0);
+        return ours > 0 ? std::to_string(ours) + " pixels of the background colour" : "";
+    }));
+    EXPECT_TRUE(run.frontEnd.Running());
+}
+
+// Each key here changes another part of the screen (the playlist and the
+// bar, then the bar alone, then the title band alone), and the presents
+// alternate between shared-memory buffers: a buffer must also get what
+// changed while another one was on screen, or an old label or title shows
+// through on the next present.
+TEST_F(WaylandTest, PresentsOfDifferentAreasEachMatchTheHeadlessPicture)
+{
+    testsupport::Watchdog watchdog(150s, "the front end under weston");
+    const std::vector<std::vector<std::string>> steps
+        = { { "ok" }, { "down" }, { "ok" }, { "down" }, { "down" }, { "down" }, { "down" },
+              { "ok" }, { "up" }, { "cancel" }, { "up" }, { "ok" }, { "down" } };
+    const std::vector<Screenshot> reference = HeadlessPicturesAfterEach(steps);
+    ASSERT_EQ(reference.size(), steps.size());
+    OnWeston run;
+    ASSERT_TRUE(Start(run));
+    std::this_thread::sleep_until(run.system.FrontEndStarted() + 5500ms);
+    for (size_t i = 0; i < steps.size(); i++) {
+        SCOPED_TRACE("after step " + std::to_string(i + 1) + " (" + steps[i].front() + ")");
+        ASSERT_EQ(run.system.Send(steps[i]), 0);
+        ASSERT_TRUE(WaitForPicture(
+            *run.weston, "the headless picture",
+            [&](const Screenshot& shot) { return SameAs(shot, reference[i]); }, 5s));
+    }
+}
+
 // The damage the front end sent with each commit of the surface it commits
 // most (where its pixels go), from what libwayland logs of its requests
 // under WAYLAND_DEBUG=client, lines like

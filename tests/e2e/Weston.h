@@ -28,6 +28,9 @@ public:
     // The whole output, taken with weston-screenshooter.
     std::optional<Screenshot> Capture();
     std::string Log() const;
+    // The X display weston's x11 backend draws on ("" on headless): where
+    // key presses for its clients come from.
+    std::string XDisplay() const { return fX ? fX->Display() : std::string(); }
     // SIGTERM to weston alone (its X server stays): how a compositor that
     // goes away looks to its clients.
     void Stop();

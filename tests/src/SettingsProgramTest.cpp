@@ -139,7 +139,8 @@ TEST(SettingsProgram, BadOrUnreadableFileStopsEachProgramWithOneLine)
     testsupport::WriteFile(conf, "[player]\n\nadvance-every = soon\n");
     const Outcome player = RunToEnd("quorvant-player", { "--config", conf }, dir);
     EXPECT_EQ(player.exitCode, 2);
-    EXPECT_EQ(player.err.rfind("quorvant-player: " + conf + ":3: --advance-every needs a number", 0), 0u)
+    EXPECT_EQ(
+        player.err.rfind("quorvant-player: " + conf + ":3: --advance-every needs a number", 0), 0u)
         << player.err;
 }
 
