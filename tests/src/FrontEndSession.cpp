@@ -109,7 +109,8 @@ FrontEndSession::FrontEndSession(const SessionOptions& options)
         PausePlayer();
 
     // A player slowed by a sanitizer is not taken for a stuck one.
-    const std::string playerTimeout = std::to_string(0.5 * Patience());
+    const std::string playerTimeout
+        = options.playerTimeout.empty() ? std::to_string(0.5 * Patience()) : options.playerTimeout;
     testsupport::SpawnOptions spawn;
     spawn.env = { { "QUORVANT_DISPLAY", "headless" }, { "QUORVANT_SCREEN", options.screen },
         { "QUORVANT_SNAPSHOT", fDir.File("shot.png") },

@@ -31,6 +31,8 @@ struct SessionOptions {
     // The player is started, then stopped (SIGSTOP) before the front end.
     bool playerStopped = false;
     std::vector<std::string> frontEndArgs = {};  // after the program's name
+    // QUORVANT_PLAYER_TIMEOUT for the front end; empty: 0.5 s times Patience.
+    std::string playerTimeout {};
 };
 
 // How many times longer than on an idle machine a wait may take: 4 under a

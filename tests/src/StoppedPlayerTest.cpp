@@ -72,6 +72,9 @@ TEST(StoppedPlayer, AFrontEndStartedMeanwhileTakesOk)
 {
     SessionOptions options { kTable };
     options.playerStopped = true;
+    // A stopped player is no slower under a sanitizer: the deadline stays
+    // short of the remote's own two seconds.
+    options.playerTimeout = "0.5";
     FrontEndSession session(options);
     const BRect frame = session.Frame();
     const RemoteSend ok = session.SendWithRemote("ok");
