@@ -31,13 +31,13 @@ std::string MpdAwayLine(const MpdAddress& address, bool refused)
 }
 
 MpdSession::MpdSession(MpdAddress address, QueueMirror& mirror, Timing timing,
-    OutageReport::Sink report)
+    MpdReconnect::Sink report)
     : fAddress(std::move(address)),
       fMirror(mirror),
       fTiming(timing),
-      fReport(fAddress.Describe(), report ? report : PrintLine),
-      fSync(fAddress.Describe(), report ? report : PrintLine),
-      fBackoff(timing.firstRetry, timing.longestRetry)
+      fLink(fAddress.Describe(), report ? report : PrintLine,
+          kit::Backoff(timing.firstRetry, timing.longestRetry)),
+      fSync(fAddress.Describe(), report ? report : PrintLine)
 {
     // libmpdclient writes without MSG_NOSIGNAL; a dead MPD must not kill us.
     signal(SIGPIPE, SIG_IGN);
@@ -72,28 +72,27 @@ std::future<status_t> MpdSession::Submit(const MpdCommand& command)
 
 void MpdSession::Run()
 {
-    for (bool first = true; !fStopping; first = false) {
-        if (!first && Pause(fBackoff.Next()))
+    while (!fStopping) {
+        const bigtime_t pause = Connect();
+        if (fStopping || Pause(pause))
             break;
-        Connect();
     }
     FailPendingCommands(B_NO_INIT);
 }
 
-// One connection from its first call to its end, and what is said about it.
-void MpdSession::Connect()
+// One connection from its first call to its end, and what is said about
+// it; the pause before the next try.
+bigtime_t MpdSession::Connect()
 {
     MpdConnection connection(fAddress, fTiming.callTimeoutMs);
     if (!connection.Usable()) {
-        if (connection.Refused())
-            fReport.Refused(connection.Failure());
-        else
-            fReport.Unreachable(connection.Failure());
+        const bigtime_t pause = connection.Refused()
+            ? fLink.Refused(system_time(), connection.Failure())
+            : fLink.Unreachable(system_time(), connection.Failure());
         fMirror.Away(MpdAwayLine(fAddress, connection.Refused()));
         FailPendingCommands(B_NO_INIT);
-        return;
+        return pause;
     }
-    fSynchronizedAt = -1;
     SetLiveFd(connection.Fd());
     const Ending ending = Serve(connection);
     SetLiveFd(-1);
@@ -101,21 +100,19 @@ void MpdSession::Connect()
         fMirror.Disconnect();
     else
         fMirror.Away(MpdAwayLine(fAddress, ending == Ending::Refused));
-    // Only a connection that lasted counts as a recovery; one that keeps
-    // failing soon after it synchronized goes on backing off.
-    if (fSynchronizedAt >= 0 && system_time() - fSynchronizedAt >= fBackoff.Cap())
-        fBackoff.Reset();
+    bigtime_t pause = 0;
     switch (ending) {
     case Ending::Stopped:
         break;
     case Ending::Lost:
-        fReport.Lost(connection.Failure());
+        pause = fLink.Lost(system_time(), connection.Failure());
         break;
     case Ending::Refused:
-        fReport.Refused(connection.Failure());
+        pause = fLink.Refused(system_time(), connection.Failure());
         break;
     }
     FailPendingCommands(B_NO_INIT);
+    return pause;
 }
 
 MpdSession::Ending MpdSession::Serve(MpdConnection& connection)
@@ -126,8 +123,7 @@ MpdSession::Ending MpdSession::Serve(MpdConnection& connection)
     fSync.Restart();
     if (!Synchronize(connection))
         return Broken(connection);
-    fSynchronizedAt = system_time();
-    fReport.Connected();
+    fLink.Connected(system_time());
     mpd_connection* c = connection.Get();
     while (!fStopping) {
         if (!mpd_send_idle_mask(c, mpd_idle(MPD_IDLE_QUEUE | MPD_IDLE_PLAYER))) {
@@ -242,7 +238,7 @@ status_t MpdSession::Failed(MpdConnection& connection)
 {
     const status_t error = connection.TakeError();
     if (connection.Refused())
-        fReport.CommandRefused(connection.Failure());
+        fLink.CommandRefused(connection.Failure());
     return error != B_OK ? error : B_ERROR;
 }
 

@@ -4,9 +4,9 @@
 // refuses us. Every try after the first waits the back-off's pause, so no
 // failure, however quick, makes it reconnect faster than the floor; the
 // pauses grow while failures repeat and start over once a connection has
-// stayed up for the longest pause. What it says about this goes through
-// an OutageReport (one line per outage); keeping the mirror current goes
-// through a QueueSync.
+// stayed up for the longest pause. When it tries again and what it says
+// about it is an MpdReconnect's (one line per outage); keeping the mirror
+// current goes through a QueueSync.
 //
 // The constructor starts the thread and the destructor stops and joins it:
 // a call blocked on a connected MPD is cut short, so only a connect in
@@ -16,7 +16,7 @@
 
 #include "MpdAddress.h"
 #include "MpdCommand.h"
-#include "OutageReport.h"
+#include "MpdReconnect.h"
 #include "QueueMirror.h"
 #include "QueueSync.h"
 #include "VolumeLevel.h"
@@ -50,7 +50,7 @@ public:
 
     // Lines go to report (stderr when none is given).
     MpdSession(MpdAddress address, QueueMirror& mirror, Timing timing,
-        OutageReport::Sink report = {});
+        MpdReconnect::Sink report = {});
     MpdSession(MpdAddress address, QueueMirror& mirror)
         : MpdSession(std::move(address), mirror, Timing())
     {
@@ -67,7 +67,7 @@ private:
     enum class Ending { Stopped, Lost, Refused };
 
     void Run();
-    void Connect();
+    bigtime_t Connect();
     Ending Serve(MpdConnection& connection);
     Ending Broken(const MpdConnection& connection) const;
     bool Synchronize(MpdConnection& connection);
@@ -93,11 +93,9 @@ private:
     int fLiveFd = -1;  // the served connection's, or -1
 
     // MPD thread only.
-    OutageReport fReport;
+    MpdReconnect fLink;
     QueueSync fSync;
-    kit::Backoff fBackoff;
-    VolumeLevel fVolume { 0 };       // what a mute put aside
-    bigtime_t fSynchronizedAt = -1;  // when this connection first synchronized
+    VolumeLevel fVolume { 0 };  // what a mute put aside
 
     std::thread fThread;  // last: starts once everything above exists
 };

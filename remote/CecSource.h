@@ -34,6 +34,7 @@ public:
 private:
     Opening Open() override;
     void Opened() override;
+    void Closed() override { fSink.ReleasedAll(); }
     std::string Line(Change change, int error, const std::string& why) const override;
 
     bool TakeEvents(bigtime_t now);

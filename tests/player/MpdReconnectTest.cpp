@@ -1,29 +1,29 @@
-#include "OutageReport.h"
+#include "MpdReconnect.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <vector>
 
-using player::OutageReport;
+using player::MpdReconnect;
 
 namespace {
 
-using Event = std::function<void(OutageReport&)>;
+using Event = std::function<void(MpdReconnect&)>;
 
-const Event kConnected = [](OutageReport& r) { r.Connected(); };
-const Event kUnreachable = [](OutageReport& r) { r.Unreachable("Connection refused"); };
-const Event kLost = [](OutageReport& r) { r.Lost("Connection closed by the server"); };
+const Event kConnected = [](MpdReconnect& r) { r.Connected(0); };
+const Event kUnreachable = [](MpdReconnect& r) { r.Unreachable(0, "Connection refused"); };
+const Event kLost = [](MpdReconnect& r) { r.Lost(0, "Connection closed by the server"); };
 const Event kRefused
-    = [](OutageReport& r) { r.Refused("you don't have permission for \"status\""); };
+    = [](MpdReconnect& r) { r.Refused(0, "you don't have permission for \"status\""); };
 const Event kCommandRefused
-    = [](OutageReport& r) { r.CommandRefused("you don't have permission for \"next\""); };
+    = [](MpdReconnect& r) { r.CommandRefused("you don't have permission for \"next\""); };
 
 // Only the start of each line matters here; the hint is checked below.
 std::vector<std::string> Starts(const std::vector<Event>& events)
 {
     std::vector<std::string> lines;
-    OutageReport report("/run/mpd/socket",
+    MpdReconnect report("/run/mpd/socket",
         [&](const std::string& line) { lines.push_back(line.substr(0, 24)); });
     for (const Event& event : events)
         event(report);
@@ -32,7 +32,7 @@ std::vector<std::string> Starts(const std::vector<Event>& events)
 
 }  // namespace
 
-TEST(OutageReport, OneLinePerChangeOfStateNoneForTheRetries)
+TEST(MpdReconnect, OneLinePerChangeOfStateNoneForTheRetries)
 {
     const std::string connected = "connected to MPD at /run";
     const std::string unreachable = "cannot reach MPD at /run";
@@ -60,12 +60,12 @@ TEST(OutageReport, OneLinePerChangeOfStateNoneForTheRetries)
         EXPECT_EQ(Starts(c.events), c.lines) << c.name;
 }
 
-TEST(OutageReport, ARefusalSaysHowToGiveThePassword)
+TEST(MpdReconnect, ARefusalSaysHowToGiveThePassword)
 {
     std::vector<std::string> lines;
-    OutageReport report("music.lan:6600", [&](const std::string& line) { lines.push_back(line); });
-    report.Refused("incorrect password");
-    report.Connected();
+    MpdReconnect report("music.lan:6600", [&](const std::string& line) { lines.push_back(line); });
+    report.Refused(0, "incorrect password");
+    report.Connected(0);
     report.CommandRefused("you don't have permission for \"next\"");
     ASSERT_EQ(lines.size(), 3u);
     for (size_t i : { 0u, 2u }) {
