@@ -1,9 +1,10 @@
 #include "FrontEndLink.h"
 
+#include "Say.h"
+
 #include <Message.h>
 #include <QuorvantProtocol.h>
 
-#include <cstdio>
 
 namespace remote {
 
@@ -46,7 +47,7 @@ status_t SendKey(const BMessenger& messenger, RemoteKey key, bigtime_t receiptTi
 }
 
 FrontEndLink::FrontEndLink(bigtime_t receiptTimeout)
-    : fMessenger(quorvant::kFrontEndSignature), fReceiptTimeout(receiptTimeout)
+    : fMessenger(quorvant::kFrontEndSignature), fReceiptTimeout(receiptTimeout), fReport(Say)
 {
 }
 
@@ -64,32 +65,27 @@ bool FrontEndLink::Send(RemoteKey key)
         fDropped++;
         return false;
     }
-    if (fAbsentReported) {
-        fprintf(stderr,
-            "quorvant-remote: the front end is running; sending keys again "
-            "(%u %s dropped)\n",
-            unsigned(fDropped), fDropped == 1 ? "key" : "keys");
-        fAbsentReported = false;
-        fDropped = 0;
+    if (!fReport.IsDown()) {
+        fReport.Up({});
+        return true;
     }
+    fReport.Up("the front end is running; sending keys again (" + std::to_string(fDropped)
+        + (fDropped == 1 ? " key" : " keys") + " dropped)");
+    fDropped = 0;
     return true;
 }
 
 void FrontEndLink::ReportAbsent(status_t status)
 {
-    if (fAbsentReported)
+    // One outage, whatever its failures: only its start is news.
+    if (fReport.IsDown())
         return;
-    fAbsentReported = true;
     if (status == B_BAD_PORT_ID) {
-        fprintf(stderr,
-            "quorvant-remote: the front end (%s) is not running; keys are dropped "
-            "until it starts\n",
-            quorvant::kFrontEndSignature);
+        fReport.Down("the front end (" + std::string(quorvant::kFrontEndSignature)
+            + ") is not running; keys are dropped until it starts");
     } else {
-        fprintf(stderr,
-            "quorvant-remote: cannot reach the front end (%s); keys are dropped "
-            "until it answers\n",
-            StatusText(status).c_str());
+        fReport.Down("cannot reach the front end (" + StatusText(status)
+            + "); keys are dropped until it answers");
     }
 }
 

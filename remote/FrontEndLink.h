@@ -11,6 +11,7 @@
 #include "RemoteKey.h"
 
 #include <Messenger.h>
+#include <OutageReport.h>
 #include <SupportDefs.h>
 
 #include <string>
@@ -55,7 +56,7 @@ private:
 
     BMessenger fMessenger;
     bigtime_t fReceiptTimeout;
-    bool fAbsentReported = false;
+    kit::OutageReport fReport;
     uint32 fDropped = 0;  // keys dropped in this outage
 };
 

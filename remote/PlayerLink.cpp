@@ -1,11 +1,11 @@
 #include "PlayerLink.h"
 
 #include "FrontEndLink.h"
+#include "Say.h"
 
 #include <Message.h>
 #include <QuorvantProtocol.h>
 
-#include <cstdio>
 
 namespace remote {
 
@@ -48,7 +48,7 @@ std::string PlayerRefusalText(status_t status)
     }
 }
 
-PlayerLink::PlayerLink() : fMessenger(quorvant::kPlayerSignature)
+PlayerLink::PlayerLink() : fMessenger(quorvant::kPlayerSignature), fReport(Say)
 {
 }
 
@@ -57,22 +57,18 @@ void PlayerLink::Send(const PlayerCommand& command)
     int32 level = -1;
     const status_t status = SendPlayerCommand(fMessenger, command, &level);
     if (status == B_OK) {
-        if (fReported != B_OK)
-            fprintf(stderr, "quorvant-remote: the player takes commands again\n");
-        fReported = B_OK;
+        fReport.Up(fReport.IsDown() ? "the player takes commands again" : "");
         return;
     }
-    if (status == fReported)
-        return;
-    fReported = status;
+    // Each kind of failure is a run of its own, said once.
     if (status == B_BAD_PORT_ID) {
-        fprintf(stderr,
-            "quorvant-remote: the player (%s) is not running; its commands are dropped "
-            "until it starts\n",
-            quorvant::kPlayerSignature);
+        fReport.Down("the player (" + std::string(quorvant::kPlayerSignature)
+                + ") is not running; its commands are dropped until it starts",
+            status);
     } else {
-        fprintf(stderr, "quorvant-remote: the player did not take '%s' (%s)\n",
-            CommandName(command).c_str(), PlayerRefusalText(status).c_str());
+        fReport.Down("the player did not take '" + CommandName(command) + "' ("
+                + PlayerRefusalText(status) + ")",
+            status);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "PlayerCommand.h"
 
 #include <Messenger.h>
+#include <OutageReport.h>
 #include <SupportDefs.h>
 
 #include <string>
@@ -44,7 +45,7 @@ public:
 
 private:
     BMessenger fMessenger;
-    status_t fReported = B_OK;  // the failure last said, until a success
+    kit::OutageReport fReport;
 };
 
 }  // namespace remote
