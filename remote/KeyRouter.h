@@ -6,7 +6,7 @@
 // Loop thread only.
 #pragma once
 
-#include "EventLoop.h"
+#include "SourceLoop.h"
 #include "FrontEndLink.h"
 #include "HeldKeyPacer.h"
 #include "KeySink.h"

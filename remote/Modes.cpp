@@ -2,7 +2,7 @@
 
 #include "CecSource.h"
 #include "EvdevSource.h"
-#include "EventLoop.h"
+#include "SourceLoop.h"
 #include "FrontEndLink.h"
 #include "KeyRouter.h"
 #include "LircSource.h"
@@ -35,7 +35,7 @@ template <typename MakeSource>
 int RunSource(SourceTraits traits, MakeSource makeSource)
 {
     SignalSource::BlockStopSignals();
-    EventLoop loop;
+    SourceLoop loop;
     SignalSource signals(loop);
     if (!signals.IsValid()) {
         fprintf(stderr, "quorvant-remote: cannot watch for stop signals: %s\n", strerror(errno));
@@ -152,7 +152,7 @@ int RunTerminal(const TerminalCommand& /*command*/)
     fprintf(stderr,
         "quorvant-remote: Up/Down: arrow keys or k/j, OK: Enter, Cancel: Esc or Backspace; "
         "player: space play/pause, > next, < previous, + and - volume, s stop; q: quit\n");
-    return RunSource({}, [](EventLoop& loop, KeySink& keys) {
+    return RunSource({}, [](SourceLoop& loop, KeySink& keys) {
         return std::make_unique<TerminalSource>(STDIN_FILENO, keys, loop);
     });
 }
@@ -160,7 +160,7 @@ int RunTerminal(const TerminalCommand& /*command*/)
 int RunLirc(const LircCommand& command, const Bindings& bindings)
 {
     const SourceTraits traits { .skipFirstRepeat = true, .reportsRelease = false };
-    return RunSource(traits, [&](EventLoop&, KeySink& keys) {
+    return RunSource(traits, [&](SourceLoop&, KeySink& keys) {
         return Started(std::make_unique<LircSource>(command.socketPath, bindings, keys));
     });
 }
@@ -170,7 +170,7 @@ int RunEvdev(const EvdevCommand& command, const Bindings& bindings)
     // The kernel starts repeating only after its delay: every repeat is a
     // held button.
     const SourceTraits evdev { .skipFirstRepeat = false, .reportsRelease = true };
-    return RunSource(evdev, [&](EventLoop&, KeySink& keys) {
+    return RunSource(evdev, [&](SourceLoop&, KeySink& keys) {
         return Started(
             std::make_unique<EvdevSource>(command.device, command.grab, bindings, keys));
     });
@@ -181,7 +181,7 @@ int RunCec(const CecCommand& command)
     // A TV repeats a held button only after its own delay: every repeat
     // is a held button; its release names no button.
     const SourceTraits cec { .skipFirstRepeat = false, .reportsRelease = true };
-    return RunSource(cec, [&](EventLoop&, KeySink& keys) {
+    return RunSource(cec, [&](SourceLoop&, KeySink& keys) {
         return Started(std::make_unique<CecSource>(command.device, command.osdName, keys));
     });
 }

@@ -6,7 +6,7 @@
 // word those lines and take the bytes read. Loop thread only.
 #pragma once
 
-#include "EventLoop.h"
+#include "SourceLoop.h"
 
 #include <Reconnect.h>
 

@@ -28,7 +28,7 @@ void SignalSource::BlockStopSignals()
     signal(SIGPIPE, SIG_IGN);
 }
 
-SignalSource::SignalSource(EventLoop& loop) : fLoop(loop)
+SignalSource::SignalSource(SourceLoop& loop) : fLoop(loop)
 {
     const sigset_t set = StopSignals();
     fFd = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);

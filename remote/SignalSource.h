@@ -4,7 +4,7 @@
 // source is then read on the loop's thread.
 #pragma once
 
-#include "EventLoop.h"
+#include "SourceLoop.h"
 
 namespace remote {
 
@@ -14,7 +14,7 @@ public:
     // and ignores SIGPIPE.
     static void BlockStopSignals();
 
-    explicit SignalSource(EventLoop& loop);
+    explicit SignalSource(SourceLoop& loop);
     ~SignalSource() override;
     SignalSource(const SignalSource&) = delete;
     SignalSource& operator=(const SignalSource&) = delete;
@@ -24,7 +24,7 @@ public:
     void Ready(short revents, bigtime_t now) override;
 
 private:
-    EventLoop& fLoop;
+    SourceLoop& fLoop;
     int fFd = -1;
 };
 

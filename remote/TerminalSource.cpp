@@ -6,7 +6,7 @@
 
 namespace remote {
 
-TerminalSource::TerminalSource(int fd, KeySink& sink, EventLoop& loop)
+TerminalSource::TerminalSource(int fd, KeySink& sink, SourceLoop& loop)
     : fFd(fd), fSink(sink), fLoop(loop)
 {
 }

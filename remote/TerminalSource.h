@@ -3,7 +3,7 @@
 // caller keeps the terminal raw for the source's lifetime. Loop thread only.
 #pragma once
 
-#include "EventLoop.h"
+#include "SourceLoop.h"
 #include "KeySink.h"
 #include "TerminalDecoder.h"
 
@@ -13,7 +13,7 @@ namespace remote {
 
 class TerminalSource : public EventSource {
 public:
-    TerminalSource(int fd, KeySink& sink, EventLoop& loop);
+    TerminalSource(int fd, KeySink& sink, SourceLoop& loop);
 
     int Fd() const override { return fFd; }
     std::optional<bigtime_t> Deadline() const override { return fDecoder.Deadline(); }
@@ -25,7 +25,7 @@ private:
 
     int fFd;
     KeySink& fSink;
-    EventLoop& fLoop;
+    SourceLoop& fLoop;
     TerminalDecoder fDecoder;
 };
 

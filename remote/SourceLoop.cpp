@@ -1,4 +1,4 @@
-#include "EventLoop.h"
+#include "SourceLoop.h"
 
 #include <poll.h>
 
@@ -25,18 +25,18 @@ int TimeoutFor(std::optional<bigtime_t> deadline, bigtime_t now)
 
 }  // namespace
 
-void EventLoop::Add(EventSource& source)
+void SourceLoop::Add(EventSource& source)
 {
     fSources.push_back(&source);
 }
 
-void EventLoop::Quit(int exitCode)
+void SourceLoop::Quit(int exitCode)
 {
     if (!fExitCode)
         fExitCode = exitCode;
 }
 
-int EventLoop::Run()
+int SourceLoop::Run()
 {
     while (!fExitCode) {
         if (!RunOnce())
@@ -45,7 +45,7 @@ int EventLoop::Run()
     return *fExitCode;
 }
 
-bool EventLoop::RunOnce()
+bool SourceLoop::RunOnce()
 {
     std::vector<pollfd> fds;
     std::vector<EventSource*> watched;

@@ -1,8 +1,15 @@
 // One poll loop over the remote's event sources (a terminal, the lircd
-// socket, an input device, the signal descriptor). Each source names the
-// descriptor it wants watched and, optionally, a time it wants to be woken
-// at (a reconnect, a lone Escape). Everything runs on the thread that
-// calls Run.
+// socket, an input device, a CEC adapter, the signal descriptor). Each
+// source names the descriptor it wants watched, which changes as it
+// reconnects, and optionally a time it wants to be woken at (a reconnect,
+// a lone Escape, a held key's next step). Everything runs on the thread
+// that calls Run.
+//
+// Not the kit's looper loop: that one serves a message queue, a lock and
+// handlers across threads, and takes descriptors one by one with callbacks.
+// The remote receives no messages and has one thread; asking each source
+// each round for its descriptor and deadline keeps reconnects and timers
+// in the sources, with nothing to register or take back.
 #pragma once
 
 #include <SupportDefs.h>
@@ -29,7 +36,7 @@ public:
     virtual void TimeReached(bigtime_t /*now*/) {}
 };
 
-class EventLoop {
+class SourceLoop {
 public:
     // The source must outlive the loop's Run.
     void Add(EventSource& source);
