@@ -12,6 +12,7 @@
 #include "PlaylistFile.h"
 #include "PlaylistPlayer.h"
 
+#include <OneLine.h>
 #include <QuorvantVersion.h>
 
 #include <cstdio>
@@ -48,8 +49,8 @@ std::unique_ptr<player::PlayerBackend> MakeBackend(const player::PlayerOptions& 
     case Source::Demo:
         return std::make_unique<player::DemoPlayer>(player::DemoTitles(), options.advancePeriod);
     case Source::Playlist:
-        return std::make_unique<player::PlaylistPlayer>(
-            options.playlistPath, std::move(playlist), options.advancePeriod);
+        return std::make_unique<player::PlaylistPlayer>(options.playlistPath, std::move(playlist),
+            options.advancePeriod);
     case Source::Mpd:
         return std::make_unique<player::MpdPlayer>(
             options.mpdAddress ? *options.mpdAddress : player::MpdAddress::FromEnvironment(),
@@ -69,7 +70,7 @@ int main(int argc, char** argv)
     player::PlayerOptions options;
     std::string problem;
     if (player::ResolveOptions(arguments, &options, &problem) != B_OK) {
-        std::fprintf(stderr, "quorvant-player: %s\n", problem.c_str());
+        std::fprintf(stderr, "quorvant-player: %s\n", kit::OneLine(problem).c_str());
         return kExitBadOptions;
     }
     if (options.help) {

@@ -6,6 +6,7 @@
 
 #include <QuorvantVersion.h>
 
+#include <OneLine.h>
 #include <SettingsFile.h>
 
 #include <cstdio>
@@ -28,7 +29,7 @@ std::optional<remote::Command> CommandToRun(const std::vector<std::string_view>&
 {
     const auto plain = remote::ParseCommandLine(args);
     if (const auto* error = std::get_if<remote::CommandLineError>(&plain)) {
-        fprintf(stderr, "quorvant-remote: %s (try --help)\n", error->message.c_str());
+        fprintf(stderr, "quorvant-remote: %s (try --help)\n", kit::OneLine(error->message).c_str());
         return std::nullopt;
     }
     const auto& asked = std::get<remote::Command>(plain);
@@ -42,12 +43,12 @@ std::optional<remote::Command> CommandToRun(const std::vector<std::string_view>&
     if (kit::FindConfigOption(args, &configPath, &problem) != B_OK
         || kit::LoadSettings(configPath, &file, &problem) != B_OK
         || remote::RemoteSettingsWords(file, &settings, &problem) != B_OK) {
-        fprintf(stderr, "quorvant-remote: %s\n", problem.c_str());
+        fprintf(stderr, "quorvant-remote: %s\n", kit::OneLine(problem).c_str());
         return std::nullopt;
     }
     const auto withSettings = remote::ParseCommandLine(args, settings);
     if (const auto* error = std::get_if<remote::CommandLineError>(&withSettings)) {
-        fprintf(stderr, "quorvant-remote: %s\n", error->message.c_str());
+        fprintf(stderr, "quorvant-remote: %s\n", kit::OneLine(error->message).c_str());
         return std::nullopt;
     }
     return std::get<remote::Command>(withSettings);

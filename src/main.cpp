@@ -7,6 +7,7 @@
 
 #include <QuorvantVersion.h>
 
+#include <OneLine.h>
 #include <SettingsFile.h>
 
 #include <malloc.h>
@@ -29,8 +30,8 @@ bool SecondsFromEnvironment(const char* variable, const char* expected,
     const char* text = std::getenv(variable);
     if (text == nullptr || parse(text, value) == B_OK)
         return true;
-    std::fprintf(stderr, "quorvant: %s='%s' is not %s; set it to one or unset it\n", variable, text,
-        expected);
+    std::fprintf(stderr, "quorvant: %s='%s' is not %s; set it to one or unset it\n", variable,
+        kit::OneLine(text).c_str(), expected);
     return false;
 }
 
@@ -47,7 +48,7 @@ int main(int argc, char** argv)
     frontend::FrontEndOptions options;
     std::string problem;
     if (frontend::ParseFrontEndOptions(args, &options, &problem) != B_OK) {
-        std::fprintf(stderr, "quorvant: %s\n", problem.c_str());
+        std::fprintf(stderr, "quorvant: %s\n", kit::OneLine(problem).c_str());
         return kExitBadSettings;
     }
     if (options.help) {
@@ -66,7 +67,7 @@ int main(int argc, char** argv)
     if (kit::FindConfigOption(args, &configPath, &problem) != B_OK
         || kit::LoadSettings(configPath, &file, &problem) != B_OK
         || frontend::ApplyFrontEndSettings(file, &problem) != B_OK) {
-        std::fprintf(stderr, "quorvant: %s\n", problem.c_str());
+        std::fprintf(stderr, "quorvant: %s\n", kit::OneLine(problem).c_str());
         return kExitBadSettings;
     }
     bigtime_t timeout = 0;

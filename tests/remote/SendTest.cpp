@@ -155,6 +155,7 @@ TEST_F(RemoteCommandLine, ExitCodesAndWhereOutputGoes)
         { { "evdev", "--help" }, 2, "", true },
         { { "--help", "extra" }, 2, "", true },
         { { "--bogus" }, 2, "", true },
+        { { "--bo\ngus" }, 2, "", true },
         { { "--version" }, 0, std::string("quorvant-remote ") + quorvant::kVersion + "\n", false },
         { {}, 2, "", true },
         { { "send" }, 2, "", true },

@@ -80,6 +80,7 @@ TEST(CommandLine, AnythingElseIsRefusedOnStderrWithStatus2)
         { { "--", "--help" }, "--help" },
         { { "--display", "tv" }, "'tv'" },
         { { "--hide-after=soon" }, "--hide-after" },
+        { { "--x\ny" }, "'--x\\x0ay'" },  // still one line
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " " + c.args[1] : ""));
