@@ -123,6 +123,10 @@ TEST_F(MprisProgramTest, VlcTrackListIsMirroredAndWorked)
     EXPECT_TRUE(WaitUntil([&] { return client.CurrentTitle(name) == titles[2]; }, 3s));
     EXPECT_TRUE(CurrentTitleBecomes(titles[2]));
     EXPECT_EQ(SendRequest(B_EXECUTE_PROPERTY, Target::Entry, 4).error, B_BAD_INDEX);
+    EXPECT_EQ(SendRequest(kTransportNext, Target::Player).error, std::nullopt);
+    EXPECT_TRUE(WaitUntil([&] { return client.CurrentTitle(name) == titles[3]; }, 3s));
+    EXPECT_EQ(SendRequest(B_EXECUTE_PROPERTY, Target::Entry, 2).error, std::nullopt);
+    EXPECT_TRUE(WaitUntil([&] { return client.CurrentTitle(name) == titles[2]; }, 3s));
 
     // Each transport label, confirmed by PlaybackStatus or Metadata.
     struct Step {
