@@ -3,7 +3,9 @@ emulated HDMI input (/dev/cec0) plays the TV, its output (/dev/cec1) is the
 box. From the TV side, Select shows the front end's window on the console;
 Select, Down and Select enter the playlist and play its second row (the
 title band changes to it); Back leaves the playlist and Back again hides
-the window. The TV reads the box's OSD name as Quorvant."""
+the window. The TV reads the box's OSD name as Quorvant. With the cec
+source stopped, evdev on the adapter's own input device takes the buttons
+the kernel passes on: Select shows the window again."""
 
 import os
 
@@ -88,3 +90,20 @@ def run(ctx):
     log = ctx.log("cec-remote")
     if "dropped" in log or "cannot" in log:
         raise CheckFailed("the remote said: " + log[-600:])
+
+    # The address claimed stays with the adapter; its input device is named
+    # like the adapter's HDMI output.
+    ctx.stop(remote)
+    _, device = ctx.sh("for d in /sys/class/input/event*; do grep -q vid-out \"$d/device/name\" "
+                       "&& echo /dev/input/${d##*/}; done", check=False)
+    devices = [word for word in device.split() if word.startswith("/dev/input/event")]
+    if not devices:
+        raise CheckFailed("no input device for the CEC adapter: "
+                          + ctx.sh("cat /sys/class/input/event*/device/name", check=False)[1])
+    evdev = ctx.start("cec-evdev", f"quorvant-remote evdev {devices[0]}")
+    ctx.wait_for("evdev to open the adapter's input device",
+                 lambda: ctx.sh(f"ls -l /proc/{evdev}/fd | grep -q /dev/input", check=False)[0]
+                 == 0, 10)
+    press(ctx, "select")
+    ctx.wait_for("the window after Select through evdev",
+                 lambda: not looks_like(ctx.screen(), console, 0, 0.01), 20, interval=0.5)
