@@ -99,8 +99,7 @@ namespace {
 
 // The output SDL measured: the first connected one with a mode of the
 // size SDL reports for the screen (its mode now, else the one it prefers).
-std::unique_ptr<KmsScreen> FindScreen(int fd, int32 width, int32 height,
-    std::string* error)
+std::unique_ptr<KmsScreen> FindScreen(int fd, int32 width, int32 height, std::string* error)
 {
     const Resources resources(drmModeGetResources(fd));
     if (resources == nullptr) {
@@ -138,8 +137,7 @@ std::unique_ptr<KmsScreen> FindScreen(int fd, int32 width, int32 height,
     return nullptr;
 }
 
-std::unique_ptr<KmsScanout> MakeScanout(int fd, int32 width, int32 height,
-    std::string* error)
+std::unique_ptr<KmsScanout> MakeScanout(int fd, int32 width, int32 height, std::string* error)
 {
     auto buffer = std::make_unique<KmsScanout>();
     buffer->fd = fd;
@@ -175,7 +173,8 @@ std::unique_ptr<KmsScanout> MakeScanout(int fd, int32 width, int32 height,
         *error = "cannot map the buffer: " + Reason(errno);
         return nullptr;
     }
-    void* pixels = mmap(nullptr, buffer->size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, off_t(offset));
+    void* pixels
+        = mmap(nullptr, buffer->size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, off_t(offset));
     if (pixels == MAP_FAILED) {
         *error = "cannot map the buffer: " + Reason(errno);
         return nullptr;
@@ -275,6 +274,7 @@ bool KmsFramebuffer::Present(const std::vector<PixelRect>& rects, std::string* e
     }
     // Into the buffer on screen, then a word to drivers that copy it on.
     KmsScanout& front = *fScanouts[fFront];
+    front.stale.IntersectWith(cairo_rectangle_int_t { 0, 0, front.width, front.height });
     const std::vector<cairo_rectangle_int_t> changed = front.stale.Rects();
     CopyStale(front);
     if (fDirtyUnsupported || changed.empty())
@@ -282,7 +282,8 @@ bool KmsFramebuffer::Present(const std::vector<PixelRect>& rects, std::string* e
     std::vector<drmModeClip> clips;
     clips.reserve(changed.size());
     for (const cairo_rectangle_int_t& r : changed)
-        clips.push_back({ uint16(r.x), uint16(r.y), uint16(r.x + r.width), uint16(r.y + r.height) });
+        clips.push_back(
+            { uint16(r.x), uint16(r.y), uint16(r.x + r.width), uint16(r.y + r.height) });
     if (drmModeDirtyFB(fFd, front.framebuffer, clips.data(), uint32(clips.size())) != 0
         && (errno == ENOSYS || errno == EOPNOTSUPP))
         fDirtyUnsupported = true;

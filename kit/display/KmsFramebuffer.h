@@ -58,9 +58,9 @@ private:
     std::unique_ptr<KmsScreen> fScreen;
     std::array<std::unique_ptr<KmsScanout>, 2> fScanouts;
     std::vector<uint32> fPixels;  // the window's
-    int fFront = 0;              // the scanout on screen, or last on it
-    bool fShowing = false;       // between Show and Hide
-    bool fOnScreen = false;      // a scanout of ours is on the CRTC
+    int fFront = 0;               // the scanout on screen, or last on it
+    bool fShowing = false;        // between Show and Hide
+    bool fOnScreen = false;       // a scanout of ours is on the CRTC
     bool fCanFlip = true;
     bool fFlipPending = false;
     bool fDirtyUnsupported = false;
