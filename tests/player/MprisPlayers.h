@@ -13,6 +13,7 @@
 #include <systemd/sd-bus.h>
 
 #include <chrono>
+#include <csignal>
 #include <optional>
 #include <string>
 #include <vector>
@@ -87,6 +88,9 @@ public:
     // Starts the player and waits until its bus name answers.
     bool Start(std::string* problem, std::chrono::milliseconds limit = std::chrono::seconds(10));
     void Stop();
+    // SIGSTOP and SIGCONT to our player: it hangs with its connection open.
+    void Pause() const { fProcess.Signal(SIGSTOP); }
+    void Continue() const { fProcess.Signal(SIGCONT); }
     pid_t Pid() const { return fProcess.Pid(); }
     const std::string& BusName() const { return fBusName; }
     std::string MusicPath(const std::string& file) const { return fMusic + "/" + file; }

@@ -246,6 +246,29 @@ TEST_F(MprisProgramTest, APlayerThatQuitsAndComesBackIsMirroredAgain)
     EXPECT_EQ(Occurrences(said, "mirroring org.mpris.MediaPlayer2.mpv"), 2u) << said;
 }
 
+TEST_F(MprisProgramTest, AHungPlayerDelaysOnlyItsOwnCommands)
+{
+    std::unique_ptr<MediaPlayerProcess> mpv;
+    if (!StartMedia(mpv, MediaPlayerProcess::Kind::Mpv, { { "song.flac", "Only song" } }))
+        return;
+    auto player = StartPlayer({ "--mpris" });
+    ASSERT_TRUE(PlaylistBecomes({ "Only song" }));
+
+    mpv->Pause();
+    // Titles come from the mirror at once; a command waits out its limit.
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(FetchPlaylist(), std::vector<std::string> { "Only song" });
+    EXPECT_EQ(FetchCurrentTitle(), "Only song");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 500ms);
+    EXPECT_EQ(SendRequest(kTransportPause, Target::Player).error, B_TIMED_OUT);
+    EXPECT_EQ(FetchCurrentTitle(), "Only song");
+
+    mpv->Continue();
+    BusClient client(fBus.Address());
+    EXPECT_EQ(SendRequest(kTransportPause, Target::Player).error, std::nullopt);
+    EXPECT_TRUE(WaitUntil([&] { return client.PlaybackStatus(mpv->BusName()) == "Paused"; }, 3s));
+}
+
 TEST_F(MprisProgramTest, NoPlayerOnTheBusIsSaidInTheTitle)
 {
     auto player = StartPlayer({ "--mpris" });
