@@ -25,6 +25,9 @@ status_t OpenSessionBus(BusPointer* bus, std::string* problem)
             + " (start a session bus, or point DBUS_SESSION_BUS_ADDRESS at one)";
         return B_NO_INIT;
     }
+    // Calls to the bus itself (AddMatch, ListNames) are bounded as the
+    // player's are; sd-bus would wait 25 s.
+    sd_bus_set_method_call_timeout(opened, kBusCallTimeoutUs);
     bus->reset(opened);
     return B_OK;
 }

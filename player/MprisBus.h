@@ -9,10 +9,14 @@
 
 #include <systemd/sd-bus.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
 namespace player {
+
+// The longest wait for any one call on the bus, the player's included.
+constexpr uint64_t kBusCallTimeoutUs = 2000000;
 
 struct BusCloser {
     void operator()(sd_bus* bus) const { sd_bus_flush_close_unref(bus); }

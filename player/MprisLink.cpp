@@ -183,7 +183,8 @@ void MprisLink::Attach(const std::string& name, const std::string& why)
             Detach();
             return;
         }
-        fReport("mirroring " + fName + ", " + why);
+        fReport("mirroring " + fName + " on the D-Bus session bus at " + SessionBusAddress()
+            + ", " + why);
         ReadPlayer();
         Introspect();
     });
@@ -213,8 +214,9 @@ void MprisLink::Away()
     fMirror.Away(fWanted.empty() ? "No MPRIS player on the D-Bus session bus"
                                  : "MPRIS player " + fWanted + " is not on the D-Bus session bus");
     if (!fAwaySaid)
-        fReport(fWanted.empty() ? "no MPRIS player on the D-Bus session bus; waiting for one"
-                                : fWanted + " is not on the D-Bus session bus; waiting for it");
+        fReport((fWanted.empty() ? std::string("no MPRIS player") : fWanted + " is not")
+            + " on the D-Bus session bus at " + SessionBusAddress()
+            + (fWanted.empty() ? "; waiting for one to start" : "; waiting for it to start"));
     fAwaySaid = true;
 }
 
@@ -399,7 +401,8 @@ void MprisLink::OnNameOwnerChanged(const MprisValue& arguments)
         if (*newOwner == fOwner)
             return;
         if (newOwner->empty()) {
-            fReport(fName + " left the D-Bus session bus; waiting for "
+            fReport(fName + " left the D-Bus session bus at " + SessionBusAddress()
+                + "; waiting for "
                 + (fWanted.empty() ? "another MPRIS player" : "it to come back"));
             fAwaySaid = true;
             Away();

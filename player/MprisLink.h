@@ -7,6 +7,7 @@
 #pragma once
 
 #include "MpdCommand.h"
+#include "MprisBus.h"
 #include "MprisCalls.h"
 #include "MprisMirror.h"
 #include "MprisModel.h"
@@ -22,7 +23,7 @@
 namespace player {
 
 struct MprisTiming {
-    uint64_t callTimeoutUs = 2000000;
+    uint64_t callTimeoutUs = kBusCallTimeoutUs;
     size_t sliceIds = 500;           // ids per GetTracksMetadata
     size_t readsInFlight = 3;        // GetTracksMetadata calls at once
     bigtime_t retryAfter = 1000000;  // after a read timed out, or the bus went away

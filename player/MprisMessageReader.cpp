@@ -103,6 +103,18 @@ status_t ReadContainer(sd_bus_message* message, char type, const char* contents,
     budget->depth--;
     status_t status = B_OK;
     for (;;) {
+        if (type == SD_BUS_TYPE_ARRAY && value->items.size() == budget->arrayItems) {
+            // The rest is skipped item by item, unread.
+            if (sd_bus_message_at_end(message, false) > 0) {
+                status = B_NAME_NOT_FOUND;
+                break;
+            }
+            if (sd_bus_message_skip(message, nullptr) < 0) {
+                status = B_BAD_DATA;
+                break;
+            }
+            continue;
+        }
         MprisValue item;
         status = ReadMprisValue(message, &item, budget);
         if (status != B_OK)

@@ -1,6 +1,6 @@
 #include "MprisSession.h"
 
-#include <Backoff.h>
+#include <Reconnect.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -52,28 +52,30 @@ std::future<status_t> MprisSession::Submit(const MpdCommand& command)
 
 void MprisSession::Run()
 {
-    kit::Backoff backoff;
+    // The bus main opened counts as up; its loss is said once, and so is
+    // its return, however many tries it takes.
+    kit::Reconnect link(fReport);
+    link.Up(system_time(), std::string());
     while (!fStopping) {
         if (!fBus) {
             std::string problem;
             if (OpenSessionBus(&fBus, &problem) != B_OK) {
-                if (Pause(backoff.Next()))
+                if (Pause(link.Failed(system_time(), problem)))
                     break;
                 continue;
             }
-            backoff.Reset();
-            fReport("back on the D-Bus session bus at " + SessionBusAddress());
+            link.Recovered(system_time(), "back on the D-Bus session bus at " + SessionBusAddress());
         }
         std::string why;
         const Ending ending = Serve(fBus.get(), &why);
         fBus.reset();
         if (ending == Ending::Stopped)
             break;
-        fReport("lost the D-Bus session bus at " + SessionBusAddress() + ": " + why
-            + "; reconnecting");
         fMirror.Away("The D-Bus session bus is not reachable");
         FailPendingCommands(B_NO_INIT);
-        if (Pause(backoff.Next()))
+        const bigtime_t pause = link.Failed(system_time(),
+            "lost the D-Bus session bus at " + SessionBusAddress() + ": " + why + "; reconnecting");
+        if (Pause(pause))
             break;
     }
     FailPendingCommands(B_NO_INIT);

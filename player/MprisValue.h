@@ -45,13 +45,15 @@ private:
     static MprisValue Text(Kind kind, std::string text);
 };
 
-// How much of a peer's message is copied: a value past any of these is cut
-// (its reader says so), so a hostile reply costs bounded memory.
+// How much of a peer's message is copied, so a hostile reply costs bounded
+// memory: a message needing more values, string bytes or depth than this is
+// refused whole; an array's items past arrayItems are skipped unread (no
+// list the mirror keeps is that long).
 struct MprisBudget {
-    size_t nodes = 4'000'000;     // values of any kind, nested ones included
-    size_t bytes = 64u << 20;     // string bytes in all
-    size_t stringBytes = 4096;    // one string's bytes; longer ones are cut
-    unsigned depth = 16;          // containers inside containers
+    size_t nodes = 500'000;      // values of any kind, nested ones included
+    size_t bytes = 32u << 20;    // string bytes in all
+    size_t arrayItems = 20'000;  // items kept of one array
+    unsigned depth = 16;         // containers inside containers
 };
 
 }  // namespace player

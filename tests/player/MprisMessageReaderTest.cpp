@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <sys/socket.h>
@@ -93,6 +94,30 @@ TEST_F(MprisMessageReader, AMessageBeyondTheBudgetIsRefusedWhole)
         MprisValue arguments;
         MprisBudget budget = c.budget;
         EXPECT_EQ(ReadMprisArguments(message, &arguments, &budget), B_NO_MEMORY);
+    }
+}
+
+TEST_F(MprisMessageReader, ALongArrayIsCutAndWhatFollowsIsStillRead)
+{
+    for (const int items : { 100, 10, 9 }) {
+        SCOPED_TRACE(items);
+        sd_bus_message_unref(fMessage);
+        fMessage = nullptr;
+        sd_bus_message* message = Signal([items](sd_bus_message* m) {
+            sd_bus_message_open_container(m, 'a', "o");
+            for (int i = 0; i < items; i++)
+                sd_bus_message_append(m, "o", ("/t/" + std::to_string(i)).c_str());
+            sd_bus_message_close_container(m);
+            sd_bus_message_append(m, "s", "after");
+        });
+        MprisValue arguments;
+        MprisBudget budget;
+        budget.arrayItems = 10;
+        ASSERT_EQ(ReadMprisArguments(message, &arguments, &budget), B_OK);
+        ASSERT_EQ(arguments.items.size(), 2u);
+        ASSERT_EQ(arguments.items[0].items.size(), size_t(std::min(items, 10)));
+        EXPECT_EQ(arguments.items[0].items.back().text, "/t/" + std::to_string(std::min(items, 10) - 1));
+        EXPECT_EQ(arguments.items[1].text, "after");
     }
 }
 

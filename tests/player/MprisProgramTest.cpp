@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 using namespace std::chrono_literals;
 using namespace quorvant;
@@ -267,6 +268,31 @@ TEST_F(MprisProgramTest, AHungPlayerDelaysOnlyItsOwnCommands)
     BusClient client(fBus.Address());
     EXPECT_EQ(SendRequest(kTransportPause, Target::Player).error, std::nullopt);
     EXPECT_TRUE(WaitUntil([&] { return client.PlaybackStatus(mpv->BusName()) == "Paused"; }, 3s));
+}
+
+TEST_F(MprisProgramTest, TheSessionBusGoingAwayIsSaidOnceAndSurvived)
+{
+    std::unique_ptr<MediaPlayerProcess> mpv;
+    if (!StartMedia(mpv, MediaPlayerProcess::Kind::Mpv, { { "song.flac", "Only song" } }))
+        return;
+    auto player = StartPlayer({ "--mpris" });
+    ASSERT_TRUE(PlaylistBecomes({ "Only song" }));
+
+    fBus.Stop();
+    EXPECT_TRUE(CurrentTitleBecomes("The D-Bus session bus is not reachable"));
+    EXPECT_EQ(SendRequest(B_COUNT_PROPERTIES, Target::Entries).result, 0);
+    std::this_thread::sleep_for(500ms);  // a few tries at the missing bus
+
+    std::string problem;
+    ASSERT_TRUE(fBus.Start(&problem)) << problem;
+    std::unique_ptr<MediaPlayerProcess> again;
+    if (!StartMedia(again, MediaPlayerProcess::Kind::Mpv, { { "song.flac", "Only song" } }))
+        return;
+    EXPECT_TRUE(PlaylistBecomes({ "Only song" }, 8s));
+    const std::string said = player->Stderr();
+    EXPECT_EQ(Occurrences(said, "lost the D-Bus session bus at " + fBus.Address()), 1u) << said;
+    EXPECT_EQ(Occurrences(said, "back on the D-Bus session bus"), 1u) << said;
+    EXPECT_TRUE(player->Process().Running());
 }
 
 TEST_F(MprisProgramTest, NoPlayerOnTheBusIsSaidInTheTitle)
