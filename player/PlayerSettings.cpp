@@ -24,16 +24,33 @@ status_t ApplySettings(const kit::SettingsFile& file, PlayerOptions* commandLine
     std::vector<kit::SettingsWord> words;
     if (kit::SettingsWords(file, "player", OptionTable(), kNotSettings, &words, problem) != B_OK)
         return B_BAD_VALUE;
-    // Each line is parsed with those before it, so a problem (a bad value,
-    // or two sources) is laid at the line that brings it.
+    // Each source line is parsed with those before it, so a problem (a bad
+    // value, or two sources) is laid at the line that brings it. The pace
+    // is read on its own: kept in the file for the in-memory sources, it
+    // is no mistake while the file or the command line names MPD.
     PlayerOptions fromFile;
-    std::vector<std::string_view> prefix;
+    std::vector<std::string_view> sources;
     for (const kit::SettingsWord& word : words) {
-        prefix.push_back(word.word);
+        const bool pace = word.word.starts_with("--advance-every");
+        if (!pace)
+            sources.push_back(word.word);
+        const std::string_view alone[] = { word.word };
+        PlayerOptions parsed;
         std::string wordProblem;
-        if (ParseOptions(prefix, &fromFile, &wordProblem) != B_OK) {
+        if (ParseOptions(pace ? std::span<const std::string_view>(alone) : sources, &parsed,
+                &wordProblem)
+            != B_OK) {
             *problem = kit::SettingsWordProblem(file, word, wordProblem);
             return B_BAD_VALUE;
+        }
+        if (pace) {
+            fromFile.advancePeriod = parsed.advancePeriod;
+            fromFile.advanceGiven = true;
+        } else {
+            const PlayerOptions keep = fromFile;
+            fromFile = std::move(parsed);
+            fromFile.advancePeriod = keep.advancePeriod;
+            fromFile.advanceGiven = keep.advanceGiven;
         }
     }
     PlayerOptions& merged = *commandLine;

@@ -55,6 +55,11 @@ TEST(PlayerSettings, CommandLineOverEnvironmentOverFile)
         { { "[player]\ndemo = no\n[remote]\nsocket = /s\n", {}, nullptr }, Source::Demo, nullptr,
             20000000 },
         { { "[player]\nmpd = a\nmpd = b\n", {}, nullptr }, Source::Mpd, "b", 20000000 },
+        // A pace kept for the in-memory sources is no mistake beside MPD.
+        { { "[player]\nadvance-every = 5\nmpd = box\n", {}, nullptr }, Source::Mpd, "box",
+            20000000 },
+        { { "[player]\nadvance-every = 5\nmpd = box\n", { "--demo" }, nullptr }, Source::Demo,
+            nullptr, 5000000 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.layers.file) + testing::PrintToString(c.layers.words));
@@ -84,6 +89,7 @@ TEST(PlayerSettings, BadLineIsNamedByFileAndLine)
         { "[player]\nmpd = host:notaport\n", "q.conf:2: --mpd: not an MPD address" },
         { "[player]\nplaylist =\n", "q.conf:2: --playlist needs a file" },
         { "[player]\ndemo = yes\nmpd = x\n", "q.conf:3: choose one of" },
+        { "[player]\nmpd = x\nadvance-every = 0.01\n", "q.conf:3: --advance-every needs" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
