@@ -38,7 +38,7 @@ private:
     QueueReader fReader;
     unsigned fQueueVersion = 0;
     std::shared_ptr<const TitleList> fTitles;  // null until the first read
-    bool fCutSaid = false;  // the queue's length is over the mirror's cap
+    bool fCutSaid = false;                     // the queue's length is over the mirror's cap
 };
 
 }  // namespace player

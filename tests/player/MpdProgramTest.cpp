@@ -188,7 +188,8 @@ TEST_F(MpdProgramTest, ComesBackWithMpdAfterItGoesMidSession)
             const auto lines = Lines(program.Stderr());
             ASSERT_EQ(lines.size(), 3u) << program.Stderr();
             EXPECT_EQ(lines[0], connected);
-            EXPECT_TRUE(lines[1].starts_with("quorvant-player: lost MPD at " + server.Socket() + ": "))
+            EXPECT_TRUE(
+                lines[1].starts_with("quorvant-player: lost MPD at " + server.Socket() + ": "))
                 << lines[1];
             EXPECT_EQ(lines[2], connected);
         }

@@ -2,8 +2,8 @@
 // synchronisation: the failure repeats, so the pauses must grow as for
 // an MPD that cannot be reached, not start over at each short connection.
 #include "MpdSession.h"
-#include "ScriptedMpd.h"
 #include "MpdServer.h"
+#include "ScriptedMpd.h"
 
 #include <gtest/gtest.h>
 

@@ -47,8 +47,8 @@ public:
             std::string answer;
             for (unsigned pos = start; pos < end && pos < fEntries; pos++) {
                 answer += "file: song" + std::to_string(pos) + ".flac\nTitle: v"
-                    + std::to_string(fVersion) + " " + std::string(300, 't') + "\nPos: "
-                    + std::to_string(pos) + "\nId: " + std::to_string(pos + 1) + "\n";
+                    + std::to_string(fVersion) + " " + std::string(300, 't')
+                    + "\nPos: " + std::to_string(pos) + "\nId: " + std::to_string(pos + 1) + "\n";
             }
             return answer + "OK\n";
         }

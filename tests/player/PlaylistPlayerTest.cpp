@@ -18,7 +18,8 @@ TEST(PlaylistPlayer, TheFileGoneIsTheSourceAwayUntilItComesBack)
     testsupport::WriteFile(path, "one\ntwo\n");
     bigtime_t now = 0;
     std::vector<std::string> said;
-    PlaylistPlayer player(path, { "one", "two" }, 0, [&] { return now; },
+    PlaylistPlayer player(
+        path, { "one", "two" }, 0, [&] { return now; },
         [&](const std::string& line) { said.push_back(line); });
     std::string line;
     std::string title;

@@ -28,8 +28,7 @@ bool WriteAll(int fd, std::string_view text)
 
 }  // namespace
 
-ScriptedMpd::ScriptedMpd(Script script)
-    : fScript(std::move(script)), fSocket(fDir.File("socket"))
+ScriptedMpd::ScriptedMpd(Script script) : fScript(std::move(script)), fSocket(fDir.File("socket"))
 {
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
@@ -88,7 +87,8 @@ void ScriptedMpd::Converse(int client)
         pending.append(buffer, size_t(got));
         for (size_t end; (end = pending.find('\n')) != std::string::npos;
              pending.erase(0, end + 1)) {
-            const std::optional<std::string> answer = fScript(std::string_view(pending.data(), end));
+            const std::optional<std::string> answer
+                = fScript(std::string_view(pending.data(), end));
             if (!answer || !WriteAll(client, *answer))
                 return;
         }

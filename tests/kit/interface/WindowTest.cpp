@@ -6,9 +6,9 @@
 #include <Message.h>
 #include <SnapshotFile.h>
 
-#include <sys/stat.h>
 #include <TestSupport.h>
 #include <WindowImpl.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
