@@ -3,9 +3,11 @@ emulated HDMI input (/dev/cec0) plays the TV, its output (/dev/cec1) is the
 box. From the TV side, Select shows the front end's window on the console;
 Select, Down and Select enter the playlist and play its second row (the
 title band changes to it); Back leaves the playlist and Back again hides
-the window. The TV reads the box's OSD name as Quorvant. With the cec
-source stopped, evdev on the adapter's own input device takes the buttons
-the kernel passes on: Select shows the window again."""
+the window. The TV reads the box's OSD name as Quorvant. An address
+someone clears is claimed again. With the cec source stopped, evdev on the
+adapter's own input device takes the buttons the kernel passes on: Select
+shows the window again. Last, with the TV's display gone (vivid cannot
+bring its address back), the source says so once and keeps running."""
 
 import os
 
@@ -91,6 +93,13 @@ def run(ctx):
     if "dropped" in log or "cannot" in log:
         raise CheckFailed("the remote said: " + log[-600:])
 
+    ctx.sh(f"cec-ctl -s -d {BOX} --clear >/dev/null", 30)
+    ctx.wait_for("the address claimed again after it was cleared",
+                 lambda: ctx.log("cec-remote").count("the TV can reach us") == 2, 20)
+    _, name = ctx.sh(f"cec-ctl -s -d {TV} --give-osd-name -t4", 30)
+    if "Quorvant" not in name:
+        raise CheckFailed(f"after the claim again the TV reads: {name.strip()[-300:]}")
+
     # The address claimed stays with the adapter; its input device is named
     # like the adapter's HDMI output.
     ctx.stop(remote)
@@ -107,3 +116,14 @@ def run(ctx):
     press(ctx, "select")
     ctx.wait_for("the window after Select through evdev",
                  lambda: not looks_like(ctx.screen(), console, 0, 0.01), 20, interval=0.5)
+    ctx.stop(evdev)
+
+    remote = ctx.start("cec-remote-2", f"quorvant-remote cec --device {BOX}")
+    ctx.wait_for("the cec source again",
+                 lambda: "the TV can reach us" in ctx.log("cec-remote-2"), 20)
+    ctx.sh("for v in /dev/video*; do v4l2-ctl -d $v -C display_present >/dev/null 2>&1 && "
+           "v4l2-ctl -d $v -c display_present=0; done; true")
+    ctx.wait_for("the line that no TV is there",
+                 lambda: "is not connected to a TV; waiting" in ctx.log("cec-remote-2"), 20)
+    if not ctx.alive(remote):
+        raise CheckFailed("the cec source ended without a TV: " + ctx.log("cec-remote-2")[-400:])
