@@ -132,7 +132,8 @@ class Guest:
     def boot(self, seconds=120):
         _, m = self._read_until(rb"GUEST-READY uptime=([0-9.]+)", seconds)
         self._read_until(rb"# ", 30)
-        self.sh("stty -echo; PS1='# '", seconds=10)
+        # No echo and no prompt: what a command prints is all that comes back.
+        self.sh("stty -echo; PS1=''", seconds=10)
         return time.monotonic() - self.started
 
     def sh(self, command, seconds=60, check=True):

@@ -98,7 +98,7 @@ def host_picture(ctx, width, height, playlist):
     ctx.wait_for("the headless snapshot", snapshot_written, 10, interval=0.5)
     ppm = os.path.join(ctx.work, "headless.ppm")
     subprocess.run(["convert", snapshot, "-depth", "8", "ppm:" + ppm], check=True, timeout=30)
-    return Screen.from_ppm(ppm)
+    return Screen.from_ppm(ppm), front
 
 
 def xvfb_cpu(ctx, width, height, playlist):
@@ -128,13 +128,18 @@ def xvfb_cpu(ctx, width, height, playlist):
                    check=True, timeout=10)
     time.sleep(1)
 
-    def ticks():
-        fields = open(f"/proc/{front.pid}/stat").read().rsplit(")", 1)[1].split()
-        return int(fields[11]) + int(fields[12])
-    before, t0 = ticks(), time.monotonic()
-    time.sleep(CPU_SECONDS)
-    used = (ticks() - before) / os.sysconf("SC_CLK_TCK")
-    return 100.0 * used / (time.monotonic() - t0)
+    return host_cpu_percent(front, CPU_SECONDS)
+
+
+def host_cpu_percent(proc, seconds):
+    """Share of one core a host process used over the next seconds."""
+    def on_cpu():
+        tasks = f"/proc/{proc.pid}/task"
+        return sum(int(open(f"{tasks}/{t}/schedstat").read().split()[0])
+                   for t in os.listdir(tasks))
+    before, t0 = on_cpu(), time.monotonic()
+    time.sleep(seconds)
+    return 100.0 * (on_cpu() - before) / 1e9 / (time.monotonic() - t0)
 
 
 def run(ctx):
@@ -164,7 +169,7 @@ def run(ctx):
     width, height = console.width, console.height
     top = title_band_bottom(height) + 1
 
-    expected = host_picture(ctx, width, height, host_playlist)
+    expected, host_front = host_picture(ctx, width, height, host_playlist)
 
     ctx.sh("quorvant-remote send ok")
     try:
@@ -193,14 +198,9 @@ def run(ctx):
                           f" of {len(inks)} screendumps (white in the band: {sorted(inks)[:5]}..."
                           f" up to {max(inks)})")
 
-    guest_cpu = ctx.cpu_percent(front, CPU_SECONDS)
-    host_cpu = xvfb_cpu(ctx, width, height, host_playlist)
-    # The guest's figure is of emulated time: TCG runs the same code several
-    # times slower than the host does, so the ratio is an upper bound.
-    print(f"vm: CPU with the title moving at {width}x{height}: {guest_cpu:.1f} % of a core on "
-          f"the guest's console (emulated, TCG), "
-          + (f"{host_cpu:.1f} % under Xvfb on the host, ratio {guest_cpu / host_cpu:.1f}"
-             if host_cpu else "no figure under Xvfb on the host"), flush=True)
+    console_cpu = ctx.cpu_percent(front, CPU_SECONDS)
+    host_headless_cpu = host_cpu_percent(host_front, CPU_SECONDS)
+    xvfb = xvfb_cpu(ctx, width, height, host_playlist)
 
     ctx.sh("quorvant-remote send cancel")
     ctx.wait_for("the console back after Cancel",
@@ -215,3 +215,20 @@ def run(ctx):
     log = ctx.log("frontend")
     if "Sanitizer" in log or "runtime error:" in log:
         raise CheckFailed("the front end's log has a sanitizer's report: " + log[-2000:])
+
+    # The same drawing in the guest with nothing presented: the guest's
+    # time is emulated (TCG runs code several times slower than the host),
+    # so the console is set against it, and Xvfb against headless on the host.
+    headless = ctx.start("headless", "quorvant", {"QUORVANT_DISPLAY": "headless",
+                                                  "QUORVANT_SCREEN": f"{width}x{height}"})
+    ctx.wait_for("the headless front end's start line",
+                 lambda: "display headless" in ctx.log("headless"), 30)
+    ctx.sh("quorvant-remote send ok")
+    time.sleep(1)
+    headless_cpu = ctx.cpu_percent(headless, CPU_SECONDS)
+    print(f"vm: CPU with the title moving at {width}x{height}, % of a core: "
+          f"guest console {console_cpu:.1f} against guest headless {headless_cpu:.1f} "
+          f"(ratio {console_cpu / max(headless_cpu, 0.1):.2f}); "
+          + (f"host Xvfb {xvfb:.1f} against host headless {host_headless_cpu:.1f} "
+             f"(ratio {xvfb / max(host_headless_cpu, 0.1):.2f})" if xvfb is not None
+             else "no Xvfb on the host"), flush=True)

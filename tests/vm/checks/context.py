@@ -62,19 +62,18 @@ class Context:
                 f"kill -0 {pid} 2>/dev/null || break; sleep 0.1; done; "
                 f"kill -9 {pid} 2>/dev/null; wait {pid} 2>/dev/null; true", seconds + 10)
 
-    def cpu_ticks(self, pid):
-        """User and system time of a guest process, in clock ticks."""
-        _, out = self.sh(f"cat /proc/{pid}/stat")
-        fields = out.rsplit(")", 1)[1].split()
-        return int(fields[11]) + int(fields[12])
+    def cpu_nanoseconds(self, pid):
+        """Time all threads of a guest process have run so far (the
+        scheduler's count, finer than the clock ticks of /proc/PID/stat)."""
+        _, out = self.sh(f"cat /proc/{pid}/task/*/schedstat")
+        return sum(int(line.split()[0]) for line in out.splitlines() if line.strip())
 
     def cpu_percent(self, pid, seconds):
         """Share of one core the process used over the next seconds."""
-        _, hz = self.sh("getconf CLK_TCK")
-        before, t0 = self.cpu_ticks(pid), time.monotonic()
+        before, t0 = self.cpu_nanoseconds(pid), time.monotonic()
         time.sleep(seconds)
-        after, t1 = self.cpu_ticks(pid), time.monotonic()
-        return 100.0 * (after - before) / int(hz.split()[-1]) / (t1 - t0)
+        after, t1 = self.cpu_nanoseconds(pid), time.monotonic()
+        return 100.0 * (after - before) / 1e9 / (t1 - t0)
 
     def screen(self):
         return self.guest.screen()
