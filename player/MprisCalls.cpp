@@ -13,7 +13,9 @@ struct MprisCalls::Pending {
     ~Pending() { sd_bus_slot_unref(slot); }
 };
 
-MprisCalls::MprisCalls(sd_bus* bus) : fBus(bus) {}
+MprisCalls::MprisCalls(sd_bus* bus) : fBus(bus)
+{
+}
 
 MprisCalls::~MprisCalls()
 {
@@ -49,7 +51,8 @@ status_t MprisCalls::Send(sd_bus_message* call, uint64_t timeoutUs, Handler hand
     pending->owner = this;
     pending->key = fNextKey++;
     pending->handler = std::move(handler);
-    const int sent = sd_bus_call_async(fBus, &pending->slot, call, OnReply, pending.get(), timeoutUs);
+    const int sent
+        = sd_bus_call_async(fBus, &pending->slot, call, OnReply, pending.get(), timeoutUs);
     sd_bus_message_unref(call);
     if (sent < 0)
         return B_ERROR;

@@ -135,7 +135,8 @@ void MprisLink::Choose(std::vector<std::string> names)
     poll->names = names;
     poll->playing.assign(names.size(), false);
     for (size_t i = 0; i < names.size(); i++) {
-        sd_bus_message* call = fCalls.NewCall(names[i].c_str(), mpris::kPath, mpris::kProperties, "Get");
+        sd_bus_message* call
+            = fCalls.NewCall(names[i].c_str(), mpris::kPath, mpris::kProperties, "Get");
         if (call != nullptr)
             sd_bus_message_append(call, "ss", mpris::kPlayer, "PlaybackStatus");
         const auto answered = [this, poll, i](sd_bus_message* reply) {
@@ -183,8 +184,8 @@ void MprisLink::Attach(const std::string& name, const std::string& why)
             Detach();
             return;
         }
-        fReport("mirroring " + fName + " on the D-Bus session bus at " + SessionBusAddress()
-            + ", " + why);
+        fReport("mirroring " + fName + " on the D-Bus session bus at " + SessionBusAddress() + ", "
+            + why);
         ReadPlayer();
         Introspect();
     });
@@ -241,7 +242,8 @@ void MprisLink::Introspect()
 
 void MprisLink::ReadPlayer()
 {
-    sd_bus_message* call = fCalls.NewCall(fName.c_str(), mpris::kPath, mpris::kProperties, "GetAll");
+    sd_bus_message* call
+        = fCalls.NewCall(fName.c_str(), mpris::kPath, mpris::kProperties, "GetAll");
     if (call != nullptr)
         sd_bus_message_append(call, "s", mpris::kPlayer);
     fCalls.Send(call, fTiming.callTimeoutUs, [this](sd_bus_message* reply) {
@@ -434,7 +436,8 @@ void MprisLink::Execute(PendingCommand pending)
         && (method.setsVolume
                 ? sd_bus_message_append(call, "ssv", mpris::kPlayer, "Volume", "d", method.volume)
                     >= 0
-                : method.id.empty() || sd_bus_message_append_basic(call, 'o', method.id.c_str()) >= 0);
+                : method.id.empty()
+                    || sd_bus_message_append_basic(call, 'o', method.id.c_str()) >= 0);
     if (!built) {
         sd_bus_message_unref(call);
         outcome->Set(B_BAD_INDEX);

@@ -79,9 +79,9 @@ private:
     sd_bus_slot* fOwnerWatch = nullptr;
     sd_bus_slot* fPlayerWatch = nullptr;
 
-    std::string fName;   // the mirrored player's bus name, or empty
-    std::string fOwner;  // its unique name
-    bool fReady = false;       // its properties and interfaces are in
+    std::string fName;    // the mirrored player's bus name, or empty
+    std::string fOwner;   // its unique name
+    bool fReady = false;  // its properties and interfaces are in
     bool fIntrospected = false;
     std::optional<MprisModel> fModel;  // while a player is mirrored
     bool fReadingTracks = false;

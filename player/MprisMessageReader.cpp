@@ -88,8 +88,8 @@ bool Wanted(const std::string& key)
     return std::find(std::begin(kWanted), std::end(kWanted), key) != std::end(kWanted);
 }
 
-status_t ReadContainer(sd_bus_message* message, char type, const char* contents,
-    MprisValue* value, MprisBudget* budget)
+status_t ReadContainer(sd_bus_message* message, char type, const char* contents, MprisValue* value,
+    MprisBudget* budget)
 {
     using Kind = MprisValue::Kind;
     if (budget->depth == 0)
@@ -120,8 +120,8 @@ status_t ReadContainer(sd_bus_message* message, char type, const char* contents,
         if (status != B_OK)
             break;
         // An entry of no interest is left out of its dictionary.
-        if (item.kind == MprisValue::Kind::Empty && type == SD_BUS_TYPE_ARRAY
-            && contents != nullptr && contents[0] == SD_BUS_TYPE_DICT_ENTRY_BEGIN)
+        if (item.kind == MprisValue::Kind::Empty && type == SD_BUS_TYPE_ARRAY && contents != nullptr
+            && contents[0] == SD_BUS_TYPE_DICT_ENTRY_BEGIN)
             continue;
         value->items.push_back(std::move(item));
         if (value->kind == MprisValue::Kind::DictEntry && value->items.size() == 1

@@ -4,7 +4,9 @@
 
 namespace player {
 
-MprisMirror::MprisMirror() : fRows(std::make_shared<const MprisRows>()) {}
+MprisMirror::MprisMirror() : fRows(std::make_shared<const MprisRows>())
+{
+}
 
 status_t MprisMirror::Count(int32* count) const
 {

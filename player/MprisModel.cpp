@@ -58,8 +58,8 @@ MprisModel::Wants MprisModel::PlayerProperties(const MprisValue& properties)
     update("CanPlay", &fCan.play);
     update("CanPause", &fCan.pause);
     update("CanGoNext", &fCan.next);
-    if (const MprisValue* volume = properties.Find("Volume");
-        volume != nullptr && volume->kind == MprisValue::Kind::Real && std::isfinite(volume->real)) {
+    if (const MprisValue* volume = properties.Find("Volume"); volume != nullptr
+        && volume->kind == MprisValue::Kind::Real && std::isfinite(volume->real)) {
         // MPRIS volumes run from 0.0 up, 1.0 being the player's full level.
         fHasVolume = true;
         fVolume.Follow(int32(std::lround(std::clamp(volume->real, 0.0, 1.0) * 100)));
@@ -90,8 +90,8 @@ MprisModel::Wants MprisModel::Signal(std::string_view interface, std::string_vie
         if (changedInterface == nullptr || changed == nullptr
             || changedInterface->kind != MprisValue::Kind::String)
             return wants;
-        const bool dropped = invalidated != nullptr
-            && invalidated->kind == MprisValue::Kind::Array && !invalidated->items.empty();
+        const bool dropped = invalidated != nullptr && invalidated->kind == MprisValue::Kind::Array
+            && !invalidated->items.empty();
         const std::string& name = changedInterface->text;
         if (name == mpris::kPlayer) {
             wants = PlayerProperties(*changed);

@@ -95,7 +95,7 @@ private:
     std::vector<std::string> fOrder;
     std::unordered_map<std::string, Track> fTracks;  // exactly the ids in fOrder
     bool fChanged = true;
-    mutable size_t fUnreadFrom = 0;  // no unread id before this position
+    mutable size_t fUnreadFrom = 0;            // no unread id before this position
     mutable std::optional<bool> fProvisional;  // HasProvisional, until a change
 };
 

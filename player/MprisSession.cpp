@@ -64,7 +64,8 @@ void MprisSession::Run()
                     break;
                 continue;
             }
-            link.Recovered(system_time(), "back on the D-Bus session bus at " + SessionBusAddress());
+            link.Recovered(system_time(),
+                "back on the D-Bus session bus at " + SessionBusAddress());
         }
         std::string why;
         const Ending ending = Serve(fBus.get(), &why);

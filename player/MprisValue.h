@@ -14,7 +14,17 @@
 namespace player {
 
 struct MprisValue {
-    enum class Kind { Empty, String, ObjectPath, Integer, Real, Boolean, Array, DictEntry, Variant };
+    enum class Kind {
+        Empty,
+        String,
+        ObjectPath,
+        Integer,
+        Real,
+        Boolean,
+        Array,
+        DictEntry,
+        Variant
+    };
     Kind kind = Kind::Empty;
     std::string text;  // String, ObjectPath
     int64 integer = 0;

@@ -77,7 +77,8 @@ std::unique_ptr<MediaPlayerProcess> StartVlc(const SessionBus& bus, int32 entrie
         return nullptr;
     BusClient client(bus.Address());
     if (!testsupport::WaitUntil(
-            [&] { return client.Tracks(player->BusName()).size() == size_t(entries); }, 60s, 20ms)) {
+            [&] { return client.Tracks(player->BusName()).size() == size_t(entries); }, 60s,
+            20ms)) {
         *problem = "VLC never listed all " + std::to_string(entries) + " entries";
         return nullptr;
     }
@@ -219,8 +220,8 @@ std::optional<double> FirstMirror(int32 entries)
 {
     const bigtime_t start = system_time();
     testsupport::ChildProcess player({ testsupport::BinaryPath("quorvant-player"), "--mpris=vlc" });
-    const bool listed = testsupport::WaitUntil(
-        [&] { return benchplayer::PlayerHolds(entries); }, 60s, std::chrono::milliseconds(1));
+    const bool listed = testsupport::WaitUntil([&] { return benchplayer::PlayerHolds(entries); },
+        60s, std::chrono::milliseconds(1));
     const bigtime_t took = system_time() - start;
     player.Stop(SIGTERM, 5000ms);
     return listed ? std::optional<double>(double(took)) : std::nullopt;
@@ -262,8 +263,8 @@ int MirrorPart(const SessionBus& bus, int rounds)
         mirror.push_back(*ours);
         call.push_back(*reference);
         ratios.push_back(*ours / *reference);
-        std::printf("first mirror round %d: --mpris %.1f ms, one call %.1f ms, ratio %.2f\n",
-            round, *ours / 1000, *reference / 1000, *ours / *reference);
+        std::printf("first mirror round %d: --mpris %.1f ms, one call %.1f ms, ratio %.2f\n", round,
+            *ours / 1000, *reference / 1000, *ours / *reference);
     }
     std::printf("row\tfirst mirror of a %d-entry VLC queue, from starting quorvant-player "
                 "--mpris=vlc until it counts them all\t%.1f ms (median of %d rounds)\tTracks and "

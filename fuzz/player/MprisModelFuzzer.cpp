@@ -70,9 +70,9 @@ public:
     }
     MprisValue Metadata()
     {
-        static const char* const keys[] = { "mpris:trackid", "xesam:title", "xesam:url",
-            "Metadata", "CanControl", "CanPlay", "CanPause", "CanGoNext", "CanGoPrevious",
-            "Volume", "Tracks", "HasTrackList" };
+        static const char* const keys[]
+            = { "mpris:trackid", "xesam:title", "xesam:url", "Metadata", "CanControl", "CanPlay",
+                  "CanPause", "CanGoNext", "CanGoPrevious", "Volume", "Tracks", "HasTrackList" };
         std::vector<std::pair<std::string, MprisValue>> entries;
         for (int n = Byte() % 5; n > 0 && !Done(); n--) {
             const uint8_t key = Byte();
@@ -105,8 +105,8 @@ private:
 const char* Interface(uint8_t pick)
 {
     static const char* const names[] = { "org.mpris.MediaPlayer2.TrackList",
-        "MediaPlayer2.TrackList", "org.freedesktop.DBus.Properties", "org.mpris.MediaPlayer2.Player",
-        "org.mpris.MediaPlayer2", "org.example.Other" };
+        "MediaPlayer2.TrackList", "org.freedesktop.DBus.Properties",
+        "org.mpris.MediaPlayer2.Player", "org.mpris.MediaPlayer2", "org.example.Other" };
     return names[pick % std::size(names)];
 }
 
@@ -182,7 +182,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 }
             }
             model.SliceAnswered(ids,
-                outcome == 0 ? B_OK : outcome == 1 ? B_TIMED_OUT : B_NOT_ALLOWED,
+                outcome == 0       ? B_OK
+                    : outcome == 1 ? B_TIMED_OUT
+                                   : B_NOT_ALLOWED,
                 MprisValue::List({ MprisValue::List(std::move(answer)) }));
             break;
         }

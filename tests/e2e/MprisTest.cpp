@@ -18,8 +18,9 @@ const std::vector<playertest::TaggedFile> kVlcFiles = {
     { "cafe.flac", "Café au lait" },
     { "night.flac", "夜の歌" },
     { "party.flac", "Party 🎉" },
-    { "long.flac", "A very long title that is far wider than any screen it is shown on, "
-                   "so the title band has to move it to and fro" },
+    { "long.flac",
+        "A very long title that is far wider than any screen it is shown on, "
+        "so the title band has to move it to and fro" },
 };
 
 class MprisFlowTest : public FlowTest {

@@ -116,7 +116,8 @@ TEST_F(MprisMessageReader, ALongArrayIsCutAndWhatFollowsIsStillRead)
         ASSERT_EQ(ReadMprisArguments(message, &arguments, &budget), B_OK);
         ASSERT_EQ(arguments.items.size(), 2u);
         ASSERT_EQ(arguments.items[0].items.size(), size_t(std::min(items, 10)));
-        EXPECT_EQ(arguments.items[0].items.back().text, "/t/" + std::to_string(std::min(items, 10) - 1));
+        EXPECT_EQ(arguments.items[0].items.back().text,
+            "/t/" + std::to_string(std::min(items, 10) - 1));
         EXPECT_EQ(arguments.items[1].text, "after");
     }
 }

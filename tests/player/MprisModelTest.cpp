@@ -107,14 +107,17 @@ TEST(MprisModel, RecordedSequencesLeaveTheMirrorAsThePlayerIs)
             { "T1", "T2", "T3", "T4" } },
         { "TrackListReplaced forgets what signals added", 2,
             [](Mirrored& m) {
-                m.Signal(kTrackList, "TrackAdded", { Metadata(Id(9), "T9"), MprisValue::Path(Id(2)) });
+                m.Signal(kTrackList, "TrackAdded",
+                    { Metadata(Id(9), "T9"), MprisValue::Path(Id(2)) });
                 m.Signal(kTrackList, "TrackListReplaced",
                     { Ids({ Id(2), Id(1) }), MprisValue::Path(Id(2)) });
                 m.player.AnswerAll(m.model);
             },
             { "T2", "T1" } },
         { "TrackRemoved under the unprefixed interface name", 3,
-            [](Mirrored& m) { m.Signal(kVlcTrackList, "TrackRemoved", { MprisValue::Path(Id(2)) }); },
+            [](Mirrored& m) {
+                m.Signal(kVlcTrackList, "TrackRemoved", { MprisValue::Path(Id(2)) });
+            },
             { "T1", "T3" } },
         { "a TrackList signal of another interface is not ours", 3,
             [](Mirrored& m) {
@@ -203,7 +206,8 @@ TEST(MprisModel, TheCurrentTrackFollowsPlayerMetadata)
 {
     Mirrored mirrored(3);
     MprisModel& model = mirrored.model;
-    auto wants = model.PlayerProperties(MprisValue::Dict({ { "Metadata", Metadata(Id(2), "T2") } }));
+    auto wants
+        = model.PlayerProperties(MprisValue::Dict({ { "Metadata", Metadata(Id(2), "T2") } }));
     EXPECT_FALSE(wants.readTracks);
     model.Rows();
     EXPECT_EQ(model.CurrentRow(), 1);
@@ -281,8 +285,8 @@ TEST(MprisModel, CommandsBecomeMethodsWhereThePlayerAllows)
 TEST(MprisModel, VolumeIsTheFractionAsALevelAndMuteRemembers)
 {
     MprisModel model;
-    model.PlayerProperties(MprisValue::Dict({ { "CanControl", MprisValue::Bool(true) },
-        { "Volume", MprisValue::Real(0.5) } }));
+    model.PlayerProperties(MprisValue::Dict(
+        { { "CanControl", MprisValue::Bool(true) }, { "Volume", MprisValue::Real(0.5) } }));
     const struct {
         player::VolumeChange change;
         int32 set;
@@ -317,7 +321,8 @@ TEST(MprisTitle, RowsAreNeverEmpty)
         { Metadata("/1", "Café", "file:///m/x.flac"), "Café", false },
         { Metadata("/1", "", "file:///m/Caf%C3%A9%20au%20lait.flac"), "Café au lait.flac", true },
         { Metadata("/1", "/m/x.flac", "file:///m/x.flac"), "/m/x.flac", true },
-        { Metadata("/1", "   ", "http://radio.example/stream.mp3?token=a%2Fb#x"), "stream.mp3", true },
+        { Metadata("/1", "   ", "http://radio.example/stream.mp3?token=a%2Fb#x"), "stream.mp3",
+            true },
         { Metadata("/1", "", "http://radio.example/"), "http://radio.example/", true },
         { Metadata("/1", "", ""), player::kUntitled, true },
         { MprisValue::Dict({ { "xesam:title", MprisValue::Int(4) },

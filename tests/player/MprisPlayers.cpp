@@ -285,7 +285,8 @@ bool MediaPlayerProcess::Start(std::string* problem, std::chrono::milliseconds l
         if (geteuid() == 0)
             argv = { "setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups" };
         argv.insert(argv.end(),
-            { "env", "HOME=" + home, "cvlc", "--aout", "dummy", "--no-video", "--no-one-instance" });
+            { "env", "HOME=" + home, "cvlc", "--aout", "dummy", "--no-video",
+                "--no-one-instance" });
     } else {
         argv = { "mpv", "--no-config", "--script=/usr/lib/mpv-mpris/mpris.so", "--no-video",
             "--ao=null", "--idle=yes", "--no-terminal" };
@@ -293,8 +294,8 @@ bool MediaPlayerProcess::Start(std::string* problem, std::chrono::milliseconds l
     argv.insert(argv.end(), paths.begin(), paths.end());
     fProcess = testsupport::ChildProcess(argv, options);
     BusClient client(fBus.Address());
-    if (!testsupport::WaitUntil(
-            [&] { return !fProcess.Running() || client.HasOwner(fBusName); }, limit, 10ms)
+    if (!testsupport::WaitUntil([&] { return !fProcess.Running() || client.HasOwner(fBusName); },
+            limit, 10ms)
         || !fProcess.Running()) {
         *problem = "the player did not appear as " + fBusName + " on " + fBus.Address() + ": "
             + testsupport::ReadFile(options.stdoutPath);

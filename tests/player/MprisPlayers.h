@@ -69,8 +69,8 @@ private:
 };
 
 struct TaggedFile {
-    std::string file;   // name inside the player's music folder, or a whole path
-    std::string title;  // TITLE tag; empty: none
+    std::string file;    // name inside the player's music folder, or a whole path
+    std::string title;   // TITLE tag; empty: none
     bool queued = true;  // handed to the player (else only written, for a playlist)
 };
 

@@ -25,8 +25,8 @@ using playertest::MediaPlayerProcess;
 using playertest::PlayerProgram;
 using playertest::SendRequest;
 using playertest::SessionBus;
-using playertest::Target;
 using playertest::TaggedFile;
+using playertest::Target;
 using testsupport::WaitUntil;
 
 namespace {
@@ -132,7 +132,7 @@ TEST_F(MprisProgramTest, VlcTrackListIsMirroredAndWorked)
     // Each transport label, confirmed by PlaybackStatus or Metadata.
     struct Step {
         uint32 what;
-        const char* status;          // PlaybackStatus after it, or null
+        const char* status;           // PlaybackStatus after it, or null
         std::optional<size_t> title;  // the row whose title plays after it
     };
     const Step steps[] = {
@@ -148,8 +148,8 @@ TEST_F(MprisProgramTest, VlcTrackListIsMirroredAndWorked)
         EXPECT_TRUE(WaitUntil([&] { return client.PlaybackStatus(name) == step.status; }, 3s))
             << client.PlaybackStatus(name).value_or("none");
         if (step.title) {
-            EXPECT_TRUE(WaitUntil(
-                [&] { return client.CurrentTitle(name) == titles[*step.title]; }, 3s));
+            EXPECT_TRUE(
+                WaitUntil([&] { return client.CurrentTitle(name) == titles[*step.title]; }, 3s));
         }
     }
 
@@ -157,7 +157,8 @@ TEST_F(MprisProgramTest, VlcTrackListIsMirroredAndWorked)
     EXPECT_EQ(SendRequest(kTransportPlay, Target::Player).error, std::nullopt);
     ASSERT_TRUE(CurrentTitleBecomes(titles[2]));
     const size_t before = client.Tracks(name).size();
-    EXPECT_EQ(SendRequest(B_DELETE_PROPERTY, Target::Entry, kCurrentEntryIndex).error, std::nullopt);
+    EXPECT_EQ(SendRequest(B_DELETE_PROPERTY, Target::Entry, kCurrentEntryIndex).error,
+        std::nullopt);
     EXPECT_TRUE(WaitUntil([&] { return client.Tracks(name).size() == before - 1; }, 3s));
     std::vector<std::string> left = titles;
     left.erase(left.begin() + 2);
@@ -168,7 +169,10 @@ TEST_F(MprisProgramTest, VlcTrackListIsMirroredAndWorked)
     ASSERT_FALSE(tracks.empty());
     ASSERT_TRUE(client.AddTrack(name, "file://" + vlc->MusicPath("cafe.flac"), tracks.back()));
     EXPECT_TRUE(WaitUntil(
-        [&] { return SendRequest(B_COUNT_PROPERTIES, Target::Entries).result == int32(left.size() + 1); },
+        [&] {
+            return SendRequest(B_COUNT_PROPERTIES, Target::Entries).result
+                == int32(left.size() + 1);
+        },
         4s));
     EXPECT_TRUE(player->Process().Running());
 }
@@ -211,8 +215,8 @@ TEST_F(MprisProgramTest, MpvWithoutTrackListShowsItsCurrentTrack)
     int32 level = -1;
     EXPECT_EQ(answer.FindInt32(kFieldVolume, &level), B_OK);
     EXPECT_EQ(level, 40);
-    EXPECT_TRUE(WaitUntil(
-        [&] { return std::abs(client.Volume(name).value_or(-1) - 0.4) < 0.01; }, 3s));
+    EXPECT_TRUE(
+        WaitUntil([&] { return std::abs(client.Volume(name).value_or(-1) - 0.4) < 0.01; }, 3s));
 
     const auto removed = SendRequest(B_DELETE_PROPERTY, Target::Entry, kCurrentEntryIndex);
     EXPECT_EQ(removed.what, B_REPLY);
@@ -243,7 +247,8 @@ TEST_F(MprisProgramTest, APlayerThatQuitsAndComesBackIsMirroredAgain)
     ASSERT_TRUE(mpv->Start(&problem)) << problem;
     EXPECT_TRUE(PlaylistBecomes({ "Only song" }, 1s));
     const std::string said = player->Stderr();
-    EXPECT_EQ(Occurrences(said, "org.mpris.MediaPlayer2.mpv left the D-Bus session bus"), 1u) << said;
+    EXPECT_EQ(Occurrences(said, "org.mpris.MediaPlayer2.mpv left the D-Bus session bus"), 1u)
+        << said;
     EXPECT_EQ(Occurrences(said, "mirroring org.mpris.MediaPlayer2.mpv"), 2u) << said;
 }
 
@@ -302,7 +307,8 @@ TEST_F(MprisProgramTest, NoPlayerOnTheBusIsSaidInTheTitle)
     EXPECT_EQ(SendRequest(B_COUNT_PROPERTIES, Target::Entries).result, 0);
     player.reset();
     auto named = StartPlayer({ "--mpris=vlc" });
-    EXPECT_TRUE(CurrentTitleBecomes("MPRIS player org.mpris.MediaPlayer2.vlc is not on the D-Bus session bus"));
+    EXPECT_TRUE(CurrentTitleBecomes(
+        "MPRIS player org.mpris.MediaPlayer2.vlc is not on the D-Bus session bus"));
     EXPECT_NE(named->Stderr().find("org.mpris.MediaPlayer2.vlc is not on the D-Bus session bus"),
         std::string::npos);
 }
