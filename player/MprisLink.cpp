@@ -321,8 +321,10 @@ void MprisLink::Follow(const MprisModel::Wants& wants)
         ReadTracks();
     if (wants.readPlayer)
         ReadPlayer();
-    if (wants.lookAgain)
-        Attach(fName, "which changed its interfaces");
+    // A player that grows a track list later is asked again which
+    // interfaces it serves; its HasTrackList alone is not believed.
+    if (wants.lookAgain && !fModel->HasTrackList())
+        Introspect();
 }
 
 void MprisLink::Settle(bigtime_t now)

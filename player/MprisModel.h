@@ -35,7 +35,7 @@ public:
     struct Wants {
         bool readTracks = false;  // Get Tracks afresh
         bool readPlayer = false;  // GetAll Player afresh
-        bool lookAgain = false;   // introspect the player again
+        bool lookAgain = false;   // introspect the player again (HasTrackList changed)
     };
     // A command as the player's method.
     struct Method {
