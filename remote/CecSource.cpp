@@ -141,47 +141,51 @@ void CecSource::Ready(short revents, bigtime_t now)
         TakeMessages(now);
 }
 
-bool CecSource::TakeEvents(bigtime_t now)
+template <typename Record, typename Take>
+bool CecSource::Drain(unsigned long request, bigtime_t now, Take take)
 {
     for (;;) {
-        cec_event event {};
-        if (ioctl(Fd(), CEC_DQEVENT, &event) != 0) {
+        Record record {};
+        if (ioctl(Fd(), request, &record) != 0) {
             if (errno == EAGAIN || errno == EINTR)
                 return true;
             Lost(strerror(errno), now);
             return false;
         }
+        take(record);
+    }
+}
+
+bool CecSource::TakeEvents(bigtime_t now)
+{
+    return Drain<cec_event>(CEC_DQEVENT, now, [&](const cec_event& event) {
         if (event.event == CEC_EVENT_STATE_CHANGE)
             StateChanged(event.state_change, now);
-    }
+    });
 }
 
 bool CecSource::TakeMessages(bigtime_t now)
 {
-    for (;;) {
-        cec_msg message {};
-        if (ioctl(Fd(), CEC_RECEIVE, &message) != 0) {
-            if (errno == EAGAIN || errno == EINTR)
-                return true;
-            Lost(strerror(errno), now);
-            return false;
-        }
-        const CecInput input = DecodeCecMessage(message);
-        switch (input.kind) {
-        case CecInput::Kind::Ignore:
-            break;
-        case CecInput::Kind::Pressed:
-            if (const auto pressed = fKeys.Pressed(input.uiCommand, now))
-                fSink.Act(pressed->action, pressed->repeat, now);
-            break;
-        case CecInput::Kind::Released:
-            fKeys.Released();
-            fSink.ReleasedAll();
-            break;
-        case CecInput::Kind::Answer:
-            Send(input);
-            break;
-        }
+    return Drain<cec_msg>(CEC_RECEIVE, now, [&](const cec_msg& message) { Take(message, now); });
+}
+
+void CecSource::Take(const cec_msg& message, bigtime_t now)
+{
+    const CecInput input = DecodeCecMessage(message);
+    switch (input.kind) {
+    case CecInput::Kind::Ignore:
+        break;
+    case CecInput::Kind::Pressed:
+        if (const auto pressed = fKeys.Pressed(input.uiCommand, now))
+            fSink.Act(pressed->action, pressed->repeat, now);
+        break;
+    case CecInput::Kind::Released:
+        fKeys.Released();
+        fSink.ReleasedAll();
+        break;
+    case CecInput::Kind::Answer:
+        Send(input);
+        break;
     }
 }
 
@@ -219,22 +223,11 @@ void CecSource::Send(const CecInput& answer)
 
 std::string CecSource::Line(Change change, int error, const std::string& why) const
 {
-    switch (change) {
-    case Change::CannotOpen:
-        return "cannot open " + fPath + " (" + why + "); waiting for it";
-    case Change::Refused:
-        if (fRefusal.empty() || MeansNotThere(error))
-            return "cannot open " + fPath + ": " + why;
+    if (change == Change::Refused && !fRefusal.empty()) {
         return "cannot read " + fPath + ": " + fRefusal + " (" + why + ")"
             + (error == ENOTTY ? "; give its /dev/cecN device" : "");
-    case Change::Lost:
-        return "lost " + fPath + " (" + why + "); waiting for it to come back";
-    case Change::Opened:
-        return {};
-    case Change::OpenedAgain:
-        return "reading " + fPath + " again";
     }
-    return {};
+    return DeviceLine(change, fPath, why);
 }
 
 }  // namespace remote

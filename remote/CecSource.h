@@ -37,8 +37,13 @@ private:
     void Closed() override { fSink.ReleasedAll(); }
     std::string Line(Change change, int error, const std::string& why) const override;
 
+    // Takes what the ioctl request gives until there is no more; false
+    // once the adapter is lost.
+    template <typename Record, typename Take>
+    bool Drain(unsigned long request, bigtime_t now, Take take);
     bool TakeEvents(bigtime_t now);
     bool TakeMessages(bigtime_t now);
+    void Take(const cec_msg& message, bigtime_t now);
     void StateChanged(const cec_event_state_change& state, bigtime_t now);
     void Claim(bigtime_t now);
     void Send(const CecInput& answer);

@@ -68,22 +68,11 @@ void EvdevSource::Opened()
 
 std::string EvdevSource::Line(Change change, int error, const std::string& why) const
 {
-    switch (change) {
-    case Change::CannotOpen:
-        return "cannot open " + fPath + " (" + why + "); waiting for it";
-    case Change::Refused:
-        if (error == ENOTTY || error == EINVAL)
-            return "cannot read " + fPath + ": not an input device (" + why
-                + "); give its /dev/input/event* device";
-        return "cannot read " + fPath + ": " + why;
-    case Change::Lost:
-        return "lost " + fPath + " (" + why + "); waiting for it to come back";
-    case Change::Opened:
-        return {};
-    case Change::OpenedAgain:
-        return "reading " + fPath + " again";
+    if (change == Change::Refused && (error == ENOTTY || error == EINVAL)) {
+        return "cannot read " + fPath + ": not an input device (" + why
+            + "); give its /dev/input/event* device";
     }
-    return {};
+    return DeviceLine(change, fPath, why);
 }
 
 void EvdevSource::Grab()

@@ -31,6 +31,24 @@ std::string ReconnectingSource::Refusal(int error) const
     return Line(Change::Refused, error, strerror(error));
 }
 
+std::string ReconnectingSource::DeviceLine(Change change, const std::string& path,
+    const std::string& why)
+{
+    switch (change) {
+    case Change::CannotOpen:
+        return "cannot open " + path + " (" + why + "); waiting for it";
+    case Change::Refused:
+        return "cannot read " + path + ": " + why;
+    case Change::Lost:
+        return "lost " + path + " (" + why + "); waiting for it to come back";
+    case Change::Opened:
+        return {};
+    case Change::OpenedAgain:
+        return "reading " + path + " again";
+    }
+    return {};
+}
+
 std::optional<bigtime_t> ReconnectingSource::Deadline() const
 {
     if (fFd >= 0)

@@ -55,6 +55,9 @@ protected:
     // descriptor is lost, or it opens (the first time, or after an
     // outage); why is the reason in words. An empty line is not said.
     enum class Change { CannotOpen, Refused, Lost, Opened, OpenedAgain };
+    // The words for a device node that may be unplugged (every change but
+    // Refused, which says what the source needs).
+    static std::string DeviceLine(Change change, const std::string& path, const std::string& why);
 
 private:
     virtual Opening Open() = 0;
