@@ -141,8 +141,8 @@ void CecSource::Ready(short revents, bigtime_t now)
         TakeMessages(now);
 }
 
-template <typename Record, typename Take>
-bool CecSource::Drain(unsigned long request, bigtime_t now, Take take)
+template <typename Record, typename Handle>
+bool CecSource::Drain(unsigned long request, bigtime_t now, Handle handle)
 {
     for (;;) {
         Record record {};
@@ -152,7 +152,7 @@ bool CecSource::Drain(unsigned long request, bigtime_t now, Take take)
             Lost(strerror(errno), now);
             return false;
         }
-        take(record);
+        handle(record);
     }
 }
 

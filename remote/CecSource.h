@@ -39,8 +39,8 @@ private:
 
     // Takes what the ioctl request gives until there is no more; false
     // once the adapter is lost.
-    template <typename Record, typename Take>
-    bool Drain(unsigned long request, bigtime_t now, Take take);
+    template <typename Record, typename Handle>
+    bool Drain(unsigned long request, bigtime_t now, Handle handle);
     bool TakeEvents(bigtime_t now);
     bool TakeMessages(bigtime_t now);
     void Take(const cec_msg& message, bigtime_t now);
