@@ -216,10 +216,10 @@ void AppServer::AcceptPending()
 // may go (see ServerConnection::StandingAt): one handling a request, or a
 // client answered a moment ago that reads its replies, is never closed.
 // Whether one has frames waiting unread needs a system call, so only the
-// chosen one is asked; one that has some and still reads its replies is
-// served instead and the choice made again. A client that has left its
-// replies unread past the bound goes even with frames unread: it would not
-// read their answers either.
+// chosen one is asked; one that has some and reads its replies is served
+// instead and the choice made again. One that has left replies unread goes
+// even with frames unread: it would not read their answers either, and its
+// client sees the end of the stream, a failure, for what it sent.
 bool AppServer::MakeRoom()
 {
     // Each round either makes room or serves one connection's waiting
@@ -239,7 +239,7 @@ bool AppServer::MakeRoom()
         }
         if (!idlest)
             return false;
-        if (idlestStanding.unreadReplies || !idlest->HasUnreadFrames()) {
+        if (!idlestStanding.readsReplies || !idlest->HasUnreadFrames()) {
             Drop(idlest->Fd());
             return true;
         }
@@ -259,7 +259,11 @@ bool AppServer::Holds(const std::shared_ptr<ServerConnection>& connection) const
 void AppServer::WatchConnection(const std::shared_ptr<ServerConnection>& connection,
     bool forWriting)
 {
-    short events = forWriting ? short(POLLIN | POLLOUT) : short(POLLIN);
+    // While replies wait for room, the client's frames are left unread: one
+    // that does not read its answers is served again once it does, and a
+    // crowd of such clients costs the loop a socket's worth each, not
+    // everything they can write.
+    short events = forWriting ? short(POLLOUT) : short(POLLIN);
     fWatch(connection->Fd(), events,
         [this, connection](short revents) { Serve(connection, revents); });
 }
@@ -274,8 +278,12 @@ void AppServer::Serve(const std::shared_ptr<ServerConnection>& connection, short
             Drop(fd);
             return;
         }
-        if (!connection->HasQueuedOutput())
+        // Caught up: what waited meanwhile, in the socket or already read
+        // into the connection, is served now.
+        if (!connection->HasQueuedOutput()) {
             WatchConnection(connection, false);
+            revents |= POLLIN;
+        }
     }
     if ((revents & (POLLIN | POLLHUP | POLLERR)) == 0)
         return;
@@ -298,6 +306,9 @@ void AppServer::ServeNotices()
             WatchConnection(connection, true);
             continue;
         }
+        // Left for when its replies have gone (see WatchConnection).
+        if (connection->HasQueuedOutput())
+            continue;
         bool alive = connection->ServeLeftOver(
             [this, &connection](const FrameHeader& header, const char* body, size_t size,
                 bool onRing) { return HandleFrame(connection, header, body, size, onRing); });

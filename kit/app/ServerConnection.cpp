@@ -19,6 +19,7 @@
 #include <cstring>
 #include <limits>
 #include <linux/sockios.h>
+#include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -256,22 +257,32 @@ bool ServerConnection::TakeOffer(uint32 serial)
 ServerConnection::Standing ServerConnection::StandingAt(bigtime_t now)
 {
     Standing standing;
-    std::lock_guard<std::mutex> guard(fWriteMutex);
-    const bool queued = fOutStart < fOut.size();
-    standing.unreadReplies = queued && now - fOutputWaiting >= kUnreadBound;
-    if (standing.unreadReplies) {
-        standing.last = fOutputWaiting;
-        return standing;
-    }
-    standing.last = std::max({ fLastActive, fLastAnswered, fLastRead });
     if (fAwaiting.load(std::memory_order_relaxed) > 0 || fHaveRingFrame) {
         standing.keep = true;
-    } else if (now - fLastAnswered < kAnsweredGrace && !queued && fFd >= 0) {
-        // Replies the socket took but the client has not read yet.
-        int unread = 0;
-        standing.keep = ioctl(fFd, SIOCOUTQ, &unread) == 0 && unread == 0;
+        return standing;
+    }
+    std::lock_guard<std::mutex> guard(fWriteMutex);
+    const bool queued = fOutStart < fOut.size();
+    // Replies the socket took that the client has not read yet.
+    int inSocket = 0;
+    if (fFd < 0 || ioctl(fFd, SIOCOUTQ, &inSocket) != 0)
+        inSocket = 0;
+    standing.readsReplies = !queued && inSocket == 0;
+    if (fFd >= 0 && PeerHungUpLocked()) {
+        standing.last = 0;  // nobody left to lose anything
+    } else if (queued && now - fOutputWaiting >= kUnreadBound) {
+        standing.last = fOutputWaiting;
+    } else {
+        standing.last = std::max({ fLastActive, fLastAnswered, fLastRead });
+        standing.keep = standing.readsReplies && now - fLastAnswered < kAnsweredGrace;
     }
     return standing;
+}
+
+bool ServerConnection::PeerHungUpLocked() const
+{
+    pollfd entry { fFd, POLLRDHUP, 0 };
+    return poll(&entry, 1, 0) > 0 && (entry.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
 bool ServerConnection::HasUnreadFrames()

@@ -76,7 +76,9 @@ TEST(CrowdedPlayer, ARebuildAmongClientsThatNeverReadGetsEveryRow)
         const int fd = ConnectTo(path);
         ASSERT_GE(fd, 0) << "client " << crowd.size();
         crowd.push_back(fd);
-        ASSERT_EQ(::send(fd, burst.data(), burst.size(), MSG_NOSIGNAL), ssize_t(burst.size()));
+        // As much as the socket takes: the player stops reading a client
+        // once its answers wait unread.
+        ::send(fd, burst.data(), burst.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     };
     // Beside the front end's own connections they fill the player's table.
     for (int i = 0; i < kCrowd; i++)

@@ -4,8 +4,9 @@
 // write goes into a bounded output queue: what the socket does not take at
 // once waits there until the socket is writable, so no thread ever blocks
 // on a client, and a client that lets the queue pass kMaxQueuedOutput is
-// closed. Only the loop thread closes the connection; a writer that fails
-// shuts the socket down so the loop sees the end and drops it.
+// closed. While output waits, the server reads nothing more from the
+// client (see AppServer::WatchConnection). Only the loop thread closes the connection; a writer
+// that fails shuts the socket down so the loop sees the end and drops it.
 #pragma once
 
 #include <SupportDefs.h>
@@ -63,11 +64,14 @@ public:
     // within kAnsweredGrace and has read every reply (a client between two
     // requests of a series). last: its latest activity of any kind (a frame
     // handled, a reply written, its replies read); for a client that has
-    // left replies unread for kUnreadBound, when they began to wait, and
-    // such a client may be closed with frames still unread.
+    // left replies queued unread for kUnreadBound, when they began to wait;
+    // 0 for one whose client has hung up. readsReplies: nothing written to
+    // it waits unread; a client that sends more before reading what it was
+    // answered does not wait on those frames' answers either, so it may be
+    // closed with them unread.
     struct Standing {
         bool keep = false;
-        bool unreadReplies = false;
+        bool readsReplies = true;
         bigtime_t last = 0;
     };
     Standing StandingAt(bigtime_t now);
@@ -90,6 +94,7 @@ private:
     bool TakeOffer(uint32 serial);
     bool SpinForRequest();
     status_t QueueLocked(const char* data, size_t size);
+    bool PeerHungUpLocked() const;
     void BreakLocked();
 
     int fFd;
@@ -115,7 +120,7 @@ private:
     size_t fOutStart = 0;
     bool fBroken = false;
     bigtime_t fLastAnswered = 0;
-    bigtime_t fLastRead = 0;        // the client last took queued output
+    bigtime_t fLastRead = 0;       // the client last took queued output
     bigtime_t fOutputWaiting = 0;  // queued output last made no progress since
 };
 

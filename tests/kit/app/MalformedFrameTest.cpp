@@ -7,6 +7,7 @@
 #include <Messenger.h>
 
 #include <atomic>
+#include <chrono>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -166,32 +167,40 @@ TEST_F(MalformedFrame, AFloodingClientDoesNotStarveOthers)
     close(flood);
 }
 
-TEST_F(MalformedFrame, AClientThatNeverReadsItsRepliesIsLetGo)
+TEST_F(MalformedFrame, AClientThatNeverReadsItsRepliesIsNoLongerRead)
 {
     testsupport::Watchdog watchdog(60s, "client that never reads");
     // Requests whose replies fill the socket and more, from a client that
-    // stays connected and reads nothing: the replies' writes must give up.
+    // stays connected and reads nothing: once its replies wait for room,
+    // the receiver reads nothing more from it, so its writes stall.
     BMessage request(B_GET_PROPERTY);
     request.AddSpecifier("Entry", 4);
     request.AddSpecifier("Playlist");
-    std::string frame = rawsocket::Frame(request, 1, rawsocket::kWantsReply);
+    const std::string frame = rawsocket::Frame(request, 1, rawsocket::kWantsReply);
     std::string burst;
     for (int i = 0; i < 20000; i++)
         burst += frame;
-    int stalled = rawsocket::Connect(Path());
+    const int stalled = rawsocket::Connect(Path());
     ASSERT_GE(stalled, 0);
-    // The writes end only when the receiver gives up on this connection.
-    std::atomic<bool> written { true };
-    std::thread writer([&] { written = rawsocket::WriteAll(stalled, burst); });
+    size_t written = 0;
+    auto lastProgress = std::chrono::steady_clock::now();
+    while (written < burst.size() && std::chrono::steady_clock::now() - lastProgress < 500ms) {
+        const ssize_t sent = send(stalled, burst.data() + written, burst.size() - written,
+            MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent > 0) {
+            written += size_t(sent);
+            lastProgress = std::chrono::steady_clock::now();
+        } else {
+            std::this_thread::sleep_for(5ms);
+        }
+    }
+    EXPECT_LT(written, burst.size()) << "every request was read although no reply was";
 
     BMessage reply;
     EXPECT_EQ(
         BMessenger(kPeerSignature).SendMessage(&request, &reply, B_INFINITE_TIMEOUT, 20000000),
         B_OK)
         << "a client that reads nothing held up the others";
-    writer.join();
-    EXPECT_FALSE(written) << "every request was read although no reply was";
-    EXPECT_TRUE(rawsocket::ClosedByPeer(stalled, 5000)) << "the stalled client was kept";
     close(stalled);
     ExpectStillServing();
 }
