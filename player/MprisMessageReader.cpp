@@ -88,6 +88,24 @@ bool Wanted(const std::string& key)
     return std::find(std::begin(kWanted), std::end(kWanted), key) != std::end(kWanted);
 }
 
+// A variant is read as the value inside it: nothing of ours asks which
+// values came wrapped, and a node less per dictionary entry is an
+// allocation less for every key of every track.
+status_t ReadVariant(sd_bus_message* message, const char* contents, MprisValue* value,
+    MprisBudget* budget)
+{
+    if (budget->depth == 0)
+        return B_NO_MEMORY;
+    if (sd_bus_message_enter_container(message, SD_BUS_TYPE_VARIANT, contents) <= 0)
+        return B_BAD_DATA;
+    budget->depth--;
+    const status_t status = ReadMprisValue(message, value, budget);
+    budget->depth++;
+    if (status != B_OK)
+        return status == B_NAME_NOT_FOUND ? B_BAD_DATA : status;
+    return sd_bus_message_exit_container(message) < 0 ? B_BAD_DATA : B_OK;
+}
+
 status_t ReadContainer(sd_bus_message* message, char type, const char* contents, MprisValue* value,
     MprisBudget* budget)
 {
@@ -96,10 +114,10 @@ status_t ReadContainer(sd_bus_message* message, char type, const char* contents,
         return B_NO_MEMORY;
     if (sd_bus_message_enter_container(message, type, contents) <= 0)
         return B_BAD_DATA;
-    value->kind = type == SD_BUS_TYPE_ARRAY ? Kind::Array
-        : type == SD_BUS_TYPE_VARIANT       ? Kind::Variant
-        : type == SD_BUS_TYPE_DICT_ENTRY    ? Kind::DictEntry
-                                            : Kind::Array;  // a struct reads as a list
+    // A struct reads as a list.
+    value->kind = type == SD_BUS_TYPE_DICT_ENTRY ? Kind::DictEntry : Kind::Array;
+    if (type == SD_BUS_TYPE_DICT_ENTRY)
+        value->items.reserve(2);
     budget->depth--;
     status_t status = B_OK;
     for (;;) {
@@ -126,10 +144,12 @@ status_t ReadContainer(sd_bus_message* message, char type, const char* contents,
         value->items.push_back(std::move(item));
         if (value->kind == MprisValue::Kind::DictEntry && value->items.size() == 1
             && value->items[0].kind == MprisValue::Kind::String && !Wanted(value->items[0].text)) {
-            if (sd_bus_message_skip(message, nullptr) < 0)
-                return B_BAD_DATA;
             value->kind = MprisValue::Kind::Empty;
             value->items.clear();
+            if (sd_bus_message_skip(message, nullptr) < 0) {
+                status = B_BAD_DATA;
+                break;
+            }
         }
     }
     budget->depth++;
@@ -154,8 +174,9 @@ status_t ReadMprisValue(sd_bus_message* message, MprisValue* value, MprisBudget*
     budget->nodes--;
     *value = MprisValue();
     switch (type) {
-    case SD_BUS_TYPE_ARRAY:
     case SD_BUS_TYPE_VARIANT:
+        return ReadVariant(message, contents, value, budget);
+    case SD_BUS_TYPE_ARRAY:
     case SD_BUS_TYPE_STRUCT:
     case SD_BUS_TYPE_DICT_ENTRY:
         return ReadContainer(message, type, contents, value, budget);

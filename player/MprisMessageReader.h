@@ -2,7 +2,8 @@
 // budget, so the mirror decodes plain data and a peer's message can never
 // make us reserve more than the budget allows. Of a dictionary with string
 // keys only the entries the mirror reads are copied (the track id, title
-// and URL, the Player properties, Tracks); the others come out as Empty.
+// and URL, the Player properties, Tracks); the others are left out. A
+// variant comes out as the value inside it.
 //
 // Whichever thread owns the message.
 #pragma once
