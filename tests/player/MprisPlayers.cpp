@@ -291,6 +291,7 @@ bool MediaPlayerProcess::Start(std::string* problem, std::chrono::milliseconds l
         argv = { "mpv", "--no-config", "--script=/usr/lib/mpv-mpris/mpris.so", "--no-video",
             "--ao=null", "--idle=yes", "--no-terminal" };
     }
+    argv.insert(argv.end(), fExtra.begin(), fExtra.end());
     argv.insert(argv.end(), paths.begin(), paths.end());
     fProcess = testsupport::ChildProcess(argv, options);
     BusClient client(fBus.Address());

@@ -85,6 +85,8 @@ public:
         double seconds = 30);
     ~MediaPlayerProcess();
 
+    // Words added to the player's command line (before the files).
+    void AddArguments(std::vector<std::string> words) { fExtra = std::move(words); }
     // Starts the player and waits until its bus name answers.
     bool Start(std::string* problem, std::chrono::milliseconds limit = std::chrono::seconds(10));
     void Stop();
@@ -102,6 +104,7 @@ private:
     double fSeconds;
     std::string fMusic;
     std::string fBusName;
+    std::vector<std::string> fExtra;
     testsupport::ChildProcess fProcess;
 };
 

@@ -229,6 +229,31 @@ TEST_F(MprisProgramTest, MpvWithoutTrackListShowsItsCurrentTrack)
     EXPECT_TRUE(mpv->Pid() > 0);
 }
 
+TEST_F(MprisProgramTest, ThePlayerThatIsPlayingIsChosenOverTheFirst)
+{
+    if (const std::string why = MediaPlayerProcess::Unavailable(MediaPlayerProcess::Kind::Mpv);
+        !why.empty())
+        GTEST_SKIP() << why;
+    // mpv sorts first but is paused; VLC plays.
+    auto mpv = std::make_unique<MediaPlayerProcess>(MediaPlayerProcess::Kind::Mpv, fBus,
+        std::vector<TaggedFile> { { "paused.flac", "Paused song" } });
+    mpv->AddArguments({ "--pause" });
+    std::string problem;
+    ASSERT_TRUE(mpv->Start(&problem)) << problem;
+    std::unique_ptr<MediaPlayerProcess> vlc;
+    if (!StartMedia(vlc, MediaPlayerProcess::Kind::Vlc, { { "playing.flac", "Playing song" } }))
+        return;
+    BusClient client(fBus.Address());
+    ASSERT_TRUE(WaitUntil([&] { return client.PlaybackStatus(vlc->BusName()) == "Playing"; }, 5s));
+    ASSERT_EQ(client.PlaybackStatus(mpv->BusName()), "Paused");
+
+    auto player = StartPlayer({ "--mpris" });
+    EXPECT_TRUE(PlaylistBecomes({ "Playing song" }));
+    EXPECT_NE(player->Stderr().find("mirroring org.mpris.MediaPlayer2.vlc"), std::string::npos)
+        << player->Stderr();
+    EXPECT_NE(player->Stderr().find("the one that is playing"), std::string::npos);
+}
+
 TEST_F(MprisProgramTest, APlayerThatQuitsAndComesBackIsMirroredAgain)
 {
     std::unique_ptr<MediaPlayerProcess> mpv;
