@@ -54,7 +54,7 @@ private:
     bool fCanClaim = false;  // the adapter lets us choose its addresses
     std::string fRefusal;    // why the device cannot be followed, once seen
     CecKeyTracker fKeys;
-    kit::OutageReport fTv;   // whether we have an address the TV can reach
+    kit::OutageReport fTv;  // whether we have an address the TV can reach
     kit::Backoff fClaimPauses;
     std::optional<bigtime_t> fClaimAt;  // a claim again after someone cleared ours
 };

@@ -141,9 +141,9 @@ std::variant<Options, CommandLineError> ReadOptions(std::vector<std::string> wor
 // Refuses the options the mode does not take.
 std::optional<CommandLineError> CheckApplies(std::string_view mode, const Options& options)
 {
-    const std::pair<bool, int> given[] = { { options.socket.has_value(), kSocket },
-        { options.grab, kGrab }, { options.device.has_value(), kDevice },
-        { options.osdName.has_value(), kOsdName } };
+    const std::pair<bool, int> given[]
+        = { { options.socket.has_value(), kSocket }, { options.grab, kGrab },
+              { options.device.has_value(), kDevice }, { options.osdName.has_value(), kOsdName } };
     for (const auto& [present, code] : given) {
         if (present && OptionMode(code) != mode) {
             return Refuse(std::string(mode) + ": " + OptionName(code) + " is an option of "
@@ -269,7 +269,9 @@ std::variant<Command, CommandLineError> ParseCommandLine(const std::vector<std::
                                       : kOsdName;
         return Refuse(OptionName(code) + " comes after its mode: " + std::string(OptionMode(code))
             + " " + OptionName(code)
-            + (code == kSocket || code == kDevice ? " PATH" : code == kOsdName ? " NAME" : ""));
+            + (code == kSocket || code == kDevice ? " PATH"
+                    : code == kOsdName            ? " NAME"
+                                                  : ""));
     }
     if (front.operands.empty())
         return Refuse("no mode given");

@@ -35,8 +35,7 @@ int CheckInputDevice(int fd)
 
 }  // namespace
 
-EvdevSource::EvdevSource(std::string devicePath, bool grab, const Bindings& bindings,
-    KeySink& sink)
+EvdevSource::EvdevSource(std::string devicePath, bool grab, const Bindings& bindings, KeySink& sink)
     : fPath(std::move(devicePath)), fGrab(grab), fBindings(bindings), fSink(sink)
 {
 }

@@ -8,8 +8,8 @@
 // scripts feed it). Loop thread only.
 #pragma once
 
-#include "InputEventDecoder.h"
 #include "Bindings.h"
+#include "InputEventDecoder.h"
 #include "KeySink.h"
 #include "ReconnectingSource.h"
 

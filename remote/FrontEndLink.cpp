@@ -5,7 +5,6 @@
 #include <Message.h>
 #include <QuorvantProtocol.h>
 
-
 namespace remote {
 
 std::string StatusText(status_t status)

@@ -6,12 +6,12 @@
 // Loop thread only.
 #pragma once
 
-#include "SourceLoop.h"
 #include "FrontEndLink.h"
 #include "HeldKeyPacer.h"
 #include "KeySink.h"
 #include "PlayerLink.h"
 #include "RepeatFilter.h"
+#include "SourceLoop.h"
 
 namespace remote {
 

@@ -2,7 +2,6 @@
 
 #include "CecSource.h"
 #include "EvdevSource.h"
-#include "SourceLoop.h"
 #include "FrontEndLink.h"
 #include "KeyRouter.h"
 #include "LircSource.h"
@@ -10,6 +9,7 @@
 #include "RawTerminal.h"
 #include "Say.h"
 #include "SignalSource.h"
+#include "SourceLoop.h"
 #include "TerminalSource.h"
 
 #include <Messenger.h>
@@ -171,8 +171,7 @@ int RunEvdev(const EvdevCommand& command, const Bindings& bindings)
     // held button.
     const SourceTraits evdev { .skipFirstRepeat = false, .reportsRelease = true };
     return RunSource(evdev, [&](SourceLoop&, KeySink& keys) {
-        return Started(
-            std::make_unique<EvdevSource>(command.device, command.grab, bindings, keys));
+        return Started(std::make_unique<EvdevSource>(command.device, command.grab, bindings, keys));
     });
 }
 

@@ -6,7 +6,6 @@
 #include <Message.h>
 #include <QuorvantProtocol.h>
 
-
 namespace remote {
 
 status_t SendPlayerCommand(const BMessenger& messenger, const PlayerCommand& command, int32* level)

@@ -3,8 +3,8 @@
 // caller keeps the terminal raw for the source's lifetime. Loop thread only.
 #pragma once
 
-#include "SourceLoop.h"
 #include "KeySink.h"
+#include "SourceLoop.h"
 #include "TerminalDecoder.h"
 
 #include <vector>

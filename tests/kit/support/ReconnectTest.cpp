@@ -86,8 +86,8 @@ TEST(Reconnect, WithSteadyAfterOnlyALinkThatLastedStartsThePausesOver)
 {
     using S = Step;
     // Up for 100 ms each time: too short, so the pauses keep growing.
-    const Outcome flapping = Play({ { S::Fail, 0 }, { S::Up, 100 }, { S::Fail, 200 }, { S::Up, 400 },
-                                      { S::Fail, 500 } },
+    const Outcome flapping = Play(
+        { { S::Fail, 0 }, { S::Up, 100 }, { S::Fail, 200 }, { S::Up, 400 }, { S::Fail, 500 } },
         1000);
     EXPECT_EQ(flapping.pausesMs, (std::vector<bigtime_t> { 100, 200, 400 }));
     EXPECT_EQ(flapping.lines,
