@@ -109,8 +109,7 @@ void CecSource::Claim(bigtime_t now)
         ioctl(Fd(), CEC_ADAP_S_LOG_ADDRS, &none);
     cec_log_addrs ours = PlaybackAddress(fOsdName);
     if (ioctl(Fd(), CEC_ADAP_S_LOG_ADDRS, &ours) != 0 && errno != EBUSY) {
-        fTv.Down("cannot claim an address on " + fPath + " (" + strerror(errno)
-                + "); trying again",
+        fTv.Down("cannot claim an address on " + fPath + " (" + strerror(errno) + "); trying again",
             kNoAddress);
         fClaimAt = now + fClaimPauses.Next();
     }
@@ -194,7 +193,13 @@ void CecSource::StateChanged(const cec_event_state_change& state, bigtime_t now)
     if (state.log_addr_mask != 0) {
         const int address = __builtin_ctz(state.log_addr_mask);
         fClaimPauses.Reset();
-        fTv.Up("the TV can reach us on " + fPath + " as \"" + fOsdName + "\" (logical address "
+        // The name the adapter has, which is ours unless another program
+        // set the addresses while ours were being claimed.
+        cec_log_addrs current {};
+        const std::string name = ioctl(Fd(), CEC_ADAP_G_LOG_ADDRS, &current) == 0
+            ? std::string(current.osd_name, strnlen(current.osd_name, sizeof current.osd_name))
+            : fOsdName;
+        fTv.Up("the TV can reach us on " + fPath + " as \"" + name + "\" (logical address "
             + std::to_string(address) + ", physical address " + PhysicalAddress(state.phys_addr)
             + ")");
         return;
