@@ -2,10 +2,10 @@
 
 #include <linux/input-event-codes.h>
 
-#include <vector>
 #include <cctype>
 #include <charconv>
 #include <utility>
+#include <vector>
 
 namespace remote {
 

@@ -27,8 +27,7 @@ bool HeldKeyPacer::Repeated(RemoteKey key, bigtime_t now)
         return true;
     }
     // Half a gap more, for the jitter of the repeats.
-    const bigtime_t window
-        = std::clamp((now - fLastSignal) * 3 / 2, kMinRepeatGap, kMaxRepeatGap);
+    const bigtime_t window = std::clamp((now - fLastSignal) * 3 / 2, kMinRepeatGap, kMaxRepeatGap);
     fLastSignal = now;
     fAliveUntil = now + (fReportsRelease ? kLostRelease : window);
     return now < fPressedAt + kSlowPhase;

@@ -75,20 +75,20 @@ TEST(Bindings, LinesBindRebindAndUnbindPerSource)
 {
     Bindings bindings = Bindings::Defaults();
     const std::pair<const char*, const char*> lines[] = {
-        { "lirc.KEY_RED", "toggle" },      // a name only this remote has
-        { "lirc.KEY_UP", "down" },         // rebind, lircd only
-        { "evdev.KEY_F5", "volume 30" },   // by the kernel's name
-        { "evdev.0x42", "ok" },            // by code (KEY_F8)
-        { "evdev.1", "none" },             // KEY_ESC, unbound
-        { "lirc.KEY_MUTE", "none" },       // unbind a media key
+        { "lirc.KEY_RED", "toggle" },        // a name only this remote has
+        { "lirc.KEY_UP", "down" },           // rebind, lircd only
+        { "evdev.KEY_F5", "volume 30" },     // by the kernel's name
+        { "evdev.0x42", "ok" },              // by code (KEY_F8)
+        { "evdev.1", "none" },               // KEY_ESC, unbound
+        { "lirc.KEY_MUTE", "none" },         // unbind a media key
         { "evdev.KEY_SCREENLOCK", "Next" },  // a kernel alias, any case of the action
-        { "lirc.KEY_RED", "  stop  " },    // a later line wins
-        { "lirc.KEY_GONE", "none" },       // unbinding what was never bound is fine
+        { "lirc.KEY_RED", "  stop  " },      // a later line wins
+        { "lirc.KEY_GONE", "none" },         // unbinding what was never bound is fine
     };
     for (const auto& [key, value] : lines) {
         std::string expected;
-        EXPECT_EQ(bindings.Apply(key, value, &expected), B_OK) << key << " = " << value << ": "
-                                                               << expected;
+        EXPECT_EQ(bindings.Apply(key, value, &expected), B_OK)
+            << key << " = " << value << ": " << expected;
     }
     EXPECT_EQ(Lirc(bindings, "KEY_RED"), "stop");
     EXPECT_EQ(Lirc(bindings, "KEY_UP"), "down");

@@ -102,7 +102,9 @@ TEST(HeldKeyPacer, WithoutReleasesTheHoldLastsAsLongAsTheRepeats)
 {
     {
         HeldKeyPacer pacer(false);
-        const Hold hold { .repeatEvery = 110 * kMs, .repeatsUntil = 2500 * kMs, .releaseAt = kNoRelease };
+        const Hold hold { .repeatEvery = 110 * kMs,
+            .repeatsUntil = 2500 * kMs,
+            .releaseAt = kNoRelease };
         const Steps steps = Play(pacer, hold, 10000 * kMs);
         const bigtime_t lastRepeat = 2420 * kMs;
         ASSERT_GE(steps.own.size(), 35u);
@@ -111,7 +113,8 @@ TEST(HeldKeyPacer, WithoutReleasesTheHoldLastsAsLongAsTheRepeats)
     }
     {
         HeldKeyPacer pacer(false);
-        const Steps steps = Play(pacer, Hold { .repeatEvery = 110 * kMs, .releaseAt = kNoRelease }, 10000 * kMs);
+        const Steps steps
+            = Play(pacer, Hold { .repeatEvery = 110 * kMs, .releaseAt = kNoRelease }, 10000 * kMs);
         EXPECT_TRUE(steps.own.empty());
         EXPECT_FALSE(pacer.Holding());
     }
@@ -120,7 +123,8 @@ TEST(HeldKeyPacer, WithoutReleasesTheHoldLastsAsLongAsTheRepeats)
 TEST(HeldKeyPacer, ALostReleaseEndsTheHoldOnceTheRepeatsStop)
 {
     HeldKeyPacer pacer(true);
-    const Steps steps = Play(pacer, Hold { .repeatsUntil = 2000 * kMs, .releaseAt = kNoRelease }, 10000 * kMs);
+    const Steps steps
+        = Play(pacer, Hold { .repeatsUntil = 2000 * kMs, .releaseAt = kNoRelease }, 10000 * kMs);
     ASSERT_FALSE(steps.own.empty());
     EXPECT_LT(steps.own.back(), 2000 * kMs + HeldKeyPacer::kLostRelease);
     EXPECT_GT(steps.own.back(), 2000 * kMs);
@@ -135,8 +139,8 @@ TEST(HeldKeyPacer, AnotherButtonEndsTheHold)
         bool holding;
     } cases[] = {
         { "OK pressed", [](HeldKeyPacer& p) { p.Pressed(RemoteKey::Ok, 1200 * kMs); }, false },
-        { "Up pressed: a hold of Up",
-            [](HeldKeyPacer& p) { p.Pressed(RemoteKey::Up, 1200 * kMs); }, true },
+        { "Up pressed: a hold of Up", [](HeldKeyPacer& p) { p.Pressed(RemoteKey::Up, 1200 * kMs); },
+            true },
         { "Up released: Down still held", [](HeldKeyPacer& p) { p.Released(RemoteKey::Up); },
             true },
         { "stopped", [](HeldKeyPacer& p) { p.Stop(); }, false },

@@ -50,8 +50,8 @@ MediaPlayerRig::MediaPlayerRig(const testsupport::TempDir& dir)
         [] {
             BMessage request = quorvant::CountEntriesRequest();
             BMessage reply;
-            return BMessenger(quorvant::kPlayerSignature).SendMessage(&request, &reply, 500000,
-                       500000)
+            return BMessenger(quorvant::kPlayerSignature)
+                       .SendMessage(&request, &reply, 500000, 500000)
                 == B_OK
                 && quorvant::EntryCountOf(reply) == 5;
         },
@@ -83,8 +83,8 @@ testing::AssertionResult MediaPlayerRig::WaitFor(const MediaStep& step)
     if (seen)
         return testing::AssertionSuccess();
     return testing::AssertionFailure()
-        << step.button << ": MPD never showed " << step.state << " #" << step.song
-        << " at volume " << step.volume << "; mpc status said:\n"
+        << step.button << ": MPD never showed " << step.state << " #" << step.song << " at volume "
+        << step.volume << "; mpc status said:\n"
         << status << "player:\n"
         << testsupport::ReadFile(fPlayerErr);
 }
