@@ -17,6 +17,11 @@ constexpr uint32 B_REPLY = FourCC("RPLY");
 // The answer to a request handed on to a looper whose queue refused it
 // (full, or closed): the request was dropped, never handled.
 constexpr uint32 B_MESSAGE_REFUSED = FourCC("_MRF");
+// A field (of any type) a waiting sender adds to hear back only once
+// the message has been handled, not as soon as the receiving application
+// has handed it on to another looper: a sender that must not run ahead of
+// the receiver (a held key) paces itself on that.
+inline constexpr const char* B_REPLY_WHEN_HANDLED = "_reply-when-handled";
 constexpr uint32 B_QUIT_REQUESTED = FourCC("_QRQ");
 constexpr uint32 B_READY_TO_RUN = FourCC("_RTR");
 constexpr uint32 B_MESSAGE_NOT_UNDERSTOOD = FourCC("_MNU");

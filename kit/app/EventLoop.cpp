@@ -53,7 +53,7 @@ EventLoop::~EventLoop()
         close(fEpollFd);
 }
 
-status_t EventLoop::Post(std::unique_ptr<BMessage> message, BHandler* handler)
+status_t EventLoop::Post(std::unique_ptr<BMessage>&& message, BHandler* handler)
 {
     const size_t bytes = message ? MessageCost(*message) : 0;
     {

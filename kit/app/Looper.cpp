@@ -99,9 +99,18 @@ status_t BLooper::PostMessage(BMessage* message, BHandler* handler)
         return B_BAD_VALUE;
     if (handler != nullptr && handler->Looper() != this)
         return B_BAD_HANDLER;
-    // The copy never carries the original's reply path: only the original
-    // can answer its sender.
-    const status_t status = fLoop->Post(std::make_unique<BMessage>(*message), handler);
+    // The copy does not carry the original's reply path: only the original
+    // can answer its sender, and it does once handed over. A sender that
+    // asked to hear only once its message was handled (B_REPLY_WHEN_HANDLED)
+    // has the path handed to the copy, which answers when this looper is
+    // done with it.
+    auto copy = std::make_unique<BMessage>(*message);
+    const bool whenHandled = message->IsSourceWaiting() && message->HasField(B_REPLY_WHEN_HANDLED);
+    if (whenHandled)
+        message->HandReplyTo_(copy.get());
+    const status_t status = fLoop->Post(std::move(copy), handler);
+    if (status != B_OK && whenHandled)
+        copy->HandReplyTo_(message);
     if (status != B_OK && message->IsSourceWaiting())
         message->SendReply(B_MESSAGE_REFUSED);
     return status;

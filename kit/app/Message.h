@@ -106,4 +106,7 @@ private:
 public:
     // Kit-internal: the path a reply takes back to a waiting sender.
     void SetReplyPath_(std::shared_ptr<kit::ReplyPath> path);
+    // Kit-internal: moves that path to other (which has none), so other is
+    // the one to answer, or to say B_NO_REPLY when destroyed unanswered.
+    void HandReplyTo_(BMessage* other);
 };

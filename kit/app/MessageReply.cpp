@@ -31,6 +31,14 @@ status_t BMessage::SendReply(BMessage* reply)
     return fImpl->replyPath->Reply(*reply);
 }
 
+void BMessage::HandReplyTo_(BMessage* other)
+{
+    if (other == this || !fImpl->replyPath)
+        return;
+    other->SetReplyPath_(std::move(fImpl->replyPath));
+    fImpl->replyPath.reset();
+}
+
 void BMessage::SetReplyPath_(std::shared_ptr<kit::ReplyPath> path)
 {
     if (fImpl->replyPath)

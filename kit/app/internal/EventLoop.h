@@ -56,8 +56,8 @@ public:
     // Any thread. Takes the message; B_WOULD_BLOCK when the queue is full
     // (by count, or by what its messages hold in memory: see
     // kMaxQueuedBytes), B_BAD_PORT_ID once the loop has ended. A refused
-    // message is deleted.
-    status_t Post(std::unique_ptr<BMessage> message, BHandler* handler);
+    // message stays with the caller.
+    status_t Post(std::unique_ptr<BMessage>&& message, BHandler* handler);
 
     // Loop life cycle.
     status_t StartThread(std::function<void()> body);  // returns once Thread() is known

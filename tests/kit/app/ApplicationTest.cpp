@@ -171,6 +171,41 @@ TEST(Application, OnlyTheReceivedMessageCanAnswerAndOnlyOnce)
     delete app.other;
 }
 
+// A sender that asks to hear only once its message was handled waits for
+// the looper it was handed on to: that looper's copy holds the reply path
+// (here it answers itself), and a refused hand-over is still a refusal.
+TEST(Application, ASenderAskingToHearWhenHandledWaitsForTheLooperHandedTo)
+{
+    testsupport::Watchdog watchdog(10s, "reply when handled");
+    testsupport::ScopedRuntimeDir runtime;
+    status_t status = B_ERROR;
+    HookApp app(&status);
+    ASSERT_EQ(status, B_OK);
+    app.quitWhenReady = false;
+    std::thread loop([&app] { app.Run(); });
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return app.Thread() > 0; }, 5s));
+
+    const struct {
+        uint32 what;
+        uint32 reply;
+    } cases[] = {
+        { kHandOver, B_REPLY },
+        { kHandOverToFull, B_MESSAGE_REFUSED },
+    };
+    for (const auto& c : cases) {
+        BMessage request(c.what);
+        request.AddBool(B_REPLY_WHEN_HANDLED, true);
+        BMessage reply;
+        ASSERT_EQ(BMessenger(kSignature).SendMessage(&request, &reply), B_OK);
+        EXPECT_EQ(reply.what, c.reply) << FourCCText(c.what);
+    }
+    EXPECT_TRUE(app.other->handled.load()) << "answered before the looper handed to had run";
+    EXPECT_EQ(app.other->replyStatus.load(), B_OK);
+    app.Quit();
+    loop.join();
+    delete app.other;
+}
+
 namespace {
 
 // Owns a looper of its own and deletes it when its loop ends, as a window
