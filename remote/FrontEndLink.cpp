@@ -31,9 +31,12 @@ std::string StatusText(status_t status)
     }
 }
 
-status_t SendKey(const BMessenger& messenger, RemoteKey key, bigtime_t receiptTimeout)
+status_t SendKey(const BMessenger& messenger, RemoteKey key, bigtime_t receiptTimeout,
+    bool whenHandled)
 {
     BMessage message(KeyCode(key));
+    if (whenHandled)
+        message.AddBool(B_REPLY_WHEN_HANDLED, true);
     BMessage receipt;
     // The front end never answers keys itself: the platform's B_NO_REPLY
     // comes once the window's queue has taken the key, B_MESSAGE_REFUSED
@@ -56,9 +59,20 @@ void FrontEndLink::AnnounceIfAbsent()
         ReportAbsent(B_BAD_PORT_ID);
 }
 
+bool FrontEndLink::SendStep(RemoteKey key)
+{
+    const status_t status = SendKey(fMessenger, key, kStepReceiptTimeout, true);
+    // Taken but not handled in time: the window is busy, not gone.
+    return status == B_TIMED_OUT ? false : Sent(status);
+}
+
 bool FrontEndLink::Send(RemoteKey key)
 {
-    const status_t status = SendKey(fMessenger, key, fReceiptTimeout);
+    return Sent(SendKey(fMessenger, key, fReceiptTimeout));
+}
+
+bool FrontEndLink::Sent(status_t status)
+{
     if (status != B_OK) {
         ReportAbsent(status);
         fDropped++;

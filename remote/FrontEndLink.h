@@ -33,13 +33,20 @@ inline constexpr bigtime_t kKeyDeliveryTimeout = 1000000;
 // still act on it; keys pressed before its receipt comes are dropped.
 inline constexpr bigtime_t kSendReceiptTimeout = 2000000;
 inline constexpr bigtime_t kStreamReceiptTimeout = 500000;
+// A step of a held key waits until the window has handled it, so a hold
+// runs no faster than the window keeps up (a step at the top level
+// rebuilds the playlist); one that takes longer than this ends the hold.
+inline constexpr bigtime_t kStepReceiptTimeout = 1000000;
 
 // Sends one key and waits for its receipt. B_OK when the front end took it;
 // B_BAD_PORT_ID when none runs; B_TIMED_OUT when it did not answer in time
 // (and until it answers that key, so a stuck front end costs one timeout);
 // B_IO_ERROR when it closed the connection without taking the key; B_BUSY
 // when it refused the key (its window's queue was full).
-status_t SendKey(const BMessenger& messenger, RemoteKey key, bigtime_t receiptTimeout);
+// With whenHandled, the receipt comes only once the window has handled the
+// key, not when its queue took it.
+status_t SendKey(const BMessenger& messenger, RemoteKey key, bigtime_t receiptTimeout,
+    bool whenHandled = false);
 
 class FrontEndLink {
 public:
@@ -50,8 +57,12 @@ public:
     // Sends the key, or drops it while the front end is away; true when the
     // front end took it.
     bool Send(RemoteKey key);
+    // A step of a held key: true once the window has handled it. False when
+    // the front end is away (said as for Send) or did not handle it in time.
+    bool SendStep(RemoteKey key);
 
 private:
+    bool Sent(status_t status);
     void ReportAbsent(status_t status);
 
     BMessenger fMessenger;

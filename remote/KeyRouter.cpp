@@ -36,11 +36,13 @@ void KeyRouter::TimeReached(bigtime_t now)
         Step(*key);
 }
 
-// A key the front end did not take ends the hold: stepping on would only
-// pile more onto a front end that is not keeping up, or is not there.
+// Each step waits until the window has handled it, so a hold never runs
+// ahead of the window. A step not taken, or not handled within a second,
+// ends the hold: stepping on would only pile more onto a front end that
+// is not keeping up, or is not there.
 void KeyRouter::Step(RemoteKey key)
 {
-    if (fLink.Send(key))
+    if (fLink.SendStep(key))
         fHold.Stepped(system_time());
     else
         fHold.Stop();
