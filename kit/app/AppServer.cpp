@@ -335,6 +335,9 @@ bool AppServer::HandleFrame(const std::shared_ptr<ServerConnection>& connection,
         message->SetReplyPath_(fSparePath);
     }
     fDeliver(message.get());
+    // A path handed on to another looper is that looper's now: never reused.
+    if (fSparePath && fSparePath->HandedOn())
+        fSparePath.reset();
     // As the message's destructor would: B_NO_REPLY if nobody answered;
     // and a large message's memory goes now, not with the next one.
     message->SetReplyPath_(nullptr);

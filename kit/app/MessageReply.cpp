@@ -35,6 +35,7 @@ void BMessage::HandReplyTo_(BMessage* other)
 {
     if (other == this || !fImpl->replyPath)
         return;
+    fImpl->replyPath->MarkHandedOn();
     other->SetReplyPath_(std::move(fImpl->replyPath));
     fImpl->replyPath.reset();
 }

@@ -35,6 +35,12 @@ public:
     // the server keep one path for its next request instead of a new one.
     void Rearm(std::shared_ptr<ServerConnection> connection, uint32 serial, bool onRing);
     void Release() { fConnection.reset(); }
+    // The thread that received the message handed this path to another
+    // looper's copy (BMessage::HandReplyTo_): that looper's thread may use
+    // it from now on, so the server must not keep it for reuse. Receiving
+    // thread only.
+    void MarkHandedOn() { fHandedOn = true; }
+    bool HandedOn() const { return fHandedOn; }
 
 private:
     void Answered();
@@ -45,6 +51,7 @@ private:
     bool fOnRing;
     std::atomic<bool> fReplied { false };
     std::atomic<bool> fCounted { false };
+    bool fHandedOn = false;
 };
 
 }  // namespace kit
