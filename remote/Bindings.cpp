@@ -150,6 +150,18 @@ status_t Bindings::Apply(std::string_view key, std::string_view value, std::stri
     return B_OK;
 }
 
+status_t ApplyBindings(const kit::SettingsFile& file, Bindings* bindings, std::string* problem)
+{
+    for (const kit::SettingsEntry& entry : file.Section("bindings")) {
+        std::string expected;
+        if (bindings->Apply(entry.key, entry.value, &expected) != B_OK) {
+            *problem = file.LineProblem(entry.line, expected);
+            return B_BAD_VALUE;
+        }
+    }
+    return B_OK;
+}
+
 std::optional<uint16> ParseEvdevKey(std::string_view name)
 {
     if (const std::optional<uint16> code = KernelCode(name))

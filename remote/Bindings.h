@@ -12,6 +12,7 @@
 
 #include "RemoteAction.h"
 
+#include <SettingsFile.h>
 #include <SupportDefs.h>
 
 #include <map>
@@ -41,6 +42,11 @@ private:
     std::map<std::string, RemoteAction, std::less<>> fLirc;
     std::map<uint16, RemoteAction> fEvdev;
 };
+
+// Applies the [bindings] section of the settings file over *bindings, line
+// by line. B_BAD_VALUE at the first line that does not parse, with
+// "PATH:LINE: expected ..." in *problem.
+status_t ApplyBindings(const kit::SettingsFile& file, Bindings* bindings, std::string* problem);
 
 // A kernel key name (KEY_PLAYPAUSE) or a key code (164, 0xa4) from 1 to
 // KEY_MAX; nullopt otherwise.

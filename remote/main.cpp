@@ -1,5 +1,6 @@
 // quorvant-remote: sends the remote's four keys to the Quorvant front end,
 // from the command line, a terminal, lircd or a Linux input device.
+#include "Bindings.h"
 #include "CommandLine.h"
 #include "Modes.h"
 #include "RemoteSettings.h"
@@ -23,9 +24,11 @@ struct Overloaded : Handlers... {
 template <typename... Handlers>
 Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
-// The command line over the settings file; nullopt once a line on stderr
-// says what is wrong with either (exit 2, as for any bad option).
-std::optional<remote::Command> CommandToRun(const std::vector<std::string_view>& args)
+// The command line over the settings file, and the button bindings the
+// file changes; nullopt once a line on stderr says what is wrong with
+// either (exit 2, as for any bad option).
+std::optional<remote::Command> CommandToRun(const std::vector<std::string_view>& args,
+    remote::Bindings* bindings)
 {
     const auto plain = remote::ParseCommandLine(args);
     if (const auto* error = std::get_if<remote::CommandLineError>(&plain)) {
@@ -42,7 +45,8 @@ std::optional<remote::Command> CommandToRun(const std::vector<std::string_view>&
     std::vector<std::string> settings;
     if (kit::FindConfigOption(args, &configPath, &problem) != B_OK
         || kit::LoadSettings(configPath, &file, &problem) != B_OK
-        || remote::RemoteSettingsWords(file, &settings, &problem) != B_OK) {
+        || remote::RemoteSettingsWords(file, &settings, &problem) != B_OK
+        || remote::ApplyBindings(file, bindings, &problem) != B_OK) {
         fprintf(stderr, "quorvant-remote: %s\n", kit::OneLine(problem).c_str());
         return std::nullopt;
     }
@@ -59,10 +63,10 @@ std::optional<remote::Command> CommandToRun(const std::vector<std::string_view>&
 int main(int argc, char** argv)
 {
     const std::vector<std::string_view> args(argv + 1, argv + argc);
-    const std::optional<remote::Command> toRun = CommandToRun(args);
+    remote::Bindings bindings = remote::Bindings::Defaults();
+    const std::optional<remote::Command> toRun = CommandToRun(args, &bindings);
     if (!toRun)
         return 2;
-    const remote::Bindings bindings = remote::Bindings::Defaults();
     return std::visit(
         Overloaded {
             [](const remote::HelpCommand&) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QuorvantProtocol.h>
 #include <SupportDefs.h>
 #include <fcntl.h>
 #include <linux/input.h>
@@ -257,4 +258,52 @@ TEST_F(RemoteEvdev, MediaButtonsReachThePlayerAndNotTheFrontEnd)
     EXPECT_EQ(Receiver().WaitForKeys(1), std::vector<std::string> { "ok" });
     EXPECT_EQ(remote.Err().find("player"), std::string::npos) << remote.Err();
     EXPECT_EQ(remote.StopWith(SIGTERM), 0);
+}
+
+// A [bindings] section binds a key the built-in table leaves alone,
+// rebinds one, unbinds one and sends a player command from another, for
+// evdev only; a line that does not parse stops the remote before it
+// starts, naming the file and the line.
+TEST_F(RemoteEvdev, TheSettingsFileBindsRebindsAndUnbindsButtons)
+{
+    ASSERT_TRUE(StartReceiver());
+    PlayerProcess player(fDir);
+    ASSERT_TRUE(player.Ready()) << player.Err();
+    const std::string config = fDir.File("quorvant.conf");
+    testsupport::WriteFile(config,
+        "# the living-room remote\n"
+        "[bindings]\n"
+        "evdev.KEY_F5 = ok\n"
+        "evdev.KEY_UP = down\n"
+        "evdev.KEY_ESC = none\n"
+        "evdev.164 = volume 30\n"   // KEY_PLAYPAUSE, by its code
+        "lirc.KEY_OK = cancel\n");  // another source's line changes nothing here
+    const std::string fifo = fDir.File("remote.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    RemoteProcess remote({ "evdev", fifo, "--config", config }, fDir);
+    FifoWriter writer(fifo);
+    ASSERT_TRUE(writer.IsOpen()) << remote.Err();
+
+    for (uint16 code : { KEY_F5, KEY_UP, KEY_ESC, KEY_PLAYPAUSE, KEY_OK })
+        writer.Write(Button(code, kPress) + Button(code, kRelease));
+    EXPECT_EQ(Receiver().WaitForKeys(3), (std::vector<std::string> { "ok", "down", "ok" }));
+    EXPECT_EQ(PlayerVolumeAfter(quorvant::kVolumeDown), 25);
+    EXPECT_EQ(remote.StopWith(SIGTERM), 0);
+
+    const struct {
+        const char* text;
+        const char* says;
+    } bad[] = {
+        { "[bindings]\nevdev.KEY_UP = sideways\n", ":2: expected up, down, ok, cancel" },
+        { "[remote]\n\n[bindings]\nKEY_UP = up\n", ":4: expected a button as lirc.NAME" },
+        { "[bindings]\nevdev.KEY_OK = ok\nevdev.KEY_NOPE = ok\n", ":3: expected a kernel key" },
+    };
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.text);
+        testsupport::WriteFile(config, c.text);
+        const RemoteRun run = RunRemote({ "evdev", fifo, "--config", config }, fDir);
+        EXPECT_EQ(run.exitCode, 2);
+        ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
+        EXPECT_EQ(run.err.rfind("quorvant-remote: " + config + c.says, 0), 0u) << run.err;
+    }
 }
