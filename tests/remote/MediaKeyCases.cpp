@@ -5,7 +5,7 @@
 
 #include <linux/input-event-codes.h>
 
-#include <regex>
+#include <cstdlib>
 
 namespace remotetest {
 
@@ -60,24 +60,46 @@ MediaPlayerRig::MediaPlayerRig(const testsupport::TempDir& dir)
         fProblem = "quorvant-player --mpd did not come up: " + testsupport::ReadFile(fPlayerErr);
 }
 
+namespace {
+
+// The number after marker in text ("volume: 95%" -> 95), or -1.
+int NumberAfter(const std::string& text, const std::string& marker)
+{
+    const size_t at = text.find(marker);
+    if (at == std::string::npos)
+        return -1;
+    const char* digits = text.c_str() + at + marker.size();
+    while (*digits == ' ')
+        digits++;
+    char* end = nullptr;
+    const long value = std::strtol(digits, &end, 10);
+    return end == digits ? -1 : int(value);
+}
+
+// mpc status: "[playing] #2/5 ..." or "[paused] ..." on its second line
+// while there is a current song; no such line when stopped.
+std::string StateOf(const std::string& status)
+{
+    for (const char* state : { "playing", "paused" }) {
+        if (status.find(std::string("[") + state + "]") != std::string::npos)
+            return state;
+    }
+    return "stopped";
+}
+
+}  // namespace
+
 testing::AssertionResult MediaPlayerRig::WaitFor(const MediaStep& step)
 {
-    static const std::regex kVolume("volume: *([0-9]+)%");
-    static const std::regex kSong("\\[(playing|paused)\\] +#([0-9]+)/");
     std::string status;
     const bool seen = testsupport::WaitUntil(
         [&] {
             status.clear();
             if (fMpd->Mpc({ "status" }, &status) != 0)
                 return false;
-            std::smatch volume;
-            std::smatch song;
-            const bool playing = std::regex_search(status, song, kSong);
-            const std::string state = playing ? song[1].str() : "stopped";
-            return state == step.state
-                && (step.song == 0 || (playing && std::stoi(song[2].str()) == step.song))
-                && std::regex_search(status, volume, kVolume)
-                && std::stoi(volume[1].str()) == step.volume;
+            return StateOf(status) == step.state
+                && (step.song == 0 || NumberAfter(status, " #") == step.song)
+                && NumberAfter(status, "volume:") == step.volume;
         },
         5s);
     if (seen)

@@ -16,8 +16,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <optional>
-#include <regex>
 #include <thread>
 
 using namespace frontendtest;
@@ -108,16 +108,15 @@ private:
 // when the play request did not come.
 std::optional<int> CursorRow(FrontEndSession& session)
 {
-    static const std::regex kPlay("^PEXE index:Entry:([0-9]+) direct:Playlist$");
+    static const std::string kPrefix = "PEXE index:Entry:";
     const size_t before = session.Requests().size();
     session.Key(kKeyOk);
     std::optional<int> row;
     session.WaitForRequests(
         [&](const std::vector<std::string>& lines) {
             for (size_t i = before; i < lines.size(); i++) {
-                std::smatch match;
-                if (std::regex_match(lines[i], match, kPlay))
-                    row = std::stoi(match[1].str());
+                if (lines[i].rfind(kPrefix, 0) == 0)
+                    row = std::atoi(lines[i].c_str() + kPrefix.size());
             }
             return row.has_value();
         },
@@ -137,11 +136,21 @@ size_t EntryTitleRequests(const std::vector<std::string>& lines)
 
 }  // namespace
 
+// How fast a hold runs depends on the front end keeping up; under TSan it
+// runs about ten times slower than these bounds assume.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kFrontEndAtSpeed = false;
+#else
+constexpr bool kFrontEndAtSpeed = true;
+#endif
+
 // Inside the playlist: about ten rows a second for the first second, then
 // much faster; row 500 within 25 s; and once the button is up, the cursor
 // stays where it was 100 ms after the release.
 TEST(HeldKey, ADownHeldInThePlaylistSpeedsUpAndStopsAtTheRelease)
 {
+    if (!kFrontEndAtSpeed)
+        GTEST_SKIP() << "the pace of a held key is checked where the front end runs at speed";
     FrontEndSession session({ Table() });
     session.Keys({ kKeyOk, kKeyOk });  // show, then enter the playlist
     testsupport::TempDir dir;
@@ -189,6 +198,8 @@ TEST(HeldKey, ADownHeldInThePlaylistSpeedsUpAndStopsAtTheRelease)
 // it.
 TEST(HeldKey, ADownHeldAtTheTopLevelLeavesNoRebuildAfterTheRelease)
 {
+    if (!kFrontEndAtSpeed)
+        GTEST_SKIP() << "the pace of a held key is checked where the front end runs at speed";
     FrontEndSession session({ Table() });
     session.Keys({ kKeyOk });  // shown, at the top level
     testsupport::TempDir dir;
