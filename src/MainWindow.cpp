@@ -12,6 +12,7 @@
 namespace {
 
 constexpr bigtime_t kPulseRate = 100000;
+constexpr int kMaxMenuDepth = 8;
 
 }  // namespace
 
@@ -76,6 +77,12 @@ bigtime_t TMainWindow::NextDeadline() const
 void TMainWindow::TimerExpired(bigtime_t now)
 {
     BWindow::TimerExpired(now);
-    if (now >= hideAt)
-        PreviousMenu();
+    if (now < hideAt)
+        return;
+    // As the viewer would: Cancel out of any panel entered, then Cancel at
+    // the top level, so the next OK shows the top level. The menus are two
+    // deep; the bound only keeps a fault from spinning here.
+    for (int depth = 0; depth < kMaxMenuDepth && mainMenu->Process(quorvant::kKeyCancel); depth++) {
+    }
+    PreviousMenu();
 }

@@ -40,15 +40,18 @@ TEST(HideAfter, ShownWindowHidesAfterThePeriodWithoutAKey)
     SessionOptions options { kTable, "640x480" };
     options.frontEndArgs = { "--hide-after", "2" };
     FrontEndSession session(options);
-    session.Keys({ quorvant::kKeyOk });
+    session.Keys({ quorvant::kKeyOk, quorvant::kKeyOk });  // shown, the playlist entered
     const auto shown = Clock::now();
-    ASSERT_TRUE(Shown(session));
+    ASSERT_TRUE(session.Shot().Has(RowFrame(session.Frame(), 0), frontend::kGreen));
     const auto hidden = HiddenAfter(session, shown, 2000ms + kLate + 1000ms);
     EXPECT_GE(hidden, 1700ms);
     EXPECT_LE(hidden, 2000ms + kLate);
-    // Hidden as Cancel at the top level leaves it: the next OK shows it.
+    // Hidden as the viewer's Cancels would leave it: the next OK shows the
+    // top level, no row selected.
     session.Keys({ quorvant::kKeyOk });
+    const Snapshot shot = session.Shot();
     EXPECT_TRUE(Shown(session));
+    EXPECT_FALSE(shot.Has(PlaylistFrame(session.Frame()), frontend::kGreen));
 }
 
 TEST(HideAfter, AKeyStartsTheCountAgain)
