@@ -71,15 +71,10 @@ TEST(CommandLine, AnythingElseIsRefusedOnStderrWithStatus2)
         std::vector<std::string> args;
         std::string said;  // what the first line names
     } cases[] = {
-        { { "--bogus" }, "--bogus" },
-        { { "-x" }, "x" },
-        { { "play" }, "play" },
-        { { "--help", "--bogus" }, "--bogus" },
-        { { "--version", "extra" }, "extra" },
-        { { "--help=yes" }, "--help" },
-        { { "--", "--help" }, "--help" },
-        { { "--display", "tv" }, "'tv'" },
-        { { "--hide-after=soon" }, "--hide-after" },
+        { { "--bogus" }, "--bogus" }, { { "-x" }, "x" }, { { "play" }, "play" },
+        { { "--help", "--bogus" }, "--bogus" }, { { "--version", "extra" }, "extra" },
+        { { "--help=yes" }, "--help" }, { { "--", "--help" }, "--help" },
+        { { "--display", "tv" }, "'tv'" }, { { "--hide-after=soon" }, "--hide-after" },
         { { "--x\ny" }, "'--x\\x0ay'" },  // still one line
     };
     for (const auto& c : cases) {
