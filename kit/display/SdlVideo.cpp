@@ -35,12 +35,10 @@ bool SameName(std::string_view a, std::string_view b)
     return a.size() == b.size() && SDL_strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
-// $SDL_VIDEODRIVER: one name or a comma-separated list.
-std::vector<std::string> UserDrivers()
+// One driver name or a comma-separated list.
+std::vector<std::string> DriverList(std::string_view list)
 {
     std::vector<std::string> drivers;
-    const char* named = std::getenv("SDL_VIDEODRIVER");
-    std::string_view list(IsSet(named) ? named : "");
     while (!list.empty()) {
         const size_t comma = list.find(',');
         if (comma != 0)
@@ -48,6 +46,13 @@ std::vector<std::string> UserDrivers()
         list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
     }
     return drivers;
+}
+
+// $SDL_VIDEODRIVER
+std::vector<std::string> UserDrivers()
+{
+    const char* named = std::getenv("SDL_VIDEODRIVER");
+    return DriverList(IsSet(named) ? named : "");
 }
 
 bool Contains(const std::vector<std::string>& drivers, std::string_view driver)
@@ -142,8 +147,21 @@ bool ChooseDrivers(std::string* hint, std::string* error)
     return true;
 }
 
+// On a text console SDL turns the console's keyboard off for as long as it
+// runs (and, with its signal handlers off, for good after a crash); the
+// front end is worked from the remote, so the console the hidden window
+// gives back keeps its keyboard. SDL reads this from the environment only;
+// the user's own value stands.
+void KeepConsoleKeyboard(const std::string& drivers)
+{
+    static std::once_flag set;
+    if (Contains(DriverList(drivers), "KMSDRM"))
+        std::call_once(set, [] { setenv("SDL_INPUT_LINUX_KEEP_KBD", "1", 0); });
+}
+
 void SetHintsBeforeStart(const std::string& drivers)
 {
+    KeepConsoleKeyboard(drivers);
     // Overrides $SDL_VIDEODRIVER, which the list was made from.
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");

@@ -48,6 +48,11 @@ class Context:
         self._guest_pids.append(pid)
         return pid
 
+    def track(self, pid):
+        """A guest process started some other way, stopped like those of start()."""
+        self._guest_pids.append(pid)
+        return pid
+
     def log(self, name):
         return self.sh(f"cat /tmp/{name}.log", check=False)[1]
 
