@@ -11,6 +11,7 @@ import shutil
 import subprocess
 import tempfile
 import time
+from concurrent.futures import ThreadPoolExecutor
 
 from vmctl import Screen
 
@@ -198,9 +199,13 @@ def run(ctx):
                           f" of {len(inks)} screendumps (white in the band: {sorted(inks)[:5]}..."
                           f" up to {max(inks)})")
 
-    console_cpu = ctx.cpu_percent(front, CPU_SECONDS)
-    host_headless_cpu = host_cpu_percent(host_front, CPU_SECONDS)
-    xvfb = xvfb_cpu(ctx, width, height, host_playlist)
+    # Host figures are taken while the guest's are, to keep the check short:
+    # the host's programs take well under 1 % of a core, next to nothing
+    # beside the guest's.
+    with ThreadPoolExecutor(1) as host:
+        host_headless = host.submit(host_cpu_percent, host_front, CPU_SECONDS)
+        console_cpu = ctx.cpu_percent(front, CPU_SECONDS)
+        host_headless_cpu = host_headless.result()
 
     ctx.sh("quorvant-remote send cancel")
     ctx.wait_for("the console back after Cancel",
@@ -225,7 +230,10 @@ def run(ctx):
                  lambda: "display headless" in ctx.log("headless"), 30)
     ctx.sh("quorvant-remote send ok")
     time.sleep(1)
-    headless_cpu = ctx.cpu_percent(headless, CPU_SECONDS)
+    with ThreadPoolExecutor(1) as host:
+        under_xvfb = host.submit(xvfb_cpu, ctx, width, height, host_playlist)
+        headless_cpu = ctx.cpu_percent(headless, CPU_SECONDS)
+        xvfb = under_xvfb.result()
     print(f"vm: CPU with the title moving at {width}x{height}, % of a core: "
           f"guest console {console_cpu:.1f} against guest headless {headless_cpu:.1f} "
           f"(ratio {console_cpu / max(headless_cpu, 0.1):.2f}); "
