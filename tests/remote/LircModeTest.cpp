@@ -14,6 +14,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -295,5 +296,39 @@ TEST_F(RemoteLirc, MediaButtonsReachThePlayerAndNotTheFrontEnd)
     ASSERT_TRUE(lircd.Simulate(Line("0000000000000003", "00", "KEY_OK")));
     EXPECT_EQ(Receiver().WaitForKeys(1), std::vector<std::string> { "ok" });
     EXPECT_EQ(remote.Err().find("player"), std::string::npos) << remote.Err();
+    EXPECT_EQ(remote.StopWith(SIGTERM), 0);
+}
+
+// lircd sends no release: a held Down runs on its own after its first
+// second for as long as the repeats come, and stops within one and a half
+// repeat gaps of the last one, leaving nothing to arrive later.
+TEST_F(RemoteLirc, AHeldButtonStepsFasterAfterASecondAndStopsWithItsRepeats)
+{
+    if (Tool("lircd").empty() || Tool("irsend").empty())
+        GTEST_SKIP() << "lircd and irsend (Debian package lirc) are not installed";
+    ASSERT_TRUE(StartReceiver());
+    const std::string socketPath = fDir.File("lircd.sock");
+    Lircd lircd(fDir, socketPath);
+    ASSERT_TRUE(lircd.Ready());
+    RemoteProcess remote({ "lirc", "--socket", socketPath }, fDir);
+    ASSERT_TRUE(remote.WaitForErr("reading buttons from lircd")) << remote.Err();
+
+    // A repeat every 100 ms for 2.5 s, as an NEC remote sends them.
+    const auto start = std::chrono::steady_clock::now();
+    for (int repeat = 0; repeat <= 25; repeat++) {
+        std::this_thread::sleep_until(start + repeat * 100ms);
+        char count[8];
+        snprintf(count, sizeof count, "%02x", repeat);
+        ASSERT_TRUE(lircd.Simulate(Line("0000000000000002", count, "KEY_DOWN")));
+    }
+    std::this_thread::sleep_for(300ms);
+    const size_t steps = Receiver().Keys().size();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(Receiver().Keys().size(), steps) << "steps went on after the repeats stopped";
+    // About ten in the first second (the first repeat skipped), then about
+    // 28 a second for a second and a half: well above the 25 that ten a
+    // second would give.
+    EXPECT_GT(steps, 35u) << steps;
+    EXPECT_LT(steps, 70u) << steps;
     EXPECT_EQ(remote.StopWith(SIGTERM), 0);
 }
