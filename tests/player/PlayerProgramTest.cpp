@@ -256,3 +256,40 @@ TEST_F(PlayerProgramTest, ATitleTooLargeForOneReplyIsRefusedNotLost)
     EXPECT_FALSE(huge.title.has_value());
     EXPECT_EQ(SendRequest(B_GET_PROPERTY, Target::Entry, 1).title, "small");
 }
+
+// The settings file chooses the source as the command line would, the
+// command line wins over it, and --config names another file.
+TEST_F(PlayerProgramTest, TheSettingsFileChoosesTheSourceUnderTheCommandLine)
+{
+    testsupport::WriteFile(fDir.File("one"), "file one\n");
+    testsupport::WriteFile(fDir.File("two"), "file two a\nfile two b\n");
+    mkdir(fDir.File("quorvant").c_str(), 0700);
+    testsupport::WriteFile(fDir.File("quorvant/quorvant.conf"),
+        "[player]\nplaylist = " + fDir.File("one") + "\nadvance-every = 0\n");
+    testsupport::WriteFile(fDir.File("other.conf"),
+        "[player]\nplaylist = " + fDir.File("two") + "\n");
+    const struct {
+        std::vector<std::string> arguments;
+        std::vector<std::string> titles;  // empty: not the files' (the demo's)
+    } cases[] = {
+        { {}, { "file one" } },
+        { { "--config", fDir.File("other.conf") }, { "file two a", "file two b" } },
+        { { "--playlist", fDir.File("two") }, { "file two a", "file two b" } },
+        { { "--demo" }, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.empty() ? "(none)" : c.arguments.front());
+        testsupport::SpawnOptions options;
+        options.env["XDG_CONFIG_HOME"] = fDir.Path();
+        PlayerProgram program(c.arguments, options);
+        ASSERT_TRUE(program.WaitUntilServing()) << program.Stderr();
+        const auto titles = playertest::FetchPlaylist();
+        ASSERT_TRUE(titles.has_value());
+        if (c.titles.empty()) {
+            EXPECT_GT(titles->size(), 2u) << "the demo playlist";
+        } else {
+            EXPECT_EQ(*titles, c.titles);
+        }
+        program.Process().Stop();
+    }
+}

@@ -145,3 +145,41 @@ TEST(SettingsProgram, BadOrUnreadableFileStopsEachProgramWithOneLine)
 }
 
 }  // namespace
+
+namespace {
+
+// What quorvant-remote lirc says first: the socket it tries.
+std::string FirstLineOfTheRemote(const testsupport::TempDir& dir, std::vector<std::string> args)
+{
+    static int runs = 0;
+    const std::string errPath = dir.File("remote" + std::to_string(++runs));
+    testsupport::ScopedRuntimeDir runtime;
+    testsupport::SpawnOptions options;
+    options.env["XDG_CONFIG_HOME"] = dir.Path();
+    options.stderrPath = errPath;
+    args.insert(args.begin(), testsupport::BinaryPath("quorvant-remote"));
+    ChildProcess remote(args, options);
+    std::string said;
+    testsupport::WaitUntil(
+        [&] {
+            said = testsupport::ReadFile(errPath);
+            return said.find('\n') != std::string::npos || !remote.Running();
+        },
+        10s);
+    remote.Stop();
+    return said.substr(0, said.find('\n'));
+}
+
+TEST(SettingsProgram, RemoteTakesItsModesOptionsFromTheFile)
+{
+    testsupport::TempDir dir;
+    mkdir(dir.File("quorvant").c_str(), 0700);
+    testsupport::WriteFile(dir.File("quorvant/quorvant.conf"),
+        "[remote]\nsocket = " + dir.File("from-file") + "\n");
+    EXPECT_NE(FirstLineOfTheRemote(dir, { "lirc" }).find(dir.File("from-file")), std::string::npos);
+    EXPECT_NE(FirstLineOfTheRemote(dir, { "lirc", "--socket", dir.File("from-flag") })
+                  .find(dir.File("from-flag")),
+        std::string::npos);
+}
+
+}  // namespace
