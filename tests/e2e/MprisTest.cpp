@@ -101,6 +101,29 @@ TEST_F(MprisFlowTest, VlcRowsPlayAndRemoveFromTheRemote)
     Expect("the rows without the removed track", [&](const ScreenReading& s) {
         return s.IsShown() && s.PlaylistRows().size() == kVlcFiles.size() - 1;
     });
+
+    // The other labels, each confirmed by VLC.
+    const std::string name = vlc->BusName();
+    const auto expectStatus = [&](const char* status) {
+        EXPECT_TRUE(
+            testsupport::WaitUntil([&] { return client.PlaybackStatus(name) == status; }, 5s, 20ms))
+            << "VLC is " << client.PlaybackStatus(name).value_or("gone") << ", not " << status;
+    };
+    // Removing the playing track leaves VLC stopped: "play" first.
+    Send({ "up", "up", "up", "up", "ok" });
+    ExpectLabelSelected(kPlay);
+    expectStatus("Playing");
+    Send({ "down", "ok" });
+    ExpectLabelSelected(kPause);
+    expectStatus("Paused");
+    const std::string playing = client.CurrentTitle(name).value_or("");
+    Send({ "up", "up", "ok" });
+    ExpectLabelSelected(kPrev);
+    EXPECT_TRUE(testsupport::WaitUntil(
+        [&] { return client.CurrentTitle(name).value_or(playing) != playing; }, 5s, 20ms));
+    Send({ "down", "down", "down", "ok" });
+    ExpectLabelSelected(kStop);
+    expectStatus("Stopped");
     ASSERT_TRUE(fSystem.Player().Running()) << fSystem.Logs();
 }
 
