@@ -31,13 +31,14 @@ const std::vector<MediaStep>& MediaSteps()
     return steps;
 }
 
-MediaPlayerRig::MediaPlayerRig(const testsupport::TempDir& dir)
+MediaPlayerRig::MediaPlayerRig(const testsupport::TempDir& dir, const std::string& mixer)
     : fUnavailable(playertest::MpdServer::Unavailable()), fPlayerErr(dir.File("player-mpd-err"))
 {
     if (!fUnavailable.empty())
         return;
     playertest::MpdServer::Options options;
     options.secondsPerSong = 60;  // no song ends by itself while the table runs
+    options.mixer = mixer;
     fMpd.emplace(playertest::StandardSongs(), options);
     if (!fMpd->Start(&fProblem))
         return;

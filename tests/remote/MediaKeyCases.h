@@ -28,11 +28,12 @@ struct MediaStep {
 
 const std::vector<MediaStep>& MediaSteps();
 
-// A private MPD (software mixer, so it has a volume) with the usual songs
-// queued and stopped, and quorvant-player --mpd serving it.
+// A private MPD (by default with a software mixer, so it has a volume)
+// with the usual songs queued and stopped, and quorvant-player --mpd
+// serving it.
 class MediaPlayerRig {
 public:
-    explicit MediaPlayerRig(const testsupport::TempDir& dir);
+    explicit MediaPlayerRig(const testsupport::TempDir& dir, const std::string& mixer = "software");
 
     // Why the rig cannot run here (tools missing), or empty.
     const std::string& Unavailable() const { return fUnavailable; }

@@ -1,4 +1,5 @@
 // quorvant-remote send, against a stand-in front end.
+#include "MediaKeyCases.h"
 #include "RemoteHarness.h"
 
 #include <QuorvantProtocol.h>
@@ -126,6 +127,31 @@ TEST_F(RemoteSend, SaysInOneLineWhenThePlayerDoesNotTakeACommand)
     }
     // Each run sent its "up" and stopped at the command.
     EXPECT_EQ(Receiver().WaitForKeys(2), (std::vector<std::string> { "up", "up" }));
+}
+
+// MPD with no mixer has no volume: each volume command is refused in one
+// line, and the transport still works.
+TEST_F(RemoteSend, SaysInOneLineThatAPlayerWithoutAVolumeCannotChangeIt)
+{
+    MediaPlayerRig player(fDir, "none");
+    if (!player.Unavailable().empty())
+        GTEST_SKIP() << player.Unavailable();
+    ASSERT_EQ(player.Problem(), "");
+    for (const char* command : { "volume-up", "volume-down", "mute" }) {
+        SCOPED_TRACE(command);
+        const RemoteRun run = RunRemote({ "send", command }, fDir);
+        EXPECT_EQ(run.exitCode, 1);
+        ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
+        EXPECT_EQ(run.err,
+            std::string("quorvant-remote: the player did not take '") + command
+                + "' (it cannot do that)\n");
+    }
+    const RemoteRun set = RunRemote({ "send", "volume", "40" }, fDir);
+    EXPECT_EQ(set.exitCode, 1);
+    EXPECT_EQ(set.err,
+        "quorvant-remote: the player did not take 'volume 40' (it cannot do that)\n");
+    const RemoteRun play = RunRemote({ "send", "play", "toggle" }, fDir);
+    EXPECT_EQ(play.exitCode, 0) << play.err;
 }
 
 TEST_F(RemoteSend, RefusesABadKeyNameBeforeSendingAnything)

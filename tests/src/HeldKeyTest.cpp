@@ -136,9 +136,11 @@ size_t EntryTitleRequests(const std::vector<std::string>& lines)
 
 }  // namespace
 
-// How fast a hold runs depends on the front end keeping up; under TSan it
-// runs about ten times slower than these bounds assume.
-#if defined(__SANITIZE_THREAD__)
+// How fast a hold runs depends on the front end keeping up: under a
+// sanitizer it runs several times slower (about ten under TSan) than these
+// bounds assume, so the pace is checked in the plain build. The kit's part
+// (a receipt once handled) has its own test under every build.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
 constexpr bool kFrontEndAtSpeed = false;
 #else
 constexpr bool kFrontEndAtSpeed = true;
