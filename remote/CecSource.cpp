@@ -232,6 +232,10 @@ std::string CecSource::Line(Change change, int error, const std::string& why) co
         return "cannot read " + fPath + ": " + fRefusal + " (" + why + ")"
             + (error == ENOTTY ? "; give its /dev/cecN device" : "");
     }
+    if (change == Change::Refused && error == EACCES) {
+        return "cannot open " + fPath + ": " + why
+            + "; the user needs the video group (usermod -aG video USER, then log in again)";
+    }
     return DeviceLine(change, fPath, why);
 }
 

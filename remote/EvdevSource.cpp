@@ -71,6 +71,10 @@ std::string EvdevSource::Line(Change change, int error, const std::string& why) 
         return "cannot read " + fPath + ": not an input device (" + why
             + "); give its /dev/input/event* device";
     }
+    if (change == Change::Refused && error == EACCES) {
+        return "cannot read " + fPath + ": " + why
+            + "; the user needs the input group (usermod -aG input USER, then log in again)";
+    }
     return DeviceLine(change, fPath, why);
 }
 
