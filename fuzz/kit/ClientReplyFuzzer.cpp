@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         frame.clear();
         kit::AppendFrame(frame, request, 0, kit::kFrameWantsReply);
         uint32 sent = 0;
-        const status_t status = client->Send(frame, true, system_time() + 100000, &sent);
+        const status_t status = client->Send(frame, true, system_time(), &sent);
         if (status == B_WOULD_BLOCK) {
             if (!owed)
                 std::abort();  // held back with no reply owed
