@@ -55,8 +55,12 @@ public:
     // For a peer that closed on the ring offer: requests go on the socket.
     void SkipRingOffer() { fOffered = true; }
     // Whether the peer closed after the ring offer without ever taking it
-    // or answering anything: an older or stricter peer that refuses it.
-    bool OfferUnanswered() const { return fRegion && !fRingsActive && fLastAnswer == 0; }
+    // or answering anything: an older or stricter peer that refuses it. One
+    // that was late with a reply was stuck, not refusing.
+    bool OfferUnanswered() const
+    {
+        return fRegion && !fRingsActive && fLastAnswer == 0 && fLateSerial == 0;
+    }
 
     // For tests: the shared region once the server has taken it, else null.
     char* SharedBase() const;

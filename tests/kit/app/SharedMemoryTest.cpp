@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -316,4 +317,24 @@ TEST_F(HostileRing, AnImpossibleRingClosesOnlyThatConnection)
         ExpectServed(4);
         EXPECT_TRUE(fPeer.Running()) << c.what;
     }
+}
+
+// A peer that was stuck (a reply came too late) and then died is not taken
+// for one that refuses the ring: its successor is offered the ring again.
+TEST_F(SharedMemory, ASuccessorOfAStuckPeerIsOfferedTheRing)
+{
+    testsupport::Watchdog watchdog(30s, "a stuck peer's successor");
+    if (!kit::SharedMemoryEnabled())
+        GTEST_SKIP() << "the shared-memory path is switched off";
+    const std::vector<char*> before = MappedRegions();
+    fPeer.Signal(SIGSTOP);
+    BMessage request = EntryTitleRequest(1);
+    BMessage reply;
+    EXPECT_EQ(BMessenger(kPeerSignature).SendMessage(&request, &reply, B_INFINITE_TIMEOUT, 50000),
+        B_TIMED_OUT);
+    fPeer.Stop(SIGKILL);
+    StartPeer();
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] { return BMessenger(kPeerSignature).SendMessage(&request, &reply) == B_OK; }, 10s));
+    EXPECT_EQ(MappedSince(before).size(), 1u) << "the successor was not offered the ring";
 }
