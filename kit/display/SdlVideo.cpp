@@ -208,9 +208,14 @@ bool StartSdlVideo(std::string* error)
         return false;
     SetHintsBeforeStart(drivers);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        *error
-            = std::string("cannot open a display for sdl (is DISPLAY or WAYLAND_DISPLAY right?): ")
-            + SDL_GetError();
+        // SDL says only "kmsdrm not available" when it cannot have the screen.
+        const bool consoleOnly = SameName(drivers, "KMSDRM");
+        *error = consoleOnly
+            ? std::string("cannot open the screen on /dev/dri/card* for sdl: ") + SDL_GetError()
+                + " (is the user in the video group, and does no desktop or display server"
+                  " hold the screen?)"
+            : std::string("cannot open a display for sdl (is DISPLAY or WAYLAND_DISPLAY right?): ")
+                + SDL_GetError();
         StopSdlVideo();
         return false;
     }

@@ -7,8 +7,9 @@ import time
 
 from .context import CheckFailed
 
-RELOAD = ("modprobe -r bochs; echo {} > /sys/module/drm_kms_helper/parameters/fbdev_emulation; "
-          "modprobe bochs")
+# modprobe -r fails while any program still has the device open.
+RELOAD = ("modprobe -r bochs && echo {} > /sys/module/drm_kms_helper/parameters/fbdev_emulation"
+          " && modprobe bochs")
 
 
 def shows_window(screen):
