@@ -195,9 +195,9 @@ TEST_F(Crowd, AWorkingClientKeepsItsPlaceWhileNewcomersMakeRoom)
         while (!stop && failure == B_OK) {
             BMessage request = EntryTitleRequest(served % 1000);
             BMessage reply;
-            const status_t status = BMessenger(kPeerSignature)
-                                        .SendMessage(&request, &reply, B_INFINITE_TIMEOUT,
-                                            10000000 * kSlowdown);
+            const status_t status
+                = BMessenger(kPeerSignature)
+                      .SendMessage(&request, &reply, B_INFINITE_TIMEOUT, 10000000 * kSlowdown);
             if (status != B_OK)
                 failure = status;
             else
@@ -214,12 +214,12 @@ TEST_F(Crowd, AWorkingClientKeepsItsPlaceWhileNewcomersMakeRoom)
         ASSERT_TRUE(rawsocket::WriteAll(held.fds.back(), burst));
         // Room is made when the peer accepts, once it has served the ones before.
         const int before = served;
-        ASSERT_TRUE(testsupport::WaitUntil(
-            [&] { return served > before || failure != B_OK; }, 10s * kSlowdown));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return served > before || failure != B_OK; },
+            10s * kSlowdown));
     }
     stop = true;
     worker.join();
-    EXPECT_EQ(failure.load(), B_OK) << "the working client lost its connection after "
-                                    << served.load() << " answers";
+    EXPECT_EQ(failure.load(), B_OK)
+        << "the working client lost its connection after " << served.load() << " answers";
     EXPECT_TRUE(fPeer.Running());
 }
