@@ -166,7 +166,9 @@ status_t LoadSettings(std::string_view explicitPath, SettingsFile* file, std::st
     // O_NONBLOCK: a FIFO put where the file belongs must not hang start-up.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
-        if (errno == ENOENT && !explicitly)
+        // No default file, or a config home that is no directory, is no
+        // settings; one there that cannot be read is said, not skipped.
+        if ((errno == ENOENT || errno == ENOTDIR) && !explicitly)
             return B_OK;
         return fail(std::strerror(errno));
     }

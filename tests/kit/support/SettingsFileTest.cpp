@@ -106,6 +106,11 @@ TEST(SettingsFile, LoadsWhatIsThereAndNamesWhatCannotBeRead)
     // No default file is no settings, not a failure.
     EXPECT_EQ(kit::LoadSettings("", &file, &problem), B_OK);
     EXPECT_TRUE(file.Sections().empty());
+    {
+        testsupport::WriteFile(dir.File("plain"), "");
+        testsupport::ScopedEnv plainHome("XDG_CONFIG_HOME", dir.File("plain").c_str());
+        EXPECT_EQ(kit::LoadSettings("", &file, &problem), B_OK) << problem;
+    }
 
     mkdir(dir.File("quorvant").c_str(), 0700);
     testsupport::WriteFile(dir.File("quorvant/quorvant.conf"), "[remote]\nsocket = /s\n");
