@@ -141,6 +141,17 @@ status_t SettingsFile::Parse(std::string_view text, std::string path, SettingsFi
     return B_OK;
 }
 
+namespace {
+
+bool CanEnterFolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
+    return access(folder.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
 std::string DefaultSettingsPath()
 {
     const char* config = std::getenv("XDG_CONFIG_HOME");
@@ -166,9 +177,12 @@ status_t LoadSettings(std::string_view explicitPath, SettingsFile* file, std::st
     // O_NONBLOCK: a FIFO put where the file belongs must not hang start-up.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
-        // No default file, or a config home that is no directory, is no
-        // settings; one there that cannot be read is said, not skipped.
-        if ((errno == ENOENT || errno == ENOTDIR) && !explicitly)
+        // No default file, a config home that is no directory, or one this
+        // user may not enter (HOME left at another user's) is no settings;
+        // a file there that cannot be read is said, not skipped.
+        if (!explicitly
+            && (errno == ENOENT || errno == ENOTDIR
+                || (errno == EACCES && !CanEnterFolderOf(path))))
             return B_OK;
         return fail(std::strerror(errno));
     }

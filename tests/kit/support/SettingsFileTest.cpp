@@ -142,6 +142,13 @@ TEST(SettingsFile, LoadsWhatIsThereAndNamesWhatCannotBeRead)
         chmod(dir.File("closed").c_str(), 0);
         EXPECT_EQ(kit::LoadSettings(dir.File("closed"), &file, &problem), B_BAD_VALUE);
         EXPECT_NE(problem.find("Permission denied"), std::string::npos) << problem;
+
+        // A config home this user may not enter is not theirs: no settings.
+        mkdir(dir.File("shut").c_str(), 0700);
+        chmod(dir.File("shut").c_str(), 0);
+        testsupport::ScopedEnv shutHome("XDG_CONFIG_HOME", dir.File("shut").c_str());
+        EXPECT_EQ(kit::LoadSettings("", &file, &problem), B_OK) << problem;
+        chmod(dir.File("shut").c_str(), 0700);
     }
 }
 
