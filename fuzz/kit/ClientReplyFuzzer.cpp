@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         frame.clear();
         kit::AppendFrame(frame, request, 0, kit::kFrameWantsReply);
         uint32 sent = 0;
-        const status_t status = client->Send(frame, true, system_time(), &sent);
+        const status_t status = client->Send(frame, true, 0, &sent);
         if (status == B_WOULD_BLOCK) {
             if (!owed)
                 std::abort();  // held back with no reply owed
@@ -150,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 8:
             if (waiting) {
                 BMessage reply;
-                const status_t status = client->ReadReply(serial, system_time(), &reply);
+                const status_t status = client->ReadReply(serial, 0, &reply);
                 if (status == B_OK && !reply.IsReply())
                     std::abort();
                 waiting = false;

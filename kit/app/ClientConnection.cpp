@@ -109,7 +109,7 @@ void ClientConnection::OfferRegion()
     fSpin = SpinningPays();
 }
 
-status_t ClientConnection::Send(std::string& frame, bool wantsReply, bigtime_t deadline,
+status_t ClientConnection::Send(std::string& frame, bool wantsReply, bigtime_t timeout,
     uint32* serial)
 {
     if (Quitting())
@@ -142,7 +142,7 @@ status_t ClientConnection::Send(std::string& frame, bool wantsReply, bigtime_t d
                 fRangDoorbell = true;
                 char bell[kFrameHeaderSize];
                 PutControlFrame(bell, 0, kFrameDoorbell);
-                status = WriteAll(fFd, bell, sizeof bell, deadline, nullptr);
+                status = WriteAll(fFd, bell, sizeof bell, DeadlineAfter(timeout), nullptr);
             } else if (system_time() - fLastAnswer > kQuietTime && PeerHungUp()) {
                 status = B_BAD_PORT_ID;
             }
@@ -153,7 +153,7 @@ status_t ClientConnection::Send(std::string& frame, bool wantsReply, bigtime_t d
             return status;
         }
     }
-    return WriteAll(fFd, frame.data(), frame.size(), deadline, nullptr);
+    return WriteAll(fFd, frame.data(), frame.size(), DeadlineAfter(timeout), nullptr);
 }
 
 bool ClientConnection::PeerHungUp() const
@@ -265,16 +265,19 @@ status_t ClientConnection::TakeLateReply()
     }
 }
 
-status_t ClientConnection::ReadReply(uint32 serial, bigtime_t deadline, BMessage* reply)
+status_t ClientConnection::ReadReply(uint32 serial, bigtime_t timeout, BMessage* reply)
 {
-    status_t status = WaitForReply(serial, deadline, reply);
+    status_t status = WaitForReply(serial, timeout, reply);
     if (status == B_TIMED_OUT)
         fLateSerial = serial;
     return status;
 }
 
-status_t ClientConnection::WaitForReply(uint32 serial, bigtime_t deadline, BMessage* reply)
+status_t ClientConnection::WaitForReply(uint32 serial, bigtime_t timeout, BMessage* reply)
 {
+    // Read from the clock only once the reply is not there at once: a reply
+    // taken from the ring during the spin costs no clock read of its own.
+    bigtime_t deadline = -1;
     const bool onRing = fSentOnRing;
     // A server that had to be woken answers after its own wake-up, tens of
     // microseconds or more away: waiting for that asleep costs less.
@@ -316,6 +319,8 @@ status_t ClientConnection::WaitForReply(uint32 serial, bigtime_t deadline, BMess
                 continue;
             }
         }
+        if (deadline < 0)
+            deadline = DeadlineAfter(timeout);
         status = ReadSocket(deadline, true);
         if (onRing)
             fReplies.SetSleeping(false);

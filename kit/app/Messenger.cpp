@@ -38,7 +38,7 @@ bool SendsToItself(const std::string& path)
 
 // Connects (or reuses) and writes frame; on success *out is the connection
 // the frame went out on.
-status_t Deliver(const std::string& path, std::string& frame, bool wantsReply, bigtime_t deadline,
+status_t Deliver(const std::string& path, std::string& frame, bool wantsReply, bigtime_t timeout,
     kit::ClientConnection** out, uint32* serial)
 {
     kit::ConnectionCache& cache = kit::ConnectionCache::ForThisThread();
@@ -47,14 +47,15 @@ status_t Deliver(const std::string& path, std::string& frame, bool wantsReply, b
         bool fresh = connection == nullptr;
         if (fresh) {
             std::unique_ptr<kit::ClientConnection> opened;
-            status_t status = kit::ClientConnection::OpenChecked(path, &opened, deadline);
+            status_t status
+                = kit::ClientConnection::OpenChecked(path, &opened, kit::DeadlineAfter(timeout));
             if (status != B_OK)
                 return status;
             if (cache.RefusesRing(path))
                 opened->SkipRingOffer();
             connection = cache.Add(path, std::move(opened));
         }
-        status_t status = connection->Send(frame, wantsReply, deadline, serial);
+        status_t status = connection->Send(frame, wantsReply, timeout, serial);
         if (status == B_OK) {
             *out = connection;
             return B_OK;
@@ -93,11 +94,10 @@ status_t Send(const std::string& signature, const BMessage& message, BMessage* r
 
     kit::ClientConnection* connection = nullptr;
     uint32 serial = 0;
-    status = Deliver(path, frame, reply != nullptr, kit::DeadlineAfter(deliveryTimeout),
-        &connection, &serial);
+    status = Deliver(path, frame, reply != nullptr, deliveryTimeout, &connection, &serial);
     if (status != B_OK || reply == nullptr)
         return status;
-    status = connection->ReadReply(serial, kit::DeadlineAfter(replyTimeout), reply);
+    status = connection->ReadReply(serial, replyTimeout, reply);
     if (status != B_OK && status != B_TIMED_OUT) {
         kit::ConnectionCache& cache = kit::ConnectionCache::ForThisThread();
         if (status == B_IO_ERROR && connection->OfferUnanswered())

@@ -184,6 +184,7 @@ bool ServerConnection::DrainOnce(const FrameHandler& handler, int* budget, bool*
             if (!handler(frame.header, frame.body, frame.size, false))
                 return false;
             fLastActive = system_time();
+            fHandledAny = true;
             fReader.Consume();
             continue;
         }
@@ -205,6 +206,7 @@ bool ServerConnection::DrainOnce(const FrameHandler& handler, int* budget, bool*
             if (!handler(frame.header, frame.body, frame.size, false))
                 return false;
             fLastActive = system_time();
+            fHandledAny = true;
             fReader.Consume();
         } else if (fHaveRingFrame && ringHeader.serial == fExpectedSerial) {
             *budget -= kRingFrameCost;
@@ -217,6 +219,7 @@ bool ServerConnection::DrainOnce(const FrameHandler& handler, int* budget, bool*
             // After the reply has gone: the clock is read while the client
             // takes it, not while the client waits for it.
             fLastActive = system_time();
+            fHandledAny = true;
         } else {
             // Out of turn on the socket: its predecessor would be in the
             // ring by now. A ring frame out of turn waits for the socket.
@@ -273,8 +276,12 @@ ServerConnection::Standing ServerConnection::StandingAt(bigtime_t now)
     } else if (queued && now - fOutputWaiting >= kUnreadBound) {
         standing.last = fOutputWaiting;
     } else {
-        standing.last = std::max({ fLastActive, fLastAnswered, fLastRead });
-        standing.keep = standing.readsReplies && now - fLastAnswered < kAnsweredGrace;
+        // A frame is marked handled once its answer (if it asked for one
+        // and got it at once) has been written; one that never sent any
+        // is no working client.
+        standing.last = std::max(fLastActive, fLastRead);
+        standing.keep
+            = standing.readsReplies && fHandledAny && now - fLastActive < kAnsweredGrace;
     }
     return standing;
 }

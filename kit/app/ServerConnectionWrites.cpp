@@ -58,7 +58,6 @@ status_t ServerConnection::Send(const BMessage& message, uint32 serial, uint32 f
     std::lock_guard<std::mutex> guard(fWriteMutex);
     if (fFd < 0 || fBroken)
         return B_BAD_PORT_ID;
-    fLastAnswered = system_time();
     if (onRing && fRegion) {
         bool doorbell = false;
         status = fReplies.Write(frame.data(), frame.size(), &doorbell);

@@ -44,12 +44,15 @@ public:
     // B_WOULD_BLOCK (nothing sent) while a reply that came too late for
     // its request is still owed: a peer that has stopped reading is not
     // given more to wait on until it answers that one.
-    status_t Send(std::string& frame, bool wantsReply, bigtime_t deadline, uint32* serial);
-    // Waits for the reply to serial. B_IO_ERROR when the peer closes first,
-    // B_TIMED_OUT at the deadline (the reply is then owed, see Send),
+    // timeout: how long a write may wait for room (the clock is read only
+    // when one has to).
+    status_t Send(std::string& frame, bool wantsReply, bigtime_t timeout, uint32* serial);
+    // Waits up to timeout for the reply to serial, counted from when the
+    // wait begins to sleep (after at most kSpinTime of spinning). B_IO_ERROR
+    // when the peer closes first, B_TIMED_OUT then (the reply is owed, see Send),
     // B_CANCELED once the application is asked to quit, B_BAD_REPLY for
     // anything but that reply (a damaged ring too).
-    status_t ReadReply(uint32 serial, bigtime_t deadline, BMessage* reply);
+    status_t ReadReply(uint32 serial, bigtime_t timeout, BMessage* reply);
     // False once the peer has hung up (checked without waiting).
     bool PeerStillThere();
     // For a peer that closed on the ring offer: requests go on the socket.
@@ -82,7 +85,7 @@ private:
     // gone or sent something else (nothing went out since, so a fresh
     // connection may carry the next frame).
     status_t TakeLateReply();
-    status_t WaitForReply(uint32 serial, bigtime_t deadline, BMessage* reply);
+    status_t WaitForReply(uint32 serial, bigtime_t timeout, BMessage* reply);
 
     int fFd;
     uint32 fSerial = 0;

@@ -100,6 +100,7 @@ private:
     int fFd;
     std::shared_ptr<LoopNotices> fNotices;
     bigtime_t fLastActive;
+    bool fHandledAny = false;  // loop thread
     std::atomic<int> fAwaiting { 0 };
     bool fEnded = false;
 
@@ -119,7 +120,6 @@ private:
     std::string fOut;
     size_t fOutStart = 0;
     bool fBroken = false;
-    bigtime_t fLastAnswered = 0;
     bigtime_t fLastRead = 0;       // the client last took queued output
     bigtime_t fOutputWaiting = 0;  // queued output last made no progress since
 };
