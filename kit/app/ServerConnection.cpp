@@ -280,8 +280,7 @@ ServerConnection::Standing ServerConnection::StandingAt(bigtime_t now)
         // and got it at once) has been written; one that never sent any
         // is no working client.
         standing.last = std::max(fLastActive, fLastRead);
-        standing.keep
-            = standing.readsReplies && fHandledAny && now - fLastActive < kAnsweredGrace;
+        standing.keep = standing.readsReplies && fHandledAny && now - fLastActive < kAnsweredGrace;
     }
     return standing;
 }
