@@ -49,7 +49,9 @@ status_t MpdConnection::TakeError()
         return B_OK;
     fFailure = mpd_connection_get_error_message(fConnection);
     if (error == MPD_ERROR_SERVER) {
-        const mpd_server_error code = mpd_connection_get_server_error(fConnection);
+        // As an int: a peer's ACK may carry any number, and an enum object
+        // holding one outside its enumerators' range is undefined in C++.
+        const int code = mpd_connection_get_server_error(fConnection);
         fRefused = code == MPD_SERVER_ERROR_PERMISSION || code == MPD_SERVER_ERROR_PASSWORD;
         if (mpd_connection_clear_error(fConnection)) {
             return code == MPD_SERVER_ERROR_ARG || code == MPD_SERVER_ERROR_NO_EXIST
