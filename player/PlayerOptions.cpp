@@ -1,5 +1,7 @@
 #include "PlayerOptions.h"
 
+#include <ArgumentVector.h>
+
 #include <charconv>
 #include <cmath>
 #include <vector>
@@ -52,25 +54,6 @@ bool ParseSeconds(std::string_view text, bigtime_t* period)
     *period = bigtime_t(std::llround(seconds * 1e6));
     return true;
 }
-
-// The C-style argument vector getopt_long wants, backed by copies.
-class ArgumentVector {
-public:
-    explicit ArgumentVector(std::span<const std::string_view> arguments)
-    {
-        fWords.emplace_back("quorvant-player");
-        fWords.insert(fWords.end(), arguments.begin(), arguments.end());
-        for (std::string& word : fWords)
-            fPointers.push_back(word.data());
-        fPointers.push_back(nullptr);
-    }
-    int Count() const { return int(fWords.size()); }
-    char** Get() { return fPointers.data(); }
-
-private:
-    std::vector<std::string> fWords;
-    std::vector<char*> fPointers;
-};
 
 class Parser {
 public:
@@ -215,7 +198,7 @@ bool Parser::MprisNameFrom(std::string_view text)
 status_t ParseOptions(std::span<const std::string_view> arguments, PlayerOptions* options,
     std::string* problem)
 {
-    ArgumentVector argv(arguments);
+    kit::ArgumentVector argv("quorvant-player", arguments);
     Parser parser(problem);
     optind = 0;  // start over, as for a fresh process
     opterr = 0;  // the problems are worded here

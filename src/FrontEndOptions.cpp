@@ -2,6 +2,7 @@
 
 #include "PlayerTimeout.h"
 
+#include <ArgumentVector.h>
 #include <SettingsOptions.h>
 
 #include <charconv>
@@ -95,24 +96,6 @@ std::string LongName(int code)
     return std::string("-").append(1, char(code));
 }
 
-class ArgumentVector {
-public:
-    explicit ArgumentVector(std::span<const std::string_view> words)
-    {
-        fWords.emplace_back("quorvant");
-        fWords.insert(fWords.end(), words.begin(), words.end());
-        for (std::string& word : fWords)
-            fPointers.push_back(word.data());
-        fPointers.push_back(nullptr);
-    }
-    int Count() const { return int(fWords.size()); }
-    char** Get() { return fPointers.data(); }
-
-private:
-    std::vector<std::string> fWords;
-    std::vector<char*> fPointers;
-};
-
 // getopt_long's ':' (a value missing) and '?' (unknown, or a value given
 // to a flag), worded as the other programs word them.
 std::string Refusal(int code, int option, std::string_view word)
@@ -143,7 +126,7 @@ status_t ParseHideAfter(std::string_view text, bigtime_t* period)
 status_t ParseFrontEndOptions(std::span<const std::string_view> words, FrontEndOptions* options,
     std::string* problem)
 {
-    ArgumentVector argv(words);
+    kit::ArgumentVector argv("quorvant", words);
     FrontEndOptions parsed;
     optind = 0;  // start over, as for a fresh process
     opterr = 0;  // the problems are worded here
