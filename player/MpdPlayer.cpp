@@ -1,24 +1,8 @@
 #include "MpdPlayer.h"
 
-#include <algorithm>
-#include <chrono>
-#include <csignal>
+#include "CommandWait.h"
 
 namespace player {
-
-namespace {
-
-// A termination signal the application's loop has yet to read. The kit
-// blocks SIGINT and SIGTERM in every thread and takes them through a
-// descriptor, so they stay pending while this thread waits on MPD.
-bool TerminationPending()
-{
-    sigset_t pending;
-    return sigpending(&pending) == 0
-        && (sigismember(&pending, SIGTERM) == 1 || sigismember(&pending, SIGINT) == 1);
-}
-
-}  // namespace
 
 MpdPlayer::MpdPlayer(MpdAddress address, const Options& options)
     : fCommandLimit(options.commandLimit), fSession(std::move(address), fMirror, options.timing)
@@ -96,20 +80,8 @@ status_t MpdPlayer::Volume(VolumeChange change, int32 set, int32* level)
 
 status_t MpdPlayer::RunAndWait(const MpdCommand& command)
 {
-    // Waited for in slices, so a hung MPD cannot keep the program from
-    // quitting for the whole command limit.
-    constexpr auto kSlice = std::chrono::milliseconds(20);
     std::future<status_t> outcome = fSession.Submit(command);
-    const auto deadline
-        = std::chrono::steady_clock::now() + std::chrono::microseconds(fCommandLimit);
-    while (outcome.wait_until(std::min(deadline, std::chrono::steady_clock::now() + kSlice))
-        != std::future_status::ready) {
-        if (TerminationPending())
-            return B_CANCELED;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return B_TIMED_OUT;
-    }
-    return outcome.get();
+    return WaitForCommand(outcome, fCommandLimit);
 }
 
 }  // namespace player
