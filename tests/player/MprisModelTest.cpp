@@ -82,7 +82,7 @@ TEST(MprisModel, RecordedSequencesLeaveTheMirrorAsThePlayerIs)
                         MprisValue::Path(Id(8)) });
             },
             { "T1", "T2", "T7", "T8" } },
-        { "TrackAdded after a listed id, by the specification's form", 3,
+        { "TrackAdded after a listed id, in MPRIS's documented form", 3,
             [](Mirrored& m) {
                 m.Signal(kTrackList, "TrackAdded",
                     { Metadata(Id(9), "T9"), MprisValue::Path(Id(1)) });
