@@ -114,6 +114,27 @@ void RunToTheEnd(const char* what, Check check)
     check(app);
 }
 
+// Runs a HookApp's loop on a thread of its own under a watchdog, hands the
+// running app to whileRunning, quits it, then hands it to afterEnd.
+template <typename WhileRunning, typename AfterEnd>
+void WithHookAppRunning(const char* what, WhileRunning whileRunning, AfterEnd afterEnd)
+{
+    testsupport::Watchdog watchdog(10s, what);
+    testsupport::ScopedRuntimeDir runtime;
+    status_t status = B_ERROR;
+    HookApp app(&status);
+    ASSERT_EQ(status, B_OK);
+    app.quitWhenReady = false;
+    std::thread loop([&app] { app.Run(); });
+    // Until its loop runs elsewhere, the making thread counts as the app's.
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return app.Thread() > 0; }, 5s));
+    whileRunning(app);
+    app.Quit();
+    loop.join();
+    afterEnd(app);
+    delete app.other;
+}
+
 std::string FourCCText(uint32 code)
 {
     return { char(code >> 24), char(code >> 16), char(code >> 8), char(code) };
@@ -134,41 +155,34 @@ TEST(Application, ReadyToRunComesFirstAndRunEndsTheOtherLoopers)
 
 TEST(Application, OnlyTheReceivedMessageCanAnswerAndOnlyOnce)
 {
-    testsupport::Watchdog watchdog(10s, "replies in process");
-    testsupport::ScopedRuntimeDir runtime;
-    status_t status = B_ERROR;
-    HookApp app(&status);
-    ASSERT_EQ(status, B_OK);
-    app.quitWhenReady = false;
-    std::thread loop([&app] { app.Run(); });
-    // Until its loop runs elsewhere, the making thread counts as the app's.
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return app.Thread() > 0; }, 5s));
-
-    // What the sender hears: handed over (the original deleted unanswered),
-    // refused by the queue it was handed to, or answered (twice, of which
-    // the second is refused).
-    const struct {
-        uint32 what;
-        uint32 reply;
-    } cases[] = {
-        { kHandOver, B_NO_REPLY },
-        { kHandOverToFull, B_MESSAGE_REFUSED },
-        { kTwice, B_REPLY },
-    };
-    for (const auto& c : cases) {
-        BMessage reply;
-        ASSERT_EQ(BMessenger(kSignature).SendMessage(c.what, &reply), B_OK);
-        EXPECT_EQ(reply.what, c.reply) << FourCCText(c.what);
-    }
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return app.other->handled.load(); }, 5s));
-    EXPECT_EQ(app.other->replyStatus.load(), B_BAD_REPLY);
-    EXPECT_FALSE(app.other->waiting.load());
-    app.Quit();
-    loop.join();
-    EXPECT_EQ(app.firstReply, B_OK);
-    EXPECT_EQ(app.secondReply, B_DUPLICATE_REPLY);
-    EXPECT_FALSE(BMessenger(kSignature).IsValid()) << "still reachable after Run returned";
-    delete app.other;
+    WithHookAppRunning(
+        "replies in process",
+        [](HookApp& app) {
+            // What the sender hears: handed over (the original deleted
+            // unanswered), refused by the queue it was handed to, or
+            // answered (twice, of which the second is refused).
+            const struct {
+                uint32 what;
+                uint32 reply;
+            } cases[] = {
+                { kHandOver, B_NO_REPLY },
+                { kHandOverToFull, B_MESSAGE_REFUSED },
+                { kTwice, B_REPLY },
+            };
+            for (const auto& c : cases) {
+                BMessage reply;
+                ASSERT_EQ(BMessenger(kSignature).SendMessage(c.what, &reply), B_OK);
+                EXPECT_EQ(reply.what, c.reply) << FourCCText(c.what);
+            }
+            ASSERT_TRUE(testsupport::WaitUntil([&] { return app.other->handled.load(); }, 5s));
+            EXPECT_EQ(app.other->replyStatus.load(), B_BAD_REPLY);
+            EXPECT_FALSE(app.other->waiting.load());
+        },
+        [](HookApp& app) {
+            EXPECT_EQ(app.firstReply, B_OK);
+            EXPECT_EQ(app.secondReply, B_DUPLICATE_REPLY);
+            EXPECT_FALSE(BMessenger(kSignature).IsValid()) << "still reachable after Run returned";
+        });
 }
 
 // A sender that asks to hear only once its message was handled waits for
@@ -176,34 +190,28 @@ TEST(Application, OnlyTheReceivedMessageCanAnswerAndOnlyOnce)
 // (here it answers itself), and a refused hand-over is still a refusal.
 TEST(Application, ASenderAskingToHearWhenHandledWaitsForTheLooperHandedTo)
 {
-    testsupport::Watchdog watchdog(10s, "reply when handled");
-    testsupport::ScopedRuntimeDir runtime;
-    status_t status = B_ERROR;
-    HookApp app(&status);
-    ASSERT_EQ(status, B_OK);
-    app.quitWhenReady = false;
-    std::thread loop([&app] { app.Run(); });
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return app.Thread() > 0; }, 5s));
-
-    const struct {
-        uint32 what;
-        uint32 reply;
-    } cases[] = {
-        { kHandOver, B_REPLY },
-        { kHandOverToFull, B_MESSAGE_REFUSED },
-    };
-    for (const auto& c : cases) {
-        BMessage request(c.what);
-        request.AddBool(B_REPLY_WHEN_HANDLED, true);
-        BMessage reply;
-        ASSERT_EQ(BMessenger(kSignature).SendMessage(&request, &reply), B_OK);
-        EXPECT_EQ(reply.what, c.reply) << FourCCText(c.what);
-    }
-    EXPECT_TRUE(app.other->handled.load()) << "answered before the looper handed to had run";
-    EXPECT_EQ(app.other->replyStatus.load(), B_OK);
-    app.Quit();
-    loop.join();
-    delete app.other;
+    WithHookAppRunning(
+        "reply when handled",
+        [](HookApp& app) {
+            const struct {
+                uint32 what;
+                uint32 reply;
+            } cases[] = {
+                { kHandOver, B_REPLY },
+                { kHandOverToFull, B_MESSAGE_REFUSED },
+            };
+            for (const auto& c : cases) {
+                BMessage request(c.what);
+                request.AddBool(B_REPLY_WHEN_HANDLED, true);
+                BMessage reply;
+                ASSERT_EQ(BMessenger(kSignature).SendMessage(&request, &reply), B_OK);
+                EXPECT_EQ(reply.what, c.reply) << FourCCText(c.what);
+            }
+            EXPECT_TRUE(app.other->handled.load())
+                << "answered before the looper handed to had run";
+            EXPECT_EQ(app.other->replyStatus.load(), B_OK);
+        },
+        [](HookApp&) {});
 }
 
 namespace {
