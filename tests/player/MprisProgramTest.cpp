@@ -142,15 +142,18 @@ TEST_F(MprisProgramTest, VlcTrackListIsMirroredAndWorked)
         { kTransportPrevious, "Playing", 2 },
         { kTransportStop, "Stopped", std::nullopt },
     };
+    // VLC passes through Stopped for a moment on every change of track and
+    // ignores a Pause meanwhile, so each step waits for it to settle.
+    EXPECT_TRUE(WaitUntil([&] { return client.PlaybackStatus(name) == "Playing"; }, 3s));
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         EXPECT_EQ(SendRequest(step.what, Target::Player).error, std::nullopt);
-        EXPECT_TRUE(WaitUntil([&] { return client.PlaybackStatus(name) == step.status; }, 3s))
-            << client.PlaybackStatus(name).value_or("none");
         if (step.title) {
             EXPECT_TRUE(
                 WaitUntil([&] { return client.CurrentTitle(name) == titles[*step.title]; }, 3s));
         }
+        EXPECT_TRUE(WaitUntil([&] { return client.PlaybackStatus(name) == step.status; }, 3s))
+            << client.PlaybackStatus(name).value_or("none");
     }
 
     // Remove takes the current entry out of the player's Tracks.
