@@ -1,4 +1,5 @@
 #include "MpdSession.h"
+#include "SessionPause.h"
 
 #include "MpdConnection.h"
 
@@ -262,23 +263,10 @@ void MpdSession::SetLiveFd(int fd)
     fLiveFd = fd;
 }
 
-// Sleeps until timeout passes (false) or the session stops (true);
-// commands that arrive meanwhile fail at once, since there is no MPD to
-// run them.
 bool MpdSession::Pause(bigtime_t timeout)
 {
-    const bigtime_t until = system_time() + timeout;
-    while (!fStopping) {
-        const bigtime_t left = until - system_time();
-        if (left <= 0)
-            return false;
-        pollfd wake { fWake.Fd(), POLLIN, 0 };
-        if (poll(&wake, 1, int((left + 999) / 1000)) > 0) {
-            fWake.Drain();
-            FailPendingCommands(B_NO_INIT);
-        }
-    }
-    return true;
+    return PauseUnlessStopping(fWake, fStopping, timeout,
+        [this] { FailPendingCommands(B_NO_INIT); });
 }
 
 }  // namespace player

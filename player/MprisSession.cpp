@@ -1,4 +1,5 @@
 #include "MprisSession.h"
+#include "SessionPause.h"
 
 #include <Reconnect.h>
 
@@ -144,22 +145,10 @@ void MprisSession::FailPendingCommands(status_t status)
         pending.outcome.set_value(status);
 }
 
-// Sleeps until timeout passes (false) or the session stops (true);
-// commands that arrive meanwhile fail at once, with no bus to run them on.
 bool MprisSession::Pause(bigtime_t timeout)
 {
-    const bigtime_t until = system_time() + timeout;
-    while (!fStopping) {
-        const bigtime_t left = until - system_time();
-        if (left <= 0)
-            return false;
-        pollfd wake { fWake.Fd(), POLLIN, 0 };
-        if (poll(&wake, 1, int((left + 999) / 1000)) > 0) {
-            fWake.Drain();
-            FailPendingCommands(B_NO_INIT);
-        }
-    }
-    return true;
+    return PauseUnlessStopping(fWake, fStopping, timeout,
+        [this] { FailPendingCommands(B_NO_INIT); });
 }
 
 }  // namespace player
